@@ -1,0 +1,17 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+.PHONY: run test deps build clean
+
+deps:
+	bash scripts/deps.sh
+
+build: deps
+	bash scripts/build.sh build
+
+run: build
+	bash scripts/run.sh
+
+test: build
+	bash scripts/test.sh
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Quorvel needs on Debian 12, skipping what is there.
+# Safe to run again: it installs only missing packages, and runs `npm ci` only when the lock file changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  # libraries
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libsecret-1-dev libsqlite3-dev libssl-dev
+  libgmime-3.0-dev libhowardhinnant-date-dev libicu-dev libbrotli-dev libasio-dev libxml2-dev
+  # tests and benches
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libical-dev xvfb xdotool dbus
+  dbus-x11 gnome-keyring libsecret-tools dovecot-imapd openssl isync sox chromium valgrind
+  tzdata
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The front end's packages, pinned by its lock file.
+if [ -f ui/package-lock.json ]; then
+  stamp=ui/node_modules/.quorvel-lock
+  if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
+    (cd ui && npm ci --no-audit --no-fund)
+    cp ui/package-lock.json "$stamp"
+  fi
+fi

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every test: the C++ suites, the front-end suites and the end-to-end tests (all registered with
+# ctest), then the C++ suites once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 900
+
+bash scripts/build.sh build-asan -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF -DQUORVEL_UI_TESTS=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 900 -LE no-sanitize
