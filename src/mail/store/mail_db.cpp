@@ -1,0 +1,123 @@
+#include "mail/store/mail_db.hpp"
+
+#include <sqlite3.h>
+
+#include "records/records_json.hpp"
+
+namespace quorvel::mail {
+
+const std::string_view kMailSchema = R"(
+CREATE TABLE IF NOT EXISTS messages (
+  id TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL,
+  folder TEXT NOT NULL,
+  uid INTEGER NOT NULL,
+  message_id TEXT NOT NULL DEFAULT '',
+  from_name TEXT NOT NULL DEFAULT '',
+  from_email TEXT NOT NULL DEFAULT '',
+  subject TEXT NOT NULL DEFAULT '',
+  date TEXT NOT NULL DEFAULT '',
+  preview TEXT NOT NULL DEFAULT '',
+  body TEXT NOT NULL DEFAULT '',
+  has_invite INTEGER NOT NULL DEFAULT 0,
+  raw_path TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS messages_date ON messages(date DESC);
+CREATE INDEX IF NOT EXISTS messages_account ON messages(account_id, date DESC);
+CREATE INDEX IF NOT EXISTS messages_msgid ON messages(message_id);
+CREATE TABLE IF NOT EXISTS events (
+  key TEXT PRIMARY KEY,
+  uid TEXT NOT NULL,
+  account_id TEXT NOT NULL,
+  data TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS folders (
+  account_id TEXT NOT NULL,
+  folder TEXT NOT NULL,
+  uid_validity INTEGER NOT NULL,
+  last_uid INTEGER NOT NULL,
+  PRIMARY KEY (account_id, folder)
+);
+CREATE TABLE IF NOT EXISTS responses (
+  uid TEXT NOT NULL,
+  account_id TEXT NOT NULL,
+  partstat TEXT NOT NULL,
+  stamp TEXT NOT NULL,
+  PRIMARY KEY (uid, account_id)
+);
+)";
+
+namespace {
+
+constexpr std::string_view kUpsertEvent =
+    "INSERT INTO events (key, uid, account_id, data) VALUES (?1, ?2, ?3, ?4)\n"
+    "         ON CONFLICT(key) DO UPDATE SET uid = excluded.uid, account_id = excluded.account_id, "
+    "data = excluded.data";
+
+}  // namespace
+
+Result<sqlite::Connection> open_mail_db(const std::optional<std::filesystem::path>& data_folder) {
+  if (!data_folder) return make_error("Sin carpeta de datos");
+  auto db = sqlite::Connection::open(*data_folder / "mail.db",
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                         SQLITE_OPEN_NOMUTEX);
+  if (!db) return make_error("No se pudo abrir el archivo de correo (" + db.error() + ")");
+  (void)db->exec("PRAGMA journal_mode = WAL");
+  (void)db->set_busy_timeout(kMailBusyTimeoutMs);
+  if (auto schema = db->exec(std::string(kMailSchema)); !schema) return make_error(schema.error());
+  return std::move(*db);
+}
+
+std::string event_storage_key(const MailEvent& event) { return event.uid + "|" + event.recurrenceId; }
+
+Result<std::int64_t> upsert_event(sqlite::Connection& db, const MailEvent& event) {
+  auto stmt = db.prepare(kUpsertEvent);
+  if (!stmt) return make_error(stmt.error());
+  const std::string key = event_storage_key(event);
+  const std::string data = mail_event_to_json(event);
+  for (auto bound : {stmt->bind(1, key), stmt->bind(2, event.uid), stmt->bind(3, event.accountId), stmt->bind(4, data)})
+    if (!bound) return make_error(bound.error());
+  return stmt->run();
+}
+
+std::optional<MailEvent> load_event(sqlite::Connection& db, std::string_view key) {
+  auto stmt = db.prepare("SELECT data FROM events WHERE key = ?1");
+  if (!stmt || !stmt->bind(1, key)) return std::nullopt;
+  auto row = stmt->step();
+  if (!row || !*row) return std::nullopt;
+  const auto data = stmt->column_text(0);
+  if (!data) return std::nullopt;
+  auto event = mail_event_from_json(*data);
+  if (!event) return std::nullopt;
+  return std::move(*event);
+}
+
+std::vector<MailEvent> load_events(sqlite::Connection& db) {
+  std::vector<MailEvent> events;
+  auto stmt = db.prepare("SELECT data FROM events");
+  if (!stmt) return events;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row || !*row) break;
+    const auto data = stmt->column_text(0);
+    if (!data) continue;
+    if (auto event = mail_event_from_json(*data)) events.push_back(std::move(*event));
+  }
+  return events;
+}
+
+DeclinedSet declined_set(sqlite::Connection& db) {
+  DeclinedSet declined;
+  auto stmt = db.prepare("SELECT uid, account_id FROM responses WHERE partstat = 'DECLINED'");
+  if (!stmt) return declined;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row || !*row) break;
+    auto uid = stmt->column_text(0);
+    auto account = stmt->column_text(1);
+    if (uid && account) declined.emplace(std::move(*uid), std::move(*account));
+  }
+  return declined;
+}
+
+}  // namespace quorvel::mail

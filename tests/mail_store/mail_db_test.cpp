@@ -1,0 +1,145 @@
+#include "mail/store/mail_db.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "records/records_json.hpp"
+
+namespace quorvel::mail {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MailDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quorvel-mail-db-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  sqlite::Connection open() {
+    auto db = open_mail_db(dir_);
+    EXPECT_TRUE(db.ok()) << (db.ok() ? "" : db.error());
+    return std::move(*db);
+  }
+
+  // Runs one query and answers column 0 of its first row as text.
+  static std::string scalar(sqlite::Connection& db, const std::string& sql) {
+    auto stmt = db.prepare(sql);
+    EXPECT_TRUE(stmt.ok());
+    auto row = stmt->step();
+    EXPECT_TRUE(row.ok() && *row) << sql;
+    return stmt->column_text(0).value_or("NULL");
+  }
+
+  static void put_row(sqlite::Connection& db, const std::string& key, const std::string& data) {
+    auto stmt = db.prepare("INSERT INTO events (key, uid, account_id, data) VALUES (?1, 'u', 'a', ?2)");
+    ASSERT_TRUE(stmt.ok());
+    ASSERT_TRUE(stmt->bind(1, key).ok());
+    ASSERT_TRUE(stmt->bind(2, data).ok());
+    ASSERT_TRUE(stmt->run().ok());
+  }
+
+  fs::path dir_;
+};
+
+MailEvent event(std::string uid, std::string account, std::string recurrence_id = "") {
+  MailEvent e;
+  e.uid = std::move(uid);
+  e.accountId = std::move(account);
+  e.subject = "Revisión semanal";
+  e.location = "Sala 2";
+  e.link = "https://meet.example/abc";
+  e.start = "2026-03-02T10:00";
+  e.recurrence = RecurrenceDto{"weekly", 1, {1}, "", "", 0};
+  e.exdates = {"2026-03-09"};
+  e.sequence = 3;
+  e.recurrenceId = std::move(recurrence_id);
+  return e;
+}
+
+TEST_F(MailDbTest, OpenCreatesTheSchemaInWalModeWithTheBusyTimeout) {
+  ASSERT_EQ(kMailSchema.size(), 1178u);
+  EXPECT_EQ(kMailSchema.front(), '\n');
+  EXPECT_EQ(kMailSchema.back(), '\n');
+  EXPECT_EQ(kMailSchema.find("\n\n"), std::string_view::npos);
+
+  auto db = open();
+  EXPECT_TRUE(fs::exists(dir_ / "mail.db"));
+  EXPECT_EQ(scalar(db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(scalar(db, "PRAGMA busy_timeout"), "15000");
+  EXPECT_EQ(scalar(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                       "WHERE name NOT LIKE 'sqlite_%' ORDER BY name)"),
+            "events,folders,messages,messages_account,messages_date,messages_msgid,responses");
+  EXPECT_EQ(scalar(db, "SELECT sql FROM sqlite_master WHERE name = 'folders'"),
+            "CREATE TABLE folders (\n  account_id TEXT NOT NULL,\n  folder TEXT NOT NULL,\n"
+            "  uid_validity INTEGER NOT NULL,\n  last_uid INTEGER NOT NULL,\n  PRIMARY KEY (account_id, folder)\n)");
+}
+
+TEST_F(MailDbTest, ReopeningAnExistingFileKeepsItsRows) {
+  {
+    auto db = open();
+    ASSERT_TRUE(db.exec("INSERT INTO messages (id, account_id, folder, uid) VALUES ('m|INBOX|1|7', 'm', 'INBOX', 7)").ok());
+    ASSERT_TRUE(db.exec("INSERT INTO responses VALUES ('u1', 'm', 'DECLINED', '2026-03-01T10:00')").ok());
+  }
+  auto db = open();
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages"), "1");
+  EXPECT_EQ(declined_set(db).size(), 1u);
+}
+
+TEST_F(MailDbTest, OpenFailuresCarryTheirTexts) {
+  EXPECT_EQ(open_mail_db(std::nullopt).error(), "Sin carpeta de datos");
+
+  EXPECT_EQ(open_mail_db(dir_ / "missing" / "deeper").error(),
+            "No se pudo abrir el archivo de correo (unable to open database file)");
+
+  std::ofstream(dir_ / "mail.db") << std::string(4096, 'x');
+  EXPECT_EQ(open_mail_db(dir_).error(), "file is not a database");
+
+  if (geteuid() != 0) {  // root writes anywhere
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    auto failed = open_mail_db(locked);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().rfind("No se pudo abrir el archivo de correo (", 0), 0u) << failed.error();
+    EXPECT_FALSE(fs::exists(locked / "mail.db"));
+  }
+}
+
+TEST_F(MailDbTest, SeriesAndOverrideAreTwoRowsAndUpsertReplacesAllButTheKey) {
+  auto db = open();
+  ASSERT_EQ(*upsert_event(db, event("uid-1", "acc-a")), 1);
+  ASSERT_EQ(*upsert_event(db, event("uid-1", "acc-a", "2026-03-16")), 1);
+  EXPECT_EQ(scalar(db, "SELECT group_concat(key, ' ') FROM (SELECT key FROM events ORDER BY key)"),
+            "uid-1| uid-1|2026-03-16");
+
+  auto moved = event("uid-1", "acc-b");
+  moved.subject = "Nueva hora";
+  ASSERT_EQ(*upsert_event(db, moved), 1);
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM events"), "2");
+  EXPECT_EQ(scalar(db, "SELECT account_id || ' ' || uid FROM events WHERE key = 'uid-1|'"), "acc-b uid-1");
+  EXPECT_EQ(scalar(db, "SELECT data FROM events WHERE key = 'uid-1|'"), mail_event_to_json(moved));
+}
+
+TEST_F(MailDbTest, DeclinedSetReadsOnlyDeclinedReplies) {
+  auto db = open();
+  ASSERT_TRUE(db.exec("INSERT INTO responses VALUES ('u1', 'acc-a', 'DECLINED', '2026-03-01T10:00'),"
+                      "('u1', 'acc-b', 'ACCEPTED', '2026-03-01T10:00'),"
+                      "('u2', 'acc-a', 'declined', '2026-03-01T10:00'),"
+                      "('u3', 'acc-c', 'DECLINED', '2026-03-02T09:00')")
+                  .ok());
+  EXPECT_EQ(declined_set(db), (DeclinedSet{{"u1", "acc-a"}, {"u3", "acc-c"}}));
+}
+
+}  // namespace
+}  // namespace quorvel::mail
