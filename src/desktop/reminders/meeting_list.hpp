@@ -1,0 +1,54 @@
+#pragma once
+// The meetings found in mail and cloud events: joining the stored and the cloud events, and expanding
+// them into one dated meeting per occurrence, from each series' first day up to a year ahead.
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "desktop/reminders/civil_time.hpp"
+#include "mail/store/mail_db.hpp"
+#include "records/records.hpp"
+
+namespace quorvel::reminders {
+
+using mail::DeclinedSet;
+
+constexpr Day kMeetingHorizonDays = 365;
+constexpr std::size_t kMaxOccurrencesPerSeries = 3000;
+
+// The cloud part of the mail state, as copied for one computation.
+struct CloudMeetings {
+  std::vector<MailEvent> events;
+  std::vector<MailAccount> accounts;
+  DeclinedSet declined;
+};
+
+struct MeetingSources {
+  std::vector<MailEvent> events;
+  DeclinedSet declined;
+  std::vector<MailAccount> accounts;
+};
+
+// Stored events first, then each cloud event whose storage key no stored event has; the stored and
+// the cloud declined pairs; the configured accounts, then the cloud accounts.
+MeetingSources merge_meeting_sources(std::vector<MailEvent> stored, DeclinedSet stored_declined,
+                                     const std::vector<MailAccount>& accounts, const CloudMeetings& cloud);
+
+// Whether the event's storage key "{uid}|{recurrenceId}" is not in `keys`.
+bool is_new_event_key(const std::unordered_set<std::string>& keys, const MailEvent& event);
+
+// One MeetingDto per occurrence of every event of an enabled account that is neither cancelled nor
+// declined, up to today + 365 days; in event order and, within a series, in day order.
+std::vector<MeetingDto> compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
+                                         const std::vector<MailAccount>& accounts, Day today);
+
+// The merged list sent to the windows: Outlook meetings (when enabled), then imported ones, then the
+// mail and cloud meetings, keeping the first meeting of each start and subject.
+std::vector<MeetingDto> merge_published_meetings(const std::vector<MeetingDto>* outlook,
+                                                 const std::vector<MeetingDto>& imported,
+                                                 const std::vector<MeetingDto>& mail);
+
+MeetingDto clone_meeting(const MeetingDto& meeting);
+std::vector<MeetingDto> clone_meetings_vec(const std::vector<MeetingDto>& meetings);
+
+}  // namespace quorvel::reminders
