@@ -33,10 +33,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The front end's packages, pinned by its lock file.
-if [ -f ui/package-lock.json ]; then
-  stamp=ui/node_modules/.quorvel-lock
-  if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
-    (cd ui && npm ci --no-audit --no-fund)
-    cp ui/package-lock.json "$stamp"
-  fi
-fi
+bash scripts/ui-install.sh
