@@ -1,7 +1,5 @@
 #include "config/app_config.hpp"
 
-#include <algorithm>
-
 #include "config/origin.hpp"
 
 namespace quorvel::config {
@@ -86,11 +84,9 @@ BundleSettings bundle_settings() {
   b.icon_sizes = {32, 16, 24, 48, 64, 256};
   b.icon_bits_per_pixel = 32;
   b.licence_file = "legal/licencia.rtf";
-  const std::uint16_t version[4] = {static_cast<std::uint16_t>(kVersion.major),
-                                    static_cast<std::uint16_t>(kVersion.minor),
-                                    static_cast<std::uint16_t>(kVersion.patch), 0};
-  std::copy(std::begin(version), std::end(version), b.file_version);
-  std::copy(std::begin(version), std::end(version), b.product_version);
+  b.file_version = {static_cast<std::uint16_t>(kVersion.major), static_cast<std::uint16_t>(kVersion.minor),
+                    static_cast<std::uint16_t>(kVersion.patch), 0};
+  b.product_version = b.file_version;
   b.string_table = "000004b0";  // language neutral, Unicode (UTF-16) code page
   const auto v = kVersion.to_string();
   b.version_strings = {

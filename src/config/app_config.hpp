@@ -2,6 +2,7 @@
 // The application configuration: the fixed description from which the host builds Quorvel at
 // start-up (identity, build and bundle settings, security settings, the six windows and the one
 // capability). It is a constant of the program; nothing of it is read from a file at run time.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,8 +70,8 @@ struct BundleSettings {
   std::vector<std::uint32_t> icon_sizes;      // square images of the icon, in stored order
   std::uint32_t icon_bits_per_pixel = 0;
   std::string licence_file;                   // relative to the source tree
-  std::uint16_t file_version[4] = {};
-  std::uint16_t product_version[4] = {};
+  std::array<std::uint16_t, 4> file_version{};
+  std::array<std::uint16_t, 4> product_version{};
   std::string string_table;                   // language and code page: neutral, Unicode
   std::vector<VersionString> version_strings;
   ManifestDependency manifest_dependency;

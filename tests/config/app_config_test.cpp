@@ -137,9 +137,9 @@ TEST(AppConfig, BundleFilesAndVersionBlock) {
   EXPECT_TRUE(licence.starts_with("{\\rtf1"));
   EXPECT_TRUE(braces_balance(licence));
 
-  const std::uint16_t version[4] = {0, 2, 7, 0};
-  EXPECT_TRUE(std::equal(std::begin(version), std::end(version), bundle.file_version));
-  EXPECT_TRUE(std::equal(std::begin(version), std::end(version), bundle.product_version));
+  const std::array<std::uint16_t, 4> version{0, 2, 7, 0};
+  EXPECT_EQ(bundle.file_version, version);
+  EXPECT_EQ(bundle.product_version, version);
   EXPECT_EQ(bundle.version_strings.size(), 6u);
   const std::pair<const char*, const char*> fixed[] = {
       {"CompanyName", "Halvik Systems"}, {"FileDescription", "Quorvel"}, {"FileVersion", "0.2.7"},
