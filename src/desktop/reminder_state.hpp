@@ -1,0 +1,28 @@
+#pragma once
+// The managed state of the shell and the reminders: what the page last handed over, the meeting lists
+// from Outlook and from iCalendar files, the notification and alarm bookkeeping, the time of the last
+// Outlook export and the three window flags. Instants are milliseconds since 1970 UTC.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "records/records.hpp"
+
+namespace quorvel::desktop {
+
+struct ReminderState {
+  std::vector<TaskDto> tasks;
+  std::vector<MeetingDto> outlook_meetings;
+  std::vector<MeetingDto> imported_meetings;
+  SettingsDto settings;
+  std::vector<std::string> meetings_done;
+  std::unordered_map<std::string, std::int64_t> notified;     // reminder key -> last notification
+  std::unordered_map<std::string, std::int64_t> alarm_until;  // meeting id -> no alarm before
+  std::int64_t last_outlook_export = 0;
+  bool widget_collapsed = false;
+  bool widget_mode = false;
+  bool session_active = false;
+};
+
+}  // namespace quorvel::desktop

@@ -1,0 +1,28 @@
+#pragma once
+// The managed state of the mail subsystem: the accounts, the meetings found in mail and cloud events,
+// the cloud part, the day those meetings were computed and the flag of a running synchronisation.
+// The application keeps one, behind its own mutex.
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records/records.hpp"
+
+namespace quorvel::mail {
+
+struct MailState {
+  std::vector<MailAccount> accounts;
+  std::vector<MeetingDto> meeting_list;
+  // The cloud part, replaced whole when the page sends its cloud events.
+  std::vector<MailEvent> cloud_events;
+  std::vector<MailAccount> cloud_accounts;
+  std::set<std::pair<std::string, std::string>> cloud_declined;  // (uid, account id)
+  // The local day `meeting_list` was last computed on; none in the empty state.
+  std::optional<std::chrono::local_days> meetings_day;
+  bool syncing = false;
+};
+
+}  // namespace quorvel::mail
