@@ -1,0 +1,43 @@
+#pragma once
+// The meeting half of a reminder tick: the candidate meetings and their order, the de-duplication,
+// the done marks, the alarm window and the bookkeeping that lets each meeting ring once (or again
+// after a snooze).
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "desktop/reminders/civil_time.hpp"
+#include "desktop/reminders/task_reminders.hpp"
+#include "records/records.hpp"
+
+namespace quorvel::reminders {
+
+// The value of alarm_until once a meeting has rung.
+constexpr std::int64_t kRang = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kDefaultMeetingMinutes = 9 * 60;
+
+// A meeting-kind task occurring today, as the meeting the alarms look at.
+MeetingDto meeting_of_task(const TaskDto& task, Day today);
+
+// The meeting-kind tasks that occur today, in task order.
+std::vector<MeetingDto> meetings_of_tasks_today(const std::vector<TaskDto>& tasks, Day today);
+
+struct AlarmSources {
+  const std::vector<MeetingDto>* outlook = nullptr;  // none while Outlook is off
+  const std::vector<MeetingDto>& imported;
+  const std::vector<TaskDto>& tasks;
+  const std::vector<MeetingDto>& mail;
+  const std::vector<std::string>& meetings_done;
+  std::int64_t alert_minutes = 0;
+};
+
+// The meetings whose alarm must ring at this tick, in candidate order; each is recorded in
+// `alarm_until` as rung.
+std::vector<MeetingDto> choose_meeting_alarms(const AlarmSources& sources, LocalMs now_local, std::int64_t now_ms,
+                                              InstantMap& alarm_until);
+
+// The end of a snooze of `minutes` (at least 1) from now_ms.
+std::int64_t snooze_end(std::int64_t now_ms, std::int64_t minutes);
+
+}  // namespace quorvel::reminders
