@@ -1,0 +1,102 @@
+#include "desktop/ical/meeting_link.hpp"
+
+#include <array>
+#include <vector>
+
+#include "desktop/ical/text.hpp"
+
+namespace quorvel::ical {
+
+namespace {
+
+// Fragments of the lower-cased address that mark a meeting-join address.
+constexpr std::array<std::string_view, 9> meeting_host_patterns{
+    "teams.microsoft.com/l/meetup-join",
+    "teams.microsoft.com/meet",
+    "teams.live.com",
+    "/meetup-join/",
+    "zoom.us/j/",
+    "zoom.us/my/",
+    "meet.google.com",
+    "webex.com",
+    "whereby.com",
+};
+
+// Fragments that mark help pages, notices and redirects rather than a meeting.
+constexpr std::array<std::string_view, 8> excluded_link_patterns{
+    "aka.ms",
+    "privacy",
+    "support.microsoft",
+    "learn.microsoft",
+    "microsoft.com/en",
+    "go.microsoft",
+    "office.com",
+    "/legal",
+};
+
+bool ends_address(std::string_view text, std::size_t pos) {
+  switch (text[pos]) {
+    case '"':
+    case ')':
+    case '<':
+    case '>':
+    case '\\':
+    case ']':
+      return true;
+    default:
+      return space_length_at(text, pos) > 0;
+  }
+}
+
+template <std::size_t N>
+bool contains_any(std::string_view lowered, const std::array<std::string_view, N>& patterns) {
+  for (const std::string_view p : patterns) {
+    if (lowered.find(p) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> find_meeting_link(std::string_view text) {
+  // ASCII lower-casing keeps every byte in place, so positions found in the copy hold in the text.
+  const std::string lowered = ascii_lower(text);
+  const std::string_view low = lowered;
+
+  // Secure addresses are taken in order first; once none is left, plain ones from where the
+  // last secure address ended. Each search starts where the previous address ended, so the
+  // text is scanned once.
+  struct Span {
+    std::size_t begin, end;
+  };
+  std::vector<Span> addresses;
+  std::size_t rest = 0;
+  bool secure_left = true;
+  while (rest < text.size()) {
+    std::size_t begin = std::string_view::npos;
+    if (secure_left) {
+      begin = low.find("https://", rest);
+      if (begin == std::string_view::npos) secure_left = false;
+    }
+    if (!secure_left) begin = low.find("http://", rest);
+    if (begin == std::string_view::npos) break;
+    std::size_t end = begin;
+    while (end < text.size() && !ends_address(text, end)) ++end;
+    addresses.push_back({begin, end});
+    rest = end;
+  }
+
+  for (const Span& a : addresses) {
+    if (contains_any(low.substr(a.begin, a.end - a.begin), meeting_host_patterns)) {
+      return std::string(text.substr(a.begin, a.end - a.begin));
+    }
+  }
+  for (const Span& a : addresses) {
+    if (!contains_any(low.substr(a.begin, a.end - a.begin), excluded_link_patterns)) {
+      return std::string(text.substr(a.begin, a.end - a.begin));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvel::ical

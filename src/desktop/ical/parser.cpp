@@ -1,0 +1,310 @@
+#include "desktop/ical/parser.hpp"
+
+#include <array>
+#include <utility>
+
+#include "desktop/ical/local_time.hpp"
+#include "desktop/ical/meeting_link.hpp"
+#include "desktop/ical/text.hpp"
+#include "desktop/ical/time_zones.hpp"
+
+namespace quorvel::ical {
+
+namespace {
+
+// Calls `fn` with every piece of `text` between the separators, empty pieces included.
+template <typename Fn>
+void for_each_piece(std::string_view text, char separator, Fn&& fn) {
+  while (true) {
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos) {
+      fn(text);
+      return;
+    }
+    fn(text.substr(0, at));
+    text.remove_prefix(at + 1);
+  }
+}
+
+// The value of the first parameter named `key` (any letter case) in a name part, quotes removed.
+std::optional<std::string_view> find_param(std::string_view name_part, std::string_view key) {
+  const std::size_t semi = name_part.find(';');
+  if (semi == std::string_view::npos) return std::nullopt;
+  std::optional<std::string_view> found;
+  for_each_piece(name_part.substr(semi + 1), ';', [&](std::string_view piece) {
+    if (found) return;
+    const std::size_t eq = piece.find('=');
+    if (eq == std::string_view::npos || !iequals(piece.substr(0, eq), key)) return;
+    found = strip_char(piece.substr(eq + 1), '"');
+  });
+  return found;
+}
+
+std::string clean_address(std::string_view value) {
+  value = trim(value);
+  while (value.starts_with("mailto:")) value.remove_prefix(7);
+  while (value.starts_with("MAILTO:")) value.remove_prefix(7);
+  return unicode_lower(value);
+}
+
+std::optional<LocalTime> ics_local_time(std::string_view value) {
+  value = trim(value);
+  if (value.size() < 8) return std::nullopt;
+  if (value.size() >= 15 && value[8] == 'T') {
+    const std::optional<LocalTime> wall = parse_pattern(value.substr(0, 15), "YmdTHMS");
+    if (!wall) return std::nullopt;
+    if (value.back() == 'Z') return utc_to_local(UtcTime{wall->time_since_epoch()});
+    return wall;
+  }
+  return parse_pattern(value.substr(0, 8), "Ymd");
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t done = 0;
+  while (at != std::string::npos) {
+    out.append(text, done, at - done);
+    out.append(to);
+    done = at + from.size();
+    at = text.find(from, done);
+  }
+  out.append(text, done, std::string::npos);
+  text = std::move(out);
+}
+
+// The event being read, with the values that only its finishing uses.
+struct OpenEvent {
+  MailEvent event;
+  std::string_view dtstart_name;
+  std::string_view dtstart_value;
+  bool has_dtstart = false;
+  std::string_view url;
+  std::string description;
+  std::string_view status;
+  int depth = 0;
+};
+
+void read_event_property(OpenEvent& open, const PropertyLine& p) {
+  MailEvent& e = open.event;
+  const std::string_view name = p.name;
+  switch (name.size()) {
+    case 3:
+      if (iequals(name, "UID")) e.uid = trim(p.value);
+      else if (iequals(name, "URL")) open.url = p.value;
+      return;
+    case 5:
+      if (iequals(name, "RRULE")) e.recurrence = parse_rrule(p.value);
+      return;
+    case 6:
+      if (iequals(name, "EXDATE")) exdate_keys(p.value, e.exdates);
+      else if (iequals(name, "STATUS")) open.status = trim(p.value);
+      return;
+    case 7:
+      if (iequals(name, "SUMMARY")) {
+        e.subject = trim(ics_unescape(p.value));
+      } else if (iequals(name, "DTSTART")) {
+        open.dtstart_name = p.name_part;
+        open.dtstart_value = p.value;
+        open.has_dtstart = true;
+      }
+      return;
+    case 8:
+      if (iequals(name, "LOCATION")) e.location = trim(ics_unescape(p.value));
+      else if (iequals(name, "SEQUENCE")) {
+        long long n = 0;
+        e.sequence = parse_i64(trim(p.value), n) ? n : 0;
+      } else if (iequals(name, "ATTENDEE")) {
+        e.attendees.push_back(Attendee{clean_address(p.value), partstat_param(p.name_part).value_or("")});
+      }
+      return;
+    case 9:
+      if (iequals(name, "ORGANIZER")) e.organizer = clean_address(p.value);
+      return;
+    case 11:
+      if (iequals(name, "DESCRIPTION")) open.description = ics_unescape(p.value);
+      return;
+    case 13:
+      if (iequals(name, "RECURRENCE-ID")) e.recurrenceId = date_key(p.value).value_or("");
+      return;
+    default:
+      return;
+  }
+}
+
+void finish_event(OpenEvent& open, std::string_view method, const FileZones& zones, std::vector<MailEvent>& out) {
+  MailEvent& e = open.event;
+  if (!open.has_dtstart) return;
+  const std::optional<LocalTime> start = ics_local_time(open.dtstart_value);
+  if (!start) return;
+  e.start = format_minutes(*start);
+
+  if (const auto tzid = find_param(open.dtstart_name, "TZID")) {
+    const std::string_view value = trim(open.dtstart_value);
+    if (!value.ends_with('Z') && value.size() >= 15) e.start = zone_start(e.start, *tzid, zones);
+  }
+
+  std::string joined;
+  joined.reserve(open.url.size() + e.location.size() + open.description.size() + 2);
+  joined.append(open.url).append(" ").append(e.location).append(" ").append(open.description);
+  e.link = find_meeting_link(joined).value_or("");
+
+  e.cancelled = method == "CANCEL" || iequals(open.status, "CANCELLED");
+  e.method = method;
+  if (e.subject.empty()) e.subject = "Reunión";
+  if (e.uid.empty()) return;
+  out.push_back(std::move(e));
+}
+
+}  // namespace
+
+UnfoldedLines unfold_lines(std::string_view text) {
+  UnfoldedLines out;
+  out.buffer.reserve(text.size());  // never outgrown: the logical lines are never longer than the text
+  std::vector<std::size_t> starts;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t lf = text.find('\n', pos);
+    const bool last = lf == std::string_view::npos;
+    std::string_view line = text.substr(pos, (last ? text.size() : lf) - pos);
+    if (!last && line.ends_with('\r')) line.remove_suffix(1);
+    if (!starts.empty() && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+      out.buffer.append(line.substr(1));
+    } else {
+      while (line.ends_with('\r')) line.remove_suffix(1);
+      starts.push_back(out.buffer.size());
+      out.buffer.append(line);
+    }
+    if (last) break;
+    pos = lf + 1;
+  }
+  out.lines.reserve(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : out.buffer.size();
+    out.lines.emplace_back(out.buffer.data() + starts[i], end - starts[i]);
+  }
+  return out;
+}
+
+std::optional<PropertyLine> split_property(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view name_part = line.substr(0, colon);
+  return PropertyLine{name_part.substr(0, name_part.find(';')), name_part, line.substr(colon + 1)};
+}
+
+std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account_id) {
+  const UnfoldedLines unfolded = unfold_lines(text);
+  const FileZones zones = collect_file_zones(unfolded.lines);
+
+  std::vector<MailEvent> out;
+  std::optional<OpenEvent> open;
+  std::string method;
+  for (const std::string_view raw : unfolded.lines) {
+    const std::string_view line = trim(raw);
+    if (iequals(line, "END:VEVENT")) {
+      if (open) finish_event(*open, method, zones, out);
+      open.reset();
+      continue;
+    }
+    if (iequals(line, "BEGIN:VEVENT")) {
+      open.emplace();
+      open->event.accountId = account_id;
+      continue;
+    }
+    if (open) {
+      if (istarts_with(line, "BEGIN:")) {
+        ++open->depth;
+        continue;
+      }
+      if (istarts_with(line, "END:")) {
+        if (open->depth > 0) --open->depth;
+        continue;
+      }
+      if (open->depth > 0) continue;
+      if (const auto property = split_property(line)) read_event_property(*open, *property);
+      continue;
+    }
+    const auto property = split_property(line);
+    if (property && iequals(property->name, "METHOD")) method = ascii_upper(trim(property->value));
+  }
+  return out;
+}
+
+std::string ics_unescape(std::string_view text) {
+  std::string out(text);
+  if (text.find('\\') == std::string_view::npos) return out;
+  replace_all(out, "\\,", ",");
+  replace_all(out, "\\;", ";");
+  replace_all(out, "\\n", " ");
+  replace_all(out, "\\N", " ");
+  replace_all(out, "\\\\", "\\");
+  return out;
+}
+
+std::optional<std::string> parse_ics_datetime(std::string_view value) {
+  const std::optional<LocalTime> time = ics_local_time(value);
+  if (!time) return std::nullopt;
+  return format_minutes(*time);
+}
+
+std::optional<std::string> date_key(std::string_view value) {
+  std::optional<std::string> time = parse_ics_datetime(value);
+  if (time) time->resize(10);
+  return time;
+}
+
+void exdate_keys(std::string_view value, std::vector<std::string>& keys) {
+  for_each_piece(value, ',', [&](std::string_view piece) {
+    if (auto key = date_key(piece)) keys.push_back(std::move(*key));
+  });
+}
+
+std::optional<std::string> partstat_param(std::string_view name_part) {
+  const auto value = find_param(name_part, "PARTSTAT");
+  if (!value) return std::nullopt;
+  return ascii_upper(*value);
+}
+
+std::optional<RecurrenceDto> parse_rrule(std::string_view value) {
+  RecurrenceDto rule{"", 1, {}, "never", "", 0};
+  bool ok = true;
+  for_each_piece(trim(value), ';', [&](std::string_view part) {
+    if (!ok) return;
+    const std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos) {
+      ok = false;
+      return;
+    }
+    const std::string_view key = part.substr(0, eq);
+    const std::string_view v = part.substr(eq + 1);
+    long long n = 0;
+    if (iequals(key, "FREQ")) {
+      if (iequals(v, "DAILY")) rule.freq = "daily";
+      else if (iequals(v, "WEEKLY")) rule.freq = "weekly";
+      else if (iequals(v, "MONTHLY")) rule.freq = "monthly";
+      else ok = false;
+    } else if (iequals(key, "INTERVAL")) {
+      rule.interval = parse_i64(v, n) ? n : 1;
+    } else if (iequals(key, "COUNT")) {
+      rule.end = "count";
+      rule.count = parse_i64(v, n) ? n : 1;
+    } else if (iequals(key, "UNTIL")) {
+      rule.end = "until";
+      if (auto day = date_key(v)) rule.until = std::move(*day);
+      else ok = false;
+    } else if (iequals(key, "BYDAY")) {
+      for_each_piece(v, ',', [&](std::string_view item) {
+        if (const auto day = weekday_code(item)) rule.weekdays.push_back(*day);
+        else ok = false;
+      });
+    }
+  });
+  if (!ok || rule.freq.empty()) return std::nullopt;
+  if (rule.freq == "monthly" && !rule.weekdays.empty()) return std::nullopt;
+  return rule;
+}
+
+}  // namespace quorvel::ical
