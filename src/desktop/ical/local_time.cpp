@@ -14,12 +14,6 @@ namespace {
 
 using std::chrono::seconds;
 
-// The machine's zone for one conversion: a zone of the database, or, for a TZ text the
-// database does not know (a POSIX rule such as "<-05>5"), the C library's reading of it.
-struct SystemZone {
-  const date::time_zone* zone = nullptr;
-};
-
 const date::time_zone* find_zone(std::string_view name) {
   try {
     return date::locate_zone(name);
@@ -28,21 +22,23 @@ const date::time_zone* find_zone(std::string_view name) {
   }
 }
 
-SystemZone system_zone() {
+// A zone of the database, or null for a TZ text it does not know (a POSIX rule such as
+// "<-05>5"), which the C library reads instead.
+const date::time_zone* system_zone() {
   const char* env = std::getenv("TZ");
   if (env == nullptr) {
     try {
-      return {date::current_zone()};
+      return date::current_zone();
     } catch (const std::exception&) {
-      return {};
+      return nullptr;
     }
   }
   std::string_view name = env;
   if (!name.empty() && name.front() == ':') name.remove_prefix(1);
-  if (name.empty()) return {find_zone("Etc/UTC")};
+  if (name.empty()) return find_zone("Etc/UTC");
   constexpr std::string_view zoneinfo = "/usr/share/zoneinfo/";
   if (name.starts_with(zoneinfo)) name.remove_prefix(zoneinfo.size());
-  return {find_zone(name)};
+  return find_zone(name);
 }
 
 seconds libc_offset(UtcTime instant) {
@@ -130,16 +126,16 @@ std::string format_minutes(LocalTime time) {
   return out;
 }
 
-LocalTime utc_to_local(UtcTime instant) {
-  const SystemZone sys = system_zone();
-  if (sys.zone != nullptr) return sys.zone->to_local(instant);
+LocalZone LocalZone::current() { return LocalZone{system_zone()}; }
+
+LocalTime LocalZone::to_local(UtcTime instant) const {
+  if (zone_ != nullptr) return zone_->to_local(instant);
   return LocalTime{instant.time_since_epoch() + libc_offset(instant)};
 }
 
-std::optional<UtcTime> local_to_utc(LocalTime time) {
-  const SystemZone sys = system_zone();
-  if (sys.zone != nullptr) {
-    const date::local_info info = sys.zone->get_info(time);
+std::optional<UtcTime> LocalZone::to_utc(LocalTime time) const {
+  if (zone_ != nullptr) {
+    const date::local_info info = zone_->get_info(time);
     if (info.result == date::local_info::nonexistent) return std::nullopt;
     // Unique and ambiguous alike: the first offset gives the (earlier) instant.
     return UtcTime{time.time_since_epoch() - info.first.offset};
@@ -156,5 +152,9 @@ std::optional<UtcTime> local_to_utc(LocalTime time) {
   }
   return best;
 }
+
+LocalTime utc_to_local(UtcTime instant) { return LocalZone::current().to_local(instant); }
+
+std::optional<UtcTime> local_to_utc(LocalTime time) { return LocalZone::current().to_utc(time); }
 
 }  // namespace quorvel::ical

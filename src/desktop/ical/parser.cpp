@@ -47,13 +47,13 @@ std::string clean_address(std::string_view value) {
   return unicode_lower(value);
 }
 
-std::optional<LocalTime> ics_local_time(std::string_view value) {
+std::optional<LocalTime> ics_local_time(std::string_view value, const LocalZone& local) {
   value = trim(value);
   if (value.size() < 8) return std::nullopt;
   if (value.size() >= 15 && value[8] == 'T') {
     const std::optional<LocalTime> wall = parse_pattern(value.substr(0, 15), "YmdTHMS");
     if (!wall) return std::nullopt;
-    if (value.back() == 'Z') return utc_to_local(UtcTime{wall->time_since_epoch()});
+    if (value.back() == 'Z') return local.to_local(UtcTime{wall->time_since_epoch()});
     return wall;
   }
   return parse_pattern(value.substr(0, 8), "Ymd");
@@ -87,7 +87,60 @@ struct OpenEvent {
   int depth = 0;
 };
 
-void read_event_property(OpenEvent& open, const PropertyLine& p) {
+std::optional<std::string> day_key(std::string_view value, const LocalZone& local) {
+  const std::optional<LocalTime> time = ics_local_time(value, local);
+  if (!time) return std::nullopt;
+  std::string key = format_minutes(*time);
+  key.resize(10);
+  return key;
+}
+
+void day_keys(std::string_view value, std::vector<std::string>& keys, const LocalZone& local) {
+  for_each_piece(value, ',', [&](std::string_view piece) {
+    if (auto key = day_key(piece, local)) keys.push_back(std::move(*key));
+  });
+}
+
+std::optional<RecurrenceDto> rrule(std::string_view value, const LocalZone& local) {
+  RecurrenceDto rule{"", 1, {}, "never", "", 0};
+  bool ok = true;
+  for_each_piece(trim(value), ';', [&](std::string_view part) {
+    if (!ok) return;
+    const std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos) {
+      ok = false;
+      return;
+    }
+    const std::string_view key = part.substr(0, eq);
+    const std::string_view v = part.substr(eq + 1);
+    long long n = 0;
+    if (iequals(key, "FREQ")) {
+      if (iequals(v, "DAILY")) rule.freq = "daily";
+      else if (iequals(v, "WEEKLY")) rule.freq = "weekly";
+      else if (iequals(v, "MONTHLY")) rule.freq = "monthly";
+      else ok = false;
+    } else if (iequals(key, "INTERVAL")) {
+      rule.interval = parse_i64(v, n) ? n : 1;
+    } else if (iequals(key, "COUNT")) {
+      rule.end = "count";
+      rule.count = parse_i64(v, n) ? n : 1;
+    } else if (iequals(key, "UNTIL")) {
+      rule.end = "until";
+      if (auto day = day_key(v, local)) rule.until = std::move(*day);
+      else ok = false;
+    } else if (iequals(key, "BYDAY")) {
+      for_each_piece(v, ',', [&](std::string_view item) {
+        if (const auto day = weekday_code(item)) rule.weekdays.push_back(*day);
+        else ok = false;
+      });
+    }
+  });
+  if (!ok || rule.freq.empty()) return std::nullopt;
+  if (rule.freq == "monthly" && !rule.weekdays.empty()) return std::nullopt;
+  return rule;
+}
+
+void read_event_property(OpenEvent& open, const PropertyLine& p, const LocalZone& local) {
   MailEvent& e = open.event;
   const std::string_view name = p.name;
   switch (name.size()) {
@@ -96,10 +149,10 @@ void read_event_property(OpenEvent& open, const PropertyLine& p) {
       else if (iequals(name, "URL")) open.url = p.value;
       return;
     case 5:
-      if (iequals(name, "RRULE")) e.recurrence = parse_rrule(p.value);
+      if (iequals(name, "RRULE")) e.recurrence = rrule(p.value, local);
       return;
     case 6:
-      if (iequals(name, "EXDATE")) exdate_keys(p.value, e.exdates);
+      if (iequals(name, "EXDATE")) day_keys(p.value, e.exdates, local);
       else if (iequals(name, "STATUS")) open.status = trim(p.value);
       return;
     case 7:
@@ -127,23 +180,24 @@ void read_event_property(OpenEvent& open, const PropertyLine& p) {
       if (iequals(name, "DESCRIPTION")) open.description = ics_unescape(p.value);
       return;
     case 13:
-      if (iequals(name, "RECURRENCE-ID")) e.recurrenceId = date_key(p.value).value_or("");
+      if (iequals(name, "RECURRENCE-ID")) e.recurrenceId = day_key(p.value, local).value_or("");
       return;
     default:
       return;
   }
 }
 
-void finish_event(OpenEvent& open, std::string_view method, const FileZones& zones, std::vector<MailEvent>& out) {
+void finish_event(OpenEvent& open, std::string_view method, const FileZones& zones, const LocalZone& local,
+                  std::vector<MailEvent>& out) {
   MailEvent& e = open.event;
   if (!open.has_dtstart) return;
-  const std::optional<LocalTime> start = ics_local_time(open.dtstart_value);
+  const std::optional<LocalTime> start = ics_local_time(open.dtstart_value, local);
   if (!start) return;
   e.start = format_minutes(*start);
 
   if (const auto tzid = find_param(open.dtstart_name, "TZID")) {
     const std::string_view value = trim(open.dtstart_value);
-    if (!value.ends_with('Z') && value.size() >= 15) e.start = zone_start(e.start, *tzid, zones);
+    if (!value.ends_with('Z') && value.size() >= 15) e.start = zone_start(e.start, *tzid, zones, local);
   }
 
   std::string joined;
@@ -198,6 +252,8 @@ std::optional<PropertyLine> split_property(std::string_view line) {
 std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account_id) {
   const UnfoldedLines unfolded = unfold_lines(text);
   const FileZones zones = collect_file_zones(unfolded.lines);
+  // One look-up of the machine's zone serves every conversion of this text.
+  const LocalZone local = LocalZone::current();
 
   std::vector<MailEvent> out;
   std::optional<OpenEvent> open;
@@ -205,7 +261,7 @@ std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account
   for (const std::string_view raw : unfolded.lines) {
     const std::string_view line = trim(raw);
     if (iequals(line, "END:VEVENT")) {
-      if (open) finish_event(*open, method, zones, out);
+      if (open) finish_event(*open, method, zones, local, out);
       open.reset();
       continue;
     }
@@ -224,7 +280,7 @@ std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account
         continue;
       }
       if (open->depth > 0) continue;
-      if (const auto property = split_property(line)) read_event_property(*open, *property);
+      if (const auto property = split_property(line)) read_event_property(*open, *property, local);
       continue;
     }
     const auto property = split_property(line);
@@ -245,21 +301,15 @@ std::string ics_unescape(std::string_view text) {
 }
 
 std::optional<std::string> parse_ics_datetime(std::string_view value) {
-  const std::optional<LocalTime> time = ics_local_time(value);
+  const std::optional<LocalTime> time = ics_local_time(value, LocalZone::current());
   if (!time) return std::nullopt;
   return format_minutes(*time);
 }
 
-std::optional<std::string> date_key(std::string_view value) {
-  std::optional<std::string> time = parse_ics_datetime(value);
-  if (time) time->resize(10);
-  return time;
-}
+std::optional<std::string> date_key(std::string_view value) { return day_key(value, LocalZone::current()); }
 
 void exdate_keys(std::string_view value, std::vector<std::string>& keys) {
-  for_each_piece(value, ',', [&](std::string_view piece) {
-    if (auto key = date_key(piece)) keys.push_back(std::move(*key));
-  });
+  day_keys(value, keys, LocalZone::current());
 }
 
 std::optional<std::string> partstat_param(std::string_view name_part) {
@@ -268,43 +318,6 @@ std::optional<std::string> partstat_param(std::string_view name_part) {
   return ascii_upper(*value);
 }
 
-std::optional<RecurrenceDto> parse_rrule(std::string_view value) {
-  RecurrenceDto rule{"", 1, {}, "never", "", 0};
-  bool ok = true;
-  for_each_piece(trim(value), ';', [&](std::string_view part) {
-    if (!ok) return;
-    const std::size_t eq = part.find('=');
-    if (eq == std::string_view::npos) {
-      ok = false;
-      return;
-    }
-    const std::string_view key = part.substr(0, eq);
-    const std::string_view v = part.substr(eq + 1);
-    long long n = 0;
-    if (iequals(key, "FREQ")) {
-      if (iequals(v, "DAILY")) rule.freq = "daily";
-      else if (iequals(v, "WEEKLY")) rule.freq = "weekly";
-      else if (iequals(v, "MONTHLY")) rule.freq = "monthly";
-      else ok = false;
-    } else if (iequals(key, "INTERVAL")) {
-      rule.interval = parse_i64(v, n) ? n : 1;
-    } else if (iequals(key, "COUNT")) {
-      rule.end = "count";
-      rule.count = parse_i64(v, n) ? n : 1;
-    } else if (iequals(key, "UNTIL")) {
-      rule.end = "until";
-      if (auto day = date_key(v)) rule.until = std::move(*day);
-      else ok = false;
-    } else if (iequals(key, "BYDAY")) {
-      for_each_piece(v, ',', [&](std::string_view item) {
-        if (const auto day = weekday_code(item)) rule.weekdays.push_back(*day);
-        else ok = false;
-      });
-    }
-  });
-  if (!ok || rule.freq.empty()) return std::nullopt;
-  if (rule.freq == "monthly" && !rule.weekdays.empty()) return std::nullopt;
-  return rule;
-}
+std::optional<RecurrenceDto> parse_rrule(std::string_view value) { return rrule(value, LocalZone::current()); }
 
 }  // namespace quorvel::ical

@@ -183,6 +183,11 @@ std::optional<std::int32_t> fixed_zone_offset(std::string_view name) {
 }
 
 std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones) {
+  return zone_start(start, tzid, file_zones, LocalZone::current());
+}
+
+std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones,
+                       const LocalZone& local) {
   const std::optional<LocalTime> wall = parse_local_datetime(start);
   if (!wall) return std::string(start);
 
@@ -211,7 +216,7 @@ std::string zone_start(std::string_view start, std::string_view tzid, const File
   if (!offset) return std::string(start);
 
   const UtcTime utc{wall->time_since_epoch() - std::chrono::minutes{*offset}};
-  return format_minutes(utc_to_local(utc));
+  return format_minutes(local.to_local(utc));
 }
 
 }  // namespace quorvel::ical

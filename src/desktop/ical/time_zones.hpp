@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/ical/local_time.hpp"
+
 namespace quorvel::ical {
 
 // One STANDARD or DAYLIGHT block of a VTIMEZONE.
@@ -39,6 +41,8 @@ FileZones collect_file_zones(const std::vector<std::string_view>& lines);
 // A zone's wall time `start` ("%Y-%m-%dT%H:%M") as local time of the machine, or `start`
 // unchanged when no offset is known for the zone.
 std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones);
+std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones,
+                       const LocalZone& local);
 
 // A day count wide enough for any ordinal a BYDAY value can hold.
 using WideDays = std::chrono::duration<std::int64_t, std::ratio<86400>>;
