@@ -1,4 +1,14 @@
 import { createRoot } from "react-dom/client";
+import { installDragRegions } from "./shell/dragRegion";
+import { windowLabel } from "./shell/host";
+import { applyStoredTheme } from "./shell/theme";
+import { WindowRouter } from "./shell/WindowRouter";
+import "./styles/base.css";
+
+const label = windowLabel();
+if (label !== "main") document.body.dataset.window = label;
+applyStoredTheme();
+installDragRegions();
 
 const root = document.getElementById("root");
-if (root) createRoot(root).render(<div />);
+if (root) createRoot(root).render(<WindowRouter label={label} />);

@@ -1,0 +1,195 @@
+import { normalizeTask } from "./items";
+import type { CloudEvent, MailAccountConfig, TaskItem, UserSettings } from "./records";
+import { defaultSettings, sharedSettingKeys } from "./settings";
+
+// The client stores in the local storage that all windows share. A stored value that cannot be
+// read is never silently replaced: before a save overwrites it, its text is copied aside under the
+// same key with UNREADABLE_SUFFIX.
+
+export const TASKS_KEY = "quorvel.tasks";
+export const SETTINGS_KEY = "quorvel.settings";
+export const MEETING_DONE_KEY = "quorvel.outlook-done";
+export const MEETING_EVENTS_KEY = "quorvel.meeting-events";
+export const ACCOUNT_CONFIGS_KEY = "quorvel.mail-account-configs";
+export const UNREADABLE_SUFFIX = ".unreadable";
+
+/** Days a meeting-done mark is kept after its day. */
+const MEETING_DONE_DAYS = 30;
+
+/** Marker of a stored value that cannot be read. */
+const UNREADABLE = Symbol("unreadable");
+type Reading<T> = T | typeof UNREADABLE;
+
+interface Store<T> {
+  key: string;
+  empty: () => T;
+  /** Reads a parsed value, or says it cannot be read. */
+  read: (value: unknown) => Reading<T>;
+}
+
+function storage(): Storage | undefined {
+  try {
+    return globalThis.localStorage ?? undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function rawValue(key: string): string | null {
+  try {
+    return storage()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** The stored value; `undefined` when there is none, UNREADABLE when it cannot be read. */
+function interpret<T>(store: Store<T>, raw: string | null): Reading<T> | undefined {
+  if (raw === null || raw === "") return undefined;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch {
+    return UNREADABLE;
+  }
+  try {
+    return store.read(parsed);
+  } catch {
+    return UNREADABLE;
+  }
+}
+
+function load<T>(store: Store<T>): T {
+  const value = interpret(store, rawValue(store.key));
+  return value === undefined || value === UNREADABLE ? store.empty() : value;
+}
+
+/**
+ * Writes the whole value as compact JSON. An unreadable stored value is first copied aside; when
+ * that copy cannot be written, nothing is overwritten. Answers whether the value was written.
+ */
+function save<T>(store: Store<T>, value: T): boolean {
+  const target = storage();
+  if (!target) return false;
+  try {
+    const raw = target.getItem(store.key);
+    if (interpret(store, raw) === UNREADABLE && raw !== null) {
+      target.setItem(store.key + UNREADABLE_SUFFIX, raw);
+    }
+    target.setItem(store.key, JSON.stringify(value));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function listOf<T>(readElement: (element: unknown) => Reading<T>) {
+  return (value: unknown): Reading<T[]> => {
+    if (!Array.isArray(value)) return UNREADABLE;
+    const list: T[] = [];
+    for (const element of value) {
+      const read = readElement(element);
+      if (read === UNREADABLE) return UNREADABLE;
+      list.push(read);
+    }
+    return list;
+  };
+}
+
+const tasksStore: Store<TaskItem[]> = {
+  key: TASKS_KEY,
+  empty: () => [],
+  read: listOf((element) => (isRecord(element) ? normalizeTask(element) : UNREADABLE)),
+};
+
+const settingsStore: Store<UserSettings> = {
+  key: SETTINGS_KEY,
+  empty: defaultSettings,
+  read: (value) => {
+    if (!isRecord(value)) return UNREADABLE;
+    const settings: Record<string, unknown> = { ...defaultSettings() };
+    // A stored null never replaces a default: the back end refuses null members.
+    for (const [key, member] of Object.entries(value)) if (member !== null) settings[key] = member;
+    return settings as unknown as UserSettings;
+  },
+};
+
+const meetingDoneStore: Store<string[]> = {
+  key: MEETING_DONE_KEY,
+  empty: () => [],
+  read: listOf((element) => (typeof element === "string" ? element : UNREADABLE)),
+};
+
+const meetingEventsStore: Store<CloudEvent[]> = {
+  key: MEETING_EVENTS_KEY,
+  empty: () => [],
+  read: (value) => (Array.isArray(value) ? (value as CloudEvent[]) : UNREADABLE),
+};
+
+const accountConfigsStore: Store<MailAccountConfig[]> = {
+  key: ACCOUNT_CONFIGS_KEY,
+  empty: () => [],
+  read: (value) => (Array.isArray(value) ? (value as MailAccountConfig[]) : UNREADABLE),
+};
+
+export const loadTasks = (): TaskItem[] => load(tasksStore);
+export const saveTasks = (tasks: readonly TaskItem[]): boolean => save(tasksStore, [...tasks]);
+
+export const loadSettings = (): UserSettings => load(settingsStore);
+export const saveSettings = (settings: UserSettings): boolean => save(settingsStore, settings);
+
+/** The first day whose meeting-done marks are kept: 30 local days back, as its UTC date. */
+export function meetingDoneCutoff(now: Date): string {
+  const cutoff = new Date(now);
+  cutoff.setDate(cutoff.getDate() - MEETING_DONE_DAYS);
+  return cutoff.toISOString().slice(0, 10);
+}
+
+/** The stored marks, without those of days before the cut-off. */
+export function loadMeetingDone(now: Date = new Date()): string[] {
+  const cutoff = meetingDoneCutoff(now);
+  return load(meetingDoneStore).filter((mark) => mark.slice(mark.lastIndexOf(":") + 1) >= cutoff);
+}
+export const saveMeetingDone = (marks: readonly string[]): boolean => save(meetingDoneStore, [...marks]);
+
+export const loadMeetingEvents = (): CloudEvent[] => load(meetingEventsStore);
+export const saveMeetingEvents = (events: readonly CloudEvent[]): boolean =>
+  save(meetingEventsStore, [...events]);
+
+export const loadAccountConfigs = (): MailAccountConfig[] => load(accountConfigsStore);
+export const saveAccountConfigs = (configs: readonly MailAccountConfig[]): boolean =>
+  save(accountConfigsStore, [...configs]);
+
+/**
+ * Empties the stores of the user's data and resets the shared settings, for a change of owner.
+ * The copies of unreadable values belong to that owner and go too; every other settings member
+ * (dark mode, the Outlook switch, the sounds) stays.
+ */
+export function wipeLocalData(): void {
+  const target = storage();
+  if (!target) return;
+  for (const store of [tasksStore, meetingDoneStore, meetingEventsStore, accountConfigsStore, settingsStore]) {
+    target.removeItem(store.key + UNREADABLE_SUFFIX);
+  }
+  for (const key of [TASKS_KEY, MEETING_DONE_KEY, MEETING_EVENTS_KEY, ACCOUNT_CONFIGS_KEY]) {
+    target.setItem(key, "[]");
+  }
+  let stored: unknown = {};
+  try {
+    stored = JSON.parse(target.getItem(SETTINGS_KEY) ?? "{}");
+  } catch {
+    stored = undefined;
+  }
+  if (!isRecord(stored)) {
+    target.removeItem(SETTINGS_KEY);
+    return;
+  }
+  const defaults = defaultSettings();
+  const settings: Record<string, unknown> = { ...stored };
+  for (const key of sharedSettingKeys) settings[key] = defaults[key];
+  target.setItem(SETTINGS_KEY, JSON.stringify(settings));
+}

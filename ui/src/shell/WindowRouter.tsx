@@ -1,0 +1,22 @@
+import type { ComponentType } from "react";
+import { MainWindow } from "../main-window/MainWindow";
+import { EmptyView } from "./EmptyView";
+
+// The view of each window label; any other label shows the main view.
+const VIEWS: Record<string, ComponentType> = {
+  widget: EmptyView,
+  quickadd: EmptyView,
+  alarm: EmptyView,
+  detail: EmptyView,
+  login: EmptyView,
+};
+
+export function viewFor(label: string): ComponentType {
+  return Object.hasOwn(VIEWS, label) ? (VIEWS[label] as ComponentType) : MainWindow;
+}
+
+/** Renders the view of the window's label, chosen once for the life of the page. */
+export function WindowRouter({ label }: { label: string }) {
+  const View = viewFor(label);
+  return <View />;
+}

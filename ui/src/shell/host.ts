@@ -1,0 +1,113 @@
+import type { CommandArgs, CommandName, CommandReply } from "./commands";
+import type { EventName, Events, HostEvent } from "./events";
+
+// The one module that crosses to the desktop host. Commands and host operations go through the
+// script message handler "quorvel" as {cmd, args}; its promise resolves with the reply value or
+// rejects with the host's error text. Host operations that are not the back end's own commands use
+// names beginning with "plugin:". Events arrive through window.__quorvelReceive(name, payload).
+
+interface MessageHandler {
+  postMessage(message: { cmd: string; args: unknown }): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { quorvel?: MessageHandler } };
+    __QUORVEL_LABEL__?: unknown;
+    __quorvelReceive?: (name: string, payload: unknown) => void;
+  }
+}
+
+/** The plain text of a rejection: the text itself, or an error's message. */
+export function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+function post(cmd: string, args: unknown): Promise<unknown> {
+  const handler = window.webkit?.messageHandlers?.quorvel;
+  if (!handler) return Promise.reject(`No desktop host to run ${cmd}`);
+  try {
+    return Promise.resolve(handler.postMessage({ cmd, args })).then(
+      (reply) => (reply === undefined ? null : reply),
+      (error: unknown) => Promise.reject(errorText(error)),
+    );
+  } catch (error) {
+    return Promise.reject(errorText(error));
+  }
+}
+
+/**
+ * Runs one command of the back end with its arguments. Resolves with its JSON answer (null when it
+ * answers nothing) and rejects with its error text.
+ */
+export function invoke<C extends CommandName>(cmd: C, args: CommandArgs<C>): Promise<CommandReply<C>> {
+  return post(cmd, args) as Promise<CommandReply<C>>;
+}
+
+/** The label of this page's window, handed over by the host before the page's scripts run. */
+export function windowLabel(): string {
+  const label = window.__QUORVEL_LABEL__;
+  return typeof label === "string" ? label : "main";
+}
+
+type Handler = (event: HostEvent<unknown>) => void;
+const handlers = new Map<string, Set<Handler>>();
+
+function receive(name: string, payload: unknown): void {
+  const listeners = handlers.get(name);
+  if (!listeners) return;
+  const event: HostEvent<unknown> = { event: name, payload: payload === undefined ? null : payload };
+  for (const handler of [...listeners]) {
+    try {
+      handler(event);
+    } catch (error) {
+      // One failing listener must not keep the event from the others.
+      setTimeout(() => {
+        throw error;
+      });
+    }
+  }
+}
+
+window.__quorvelReceive = receive;
+
+/**
+ * Subscribes to every event of the name, whoever sends it (this page included). Answers a promise
+ * of the function that ends the subscription.
+ */
+export function listen<E extends EventName>(
+  name: E,
+  handler: (event: HostEvent<Events[E]>) => void,
+): Promise<() => void> {
+  const entry = handler as Handler;
+  let listeners = handlers.get(name);
+  if (!listeners) handlers.set(name, (listeners = new Set()));
+  listeners.add(entry);
+  return Promise.resolve(() => {
+    handlers.get(name)?.delete(entry);
+  });
+}
+
+/** Sends an event to every window, this one included. */
+export function emit<E extends EventName>(name: E, payload?: Events[E]): Promise<void> {
+  return post("plugin:emit", { event: name, payload: payload === undefined ? null : payload }).then(() => {});
+}
+
+/** Sets this window's size in logical pixels. */
+export function setSize(width: number, height: number): Promise<void> {
+  return post("plugin:set_size", { width, height }).then(() => {});
+}
+
+/** Moves this window with the pointer while the primary button stays pressed. */
+export function startDragging(): Promise<void> {
+  return post("plugin:start_dragging", {}).then(() => {});
+}
+
+/** The host's notification permission for the application. */
+export function notificationPermission(): Promise<"granted" | "denied"> {
+  return post("plugin:notification_permission", {}).then((answer) =>
+    answer === "granted" ? "granted" : "denied",
+  );
+}

@@ -1,0 +1,107 @@
+import { beforeAll, describe, expect, it, vi } from "vitest";
+
+type Host = typeof import("../../src/shell/host");
+
+interface Message {
+  cmd: string;
+  args: unknown;
+}
+
+// The host module runs against a stand-in of the page's window: the message handler answers from
+// `answer`, and the test plays the host's side of events through window.__quorvelReceive.
+const sent: Message[] = [];
+let answer: (message: Message) => Promise<unknown> = () => Promise.resolve(null);
+const fakeWindow: Record<string, unknown> = {
+  __QUORVEL_LABEL__: "widget",
+  webkit: {
+    messageHandlers: {
+      quorvel: {
+        postMessage(message: Message) {
+          sent.push(message);
+          return answer(message);
+        },
+      },
+    },
+  },
+};
+
+let host: Host;
+beforeAll(async () => {
+  vi.stubGlobal("window", fakeWindow);
+  host = await import("../../src/shell/host");
+});
+
+const receive = (name: string, payload?: unknown) =>
+  (fakeWindow.__quorvelReceive as (name: string, payload: unknown) => void)(name, payload);
+
+describe("commands", () => {
+  it("sends {cmd, args} and resolves with the reply, null for none", async () => {
+    answer = (m) => Promise.resolve(m.cmd === "mail_is_syncing" ? true : undefined);
+    await expect(host.invoke("mail_is_syncing", {})).resolves.toBe(true);
+    await expect(host.invoke("show_main", {})).resolves.toBeNull();
+    expect(sent.slice(-2)).toEqual([
+      { cmd: "mail_is_syncing", args: {} },
+      { cmd: "show_main", args: {} },
+    ]);
+  });
+
+  it.each<[string, () => Promise<unknown>]>([
+    ["an error object", () => Promise.reject(new Error("Correo no encontrado"))],
+    ["a text", () => Promise.reject("Correo no encontrado")],
+    ["a handler that throws", () => { throw new Error("Correo no encontrado"); }],
+  ])("rejects with the plain text when the host fails with %s", async (_name, failure) => {
+    answer = failure;
+    await expect(host.invoke("mail_open_original", { id: "x" })).rejects.toBe("Correo no encontrado");
+  });
+
+  it("uses the reserved names for the host's own operations", async () => {
+    answer = (m) => Promise.resolve(m.cmd === "plugin:notification_permission" ? "granted" : null);
+    sent.length = 0;
+    await host.emit("widget:toggle", { id: "t", date: "2024-05-01" });
+    await host.emit("auth:signed-in");
+    await host.setSize(380, 512);
+    await host.startDragging();
+    await expect(host.notificationPermission()).resolves.toBe("granted");
+    expect(sent).toEqual([
+      { cmd: "plugin:emit", args: { event: "widget:toggle", payload: { id: "t", date: "2024-05-01" } } },
+      { cmd: "plugin:emit", args: { event: "auth:signed-in", payload: null } },
+      { cmd: "plugin:set_size", args: { width: 380, height: 512 } },
+      { cmd: "plugin:start_dragging", args: {} },
+      { cmd: "plugin:notification_permission", args: {} },
+    ]);
+  });
+
+  it("reads the label the host put on the page", () => {
+    expect(host.windowLabel()).toBe("widget");
+  });
+});
+
+describe("events", () => {
+  it("hands each listener of the name the payload, until it unlistens", async () => {
+    const heard: unknown[] = [];
+    const other: unknown[] = [];
+    const stop = await host.listen("widget:edge", (event) => heard.push(event.payload));
+    await host.listen("widget:wake", (event) => other.push(event));
+    receive("widget:edge", "left");
+    receive("widget:wake");
+    stop();
+    receive("widget:edge", "top");
+    expect(heard).toEqual(["left"]);
+    expect(other).toEqual([{ event: "widget:wake", payload: null }]);
+  });
+
+  it("keeps delivering to the other listeners when one throws", async () => {
+    vi.useFakeTimers();
+    const heard: string[] = [];
+    const stopFailing = await host.listen("mail:updated", () => {
+      throw new Error("view failed");
+    });
+    const stop = await host.listen("mail:updated", () => heard.push("second"));
+    receive("mail:updated", []);
+    expect(heard).toEqual(["second"]);
+    expect(() => vi.runAllTimers()).toThrow("view failed");
+    stopFailing();
+    stop();
+    vi.useRealTimers();
+  });
+});
