@@ -1,0 +1,375 @@
+#include "platform/gtk/gtk_platform.hpp"
+
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+#include "platform/gtk/app_spec.hpp"
+#include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/notifier.hpp"
+#include "platform/gtk/processes.hpp"
+#include "platform/gtk/screen.hpp"
+#include "platform/gtk/secret_store.hpp"
+#include "platform/gtk/status_notifier.hpp"
+#include "platform/gtk/web_windows.hpp"
+#include "platform/system.hpp"
+
+namespace quorvel::platform::gtk {
+namespace {
+
+constexpr const char* kIdentifier = "com.halvik.quorvel";
+
+// Makes the data folder (0700) before the web profile goes inside it.
+void ensure_private_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec)) return;
+  std::filesystem::create_directories(dir.parent_path(), ec);
+  ::mkdir(dir.c_str(), 0700);
+}
+
+class GtkPlatform final : public Platform {
+ public:
+  GtkPlatform() { adopt_main_thread(); }
+
+  ~GtkPlatform() override {
+    tray_.reset();
+    windows_.reset();
+    if (loop_ != nullptr) g_main_loop_unref(loop_);
+  }
+
+  Result<void> register_notifications() override {
+    auto ready = Notifier::init("Quorvel");
+    if (!ready) return ready;
+    notifications_ = true;
+    return {};
+  }
+
+  Result<void> register_opener(bool intercept_links) override {
+    intercept_links_ = intercept_links;
+    return {};
+  }
+
+  Result<void> register_autostart(std::vector<std::string>) override { return {}; }
+
+  void set_command_handler(CommandHandler handler) override { handler_ = std::move(handler); }
+  void set_setup_hook(std::function<Result<void>()> hook) override { setup_hook_ = std::move(hook); }
+  void add_window_event_listener(WindowEventListener listener) override { listeners_.push_back(std::move(listener)); }
+
+  Result<void> build(std::any context) override {
+    auto spec = app_spec_from_context(context);
+    if (!spec) return make_error(spec.error());
+    app_ = std::move(*spec);
+    if (!app_.identifier.empty()) identifier_ = app_.identifier;
+
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X11 display");
+
+    std::optional<std::filesystem::path> profile;
+    if (auto data = app_data_dir()) {
+      ensure_private_dir(*data);
+      profile = *data / "webview";
+    }
+    WebHooks hooks;
+    hooks.on_command = [this](CommandCall call) { dispatch(std::move(call)); };
+    hooks.on_close_request = [this](const std::string& label) { return close_requested(label); };
+    if (notifications_) {
+      hooks.on_notification = [this](const std::string& title, const std::string& body) {
+        (void)notify(Notification{title, body, std::string("Default")});
+      };
+    }
+    if (intercept_links_) hooks.open_external = [this](const std::string& uri) { open_external(uri); };
+    windows_ = std::make_unique<WebWindows>(app_, profile, std::move(hooks));
+    return {};
+  }
+
+  Result<int> run_event_loop() override {
+    if (!windows_) return make_error("the application was not built");
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    post_later([this] {
+      if (!setup_hook_) return;
+      auto ready = setup_hook_();
+      if (!ready) {
+        loop_error_ = ready.error();
+        g_main_loop_quit(loop_);
+      }
+    });
+    if (!exit_requested_) g_main_loop_run(loop_);
+    if (loop_error_) return make_error(*loop_error_);
+    return exit_code_;
+  }
+
+  void exit(int code) override {
+    gtk::post_to_main([this, code] {
+      exit_code_ = code;
+      exit_requested_ = true;
+      if (tray_) tray_->flush();
+      if (loop_ != nullptr) g_main_loop_quit(loop_);
+    });
+  }
+
+  void post_to_main(std::function<void()> task) override { post_later(std::move(task)); }
+
+  // ---- windows ----
+
+  bool has_window(const std::string& label) override {
+    return call_on_main([&] { return find(label) != nullptr; });
+  }
+
+  void hide(const std::string& label) override {
+    with_window(label, [](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); });
+  }
+
+  void show(const std::string& label) override {
+    with_window(label, [](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });
+  }
+
+  void unminimize(const std::string& label) override { with_window(label, gtk_window_deiconify); }
+
+  void center(const std::string& label) override {
+    with_window(label, [](GtkWindow* w) {
+      GdkDisplay* display = gdk_display_get_default();
+      GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
+      GdkMonitor* monitor = gdk_window != nullptr ? gdk_display_get_monitor_at_window(display, gdk_window) : nullptr;
+      if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+      if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+      if (monitor == nullptr) return;
+      GdkRectangle area{};
+      gdk_monitor_get_workarea(monitor, &area);
+      gint width = 0;
+      gint height = 0;
+      gtk_window_get_size(w, &width, &height);
+      gtk_window_move(w, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    });
+  }
+
+  void set_focus(const std::string& label) override {
+    with_window(label, [](GtkWindow* w) {
+      if (!gtk_widget_get_visible(GTK_WIDGET(w))) return;
+      gtk_window_present(w);
+      if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w))) gtk_widget_grab_focus(child);
+    });
+  }
+
+  void set_always_on_top(const std::string& label, bool on_top) override {
+    with_window(label, [on_top](GtkWindow* w) { gtk_window_set_keep_above(w, on_top); });
+  }
+
+  void set_size(const std::string& label, LogicalSize size) override {
+    call_on_main([&] {
+      if (windows_) windows_->set_size(label, size.width, size.height);
+    });
+  }
+
+  void set_position(const std::string& label, Point position) override {
+    with_window(label, [position](GtkWindow* w) {
+      double scale = 1;
+      for (const Monitor& m : screen_monitors()) {
+        if (position.x >= m.bounds.x && position.y >= m.bounds.y &&
+            position.x < m.bounds.x + static_cast<std::int64_t>(m.bounds.width) &&
+            position.y < m.bounds.y + static_cast<std::int64_t>(m.bounds.height)) {
+          scale = m.scale_factor;
+          break;
+        }
+      }
+      Point logical = to_logical(position, scale);
+      gtk_window_move(w, logical.x, logical.y);
+    });
+  }
+
+  void raise_on_top(const std::string& label) override {
+    with_window(label, [](GtkWindow* w) {
+      gtk_window_set_keep_above(w, TRUE);
+      if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w)); gdk_window != nullptr && gtk_widget_get_visible(GTK_WIDGET(w))) {
+        gdk_window_raise(gdk_window);
+      }
+    });
+  }
+
+  std::optional<bool> is_visible(const std::string& label) override {
+    return query(label, [](GtkWindow* w) -> std::optional<bool> { return gtk_widget_get_visible(GTK_WIDGET(w)) != 0; });
+  }
+
+  std::optional<bool> is_minimized(const std::string& label) override {
+    return query(label, [](GtkWindow* w) -> std::optional<bool> {
+      GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
+      if (gdk_window == nullptr) return false;
+      return (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    });
+  }
+
+  std::optional<Point> outer_position(const std::string& label) override {
+    return query(label, [](GtkWindow* w) -> std::optional<Point> {
+      double scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+      GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
+      if (gdk_window != nullptr && gtk_widget_get_visible(GTK_WIDGET(w))) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk_window, &frame);
+        return Point{static_cast<std::int32_t>(std::lround(frame.x * scale)),
+                     static_cast<std::int32_t>(std::lround(frame.y * scale))};
+      }
+      gint x = 0;
+      gint y = 0;
+      gtk_window_get_position(w, &x, &y);
+      return Point{static_cast<std::int32_t>(std::lround(x * scale)), static_cast<std::int32_t>(std::lround(y * scale))};
+    });
+  }
+
+  std::optional<Size> outer_size(const std::string& label) override {
+    return query(label, [](GtkWindow* w) -> std::optional<Size> {
+      double scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+      GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
+      gint width = 0;
+      gint height = 0;
+      if (gdk_window != nullptr && gtk_widget_get_visible(GTK_WIDGET(w))) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk_window, &frame);
+        width = frame.width;
+        height = frame.height;
+      } else {
+        gtk_window_get_size(w, &width, &height);
+      }
+      return Size{static_cast<std::uint32_t>(std::max(0L, std::lround(width * scale))),
+                  static_cast<std::uint32_t>(std::max(0L, std::lround(height * scale)))};
+    });
+  }
+
+  std::optional<double> scale_factor(const std::string& label) override {
+    return query(label, [](GtkWindow* w) -> std::optional<double> { return gtk_widget_get_scale_factor(GTK_WIDGET(w)); });
+  }
+
+  std::optional<Monitor> current_monitor(const std::string& label) override {
+    return query(label, [](GtkWindow* w) { return window_monitor(w); });
+  }
+
+  // ---- screen and pointer ----
+
+  std::optional<std::vector<Monitor>> monitors() override {
+    return call_on_main([]() -> std::optional<std::vector<Monitor>> {
+      if (gdk_display_get_default() == nullptr) return std::nullopt;
+      return screen_monitors();
+    });
+  }
+  std::optional<Monitor> primary_monitor() override { return call_on_main(screen_primary_monitor); }
+  std::optional<PointF> cursor_position() override { return call_on_main(pointer_position); }
+  bool left_button_pressed() override { return call_on_main(pointer_left_button_down); }
+
+  // ---- pages ----
+
+  void emit(const std::string& event, const std::string& payload_json) override {
+    gtk::post_to_main([this, event, payload_json] {
+      if (windows_) windows_->emit(event, payload_json);
+    });
+  }
+
+  // ---- tray ----
+
+  Result<void> create_tray(TraySpec spec) override {
+    return call_on_main([&]() -> Result<void> {
+      auto item = StatusNotifier::create(std::move(spec), app_.icon);
+      if (!item) return make_error(item.error());
+      tray_ = std::move(*item);
+      return {};
+    });
+  }
+
+  // ---- notifications, credentials, processes ----
+
+  Result<void> notify(const Notification& notification) override {
+    if (!notifications_) return make_error("notifications are not registered");
+    return Notifier::show(notification);
+  }
+
+  Result<std::optional<std::string>> credential_get(const std::string& service, const std::string& user) override {
+    return secret_get(service, user);
+  }
+  Result<void> credential_set(const std::string& service, const std::string& user, const std::string& secret) override {
+    return secret_set(service, user, secret);
+  }
+  Result<bool> credential_delete(const std::string& service, const std::string& user) override {
+    return secret_delete(service, user);
+  }
+
+  Result<std::unique_ptr<Process>> spawn(const std::vector<std::string>& argv, ProcessOptions options) override {
+    return spawn_process(argv, options);
+  }
+  void spawn_detached(const std::vector<std::string>& argv) override { spawn_detached_process(argv); }
+  Result<CapturedOutput> run_captured(const std::vector<std::string>& argv, ProcessOptions options) override {
+    return run_captured_process(argv, options);
+  }
+  void open_external(const std::string& target) override {
+    if (target.empty()) return;
+    spawn_detached_process({"xdg-open", target});
+  }
+
+  // ---- files, time, threads ----
+
+  std::optional<std::filesystem::path> app_data_dir() override { return xdg_app_data_dir(identifier_); }
+  std::int64_t now_ms() override { return system_now_ms(); }
+  LocalTime local_now() override { return system_local_now(); }
+  void sleep_for(std::chrono::milliseconds duration) override { system_sleep_for(duration); }
+  void start_thread(std::function<void()> body) override { start_detached_thread(std::move(body)); }
+
+ private:
+  GtkWindow* find(const std::string& label) const { return windows_ ? windows_->find(label) : nullptr; }
+
+  template <typename Action>
+  void with_window(const std::string& label, Action action) {
+    call_on_main([&] {
+      if (GtkWindow* w = find(label)) action(w);
+    });
+  }
+
+  template <typename Query>
+  auto query(const std::string& label, Query q) -> decltype(q(static_cast<GtkWindow*>(nullptr))) {
+    return call_on_main([&]() -> decltype(q(static_cast<GtkWindow*>(nullptr))) {
+      GtkWindow* w = find(label);
+      if (w == nullptr) return std::nullopt;
+      return q(w);
+    });
+  }
+
+  void dispatch(CommandCall call) {
+    Responder responder = call.responder;
+    std::string name = call.name;
+    bool taken = false;
+    if (handler_) {
+      try {
+        taken = handler_(std::move(call));
+      } catch (const std::exception& e) {
+        responder.reject(e.what());
+        return;
+      }
+    }
+    if (!taken) responder.reject(unknown_command_text(name));
+  }
+
+  bool close_requested(const std::string& label) {
+    WindowEvent event{label, WindowEventKind::CloseRequested};
+    WindowEventControl control;
+    for (auto& listener : listeners_) listener(event, control);
+    return control.prevent_close;
+  }
+
+  bool notifications_ = false;
+  bool intercept_links_ = false;
+  std::string identifier_ = kIdentifier;
+  CommandHandler handler_;
+  std::function<Result<void>()> setup_hook_;
+  std::vector<WindowEventListener> listeners_;
+  AppSpec app_;
+  std::unique_ptr<WebWindows> windows_;
+  std::unique_ptr<StatusNotifier> tray_;
+  GMainLoop* loop_ = nullptr;
+  int exit_code_ = 0;
+  bool exit_requested_ = false;
+  std::optional<std::string> loop_error_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_gtk_platform() { return std::make_unique<GtkPlatform>(); }
+
+}  // namespace quorvel::platform::gtk

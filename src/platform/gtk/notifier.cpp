@@ -1,0 +1,54 @@
+#include "platform/gtk/notifier.hpp"
+
+#include <glib.h>
+#include <libnotify/notify.h>
+
+#include <array>
+#include <utility>
+
+namespace quorvel::platform::gtk {
+
+std::string escape_markup(std::string_view text) {
+  gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+  std::string out = escaped;
+  g_free(escaped);
+  return out;
+}
+
+SoundHint sound_hint(const std::optional<std::string>& sound) {
+  if (!sound) return SoundHint{std::nullopt, true};
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> names{{
+      {"Default", "message-new-instant"},
+      {"Reminder", "alarm-clock-elapsed"},
+      {"IM", "message-new-instant"},
+      {"Mail", "message-new-email"},
+      {"SMS", "message"},
+  }};
+  for (const auto& [toast, theme] : names) {
+    if (*sound == toast) return SoundHint{std::string(theme), false};
+  }
+  return SoundHint{std::string(names[0].second), false};
+}
+
+Result<void> Notifier::init(const std::string& app_name) {
+  if (notify_is_initted() || notify_init(app_name.c_str())) return {};
+  return make_error("the notification service could not be reached");
+}
+
+Result<void> Notifier::show(const Notification& notification) {
+  if (!notify_is_initted()) return make_error("notifications are not registered");
+  std::string body = escape_markup(notification.body);
+  NotifyNotification* shown = notify_notification_new(notification.title.c_str(), body.c_str(), nullptr);
+  SoundHint hint = sound_hint(notification.sound);
+  if (hint.sound_name) notify_notification_set_hint_string(shown, "sound-name", hint.sound_name->c_str());
+  if (hint.suppress) notify_notification_set_hint(shown, "suppress-sound", g_variant_new_boolean(TRUE));
+  GError* error = nullptr;
+  bool ok = notify_notification_show(shown, &error);
+  g_object_unref(shown);
+  if (ok) return {};
+  std::string text = error != nullptr ? error->message : "the notification could not be shown";
+  if (error != nullptr) g_error_free(error);
+  return make_error(text);
+}
+
+}  // namespace quorvel::platform::gtk

@@ -1,0 +1,504 @@
+#include "platform/gtk/web_windows.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/web_rules.hpp"
+
+namespace quorvel::platform::gtk {
+
+// The last primary-button press on a view: where a window drag starts from, and whether it was the
+// second press of a double press.
+struct Press {
+  bool valid = false;
+  guint32 time = 0;
+  double x_root = 0;
+  double y_root = 0;
+  bool double_press = false;
+};
+
+struct WebWindows::Window {
+  WebWindows* owner = nullptr;
+  WindowSpec spec;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  Press press;
+};
+
+namespace {
+
+constexpr std::string_view kEmit = "plugin:emit";
+constexpr std::string_view kSetSize = "plugin:set_size";
+constexpr std::string_view kStartDragging = "plugin:start_dragging";
+constexpr std::string_view kNotificationPermission = "plugin:notification_permission";
+
+std::string owned_text(char* text) {
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
+}
+
+// The JSON text of a script value; undefined becomes null.
+std::string to_json(JSCValue* value) {
+  if (value == nullptr || jsc_value_is_undefined(value)) return "null";
+  char* json = jsc_value_to_json(value, 0);
+  if (json == nullptr) return "null";
+  return owned_text(json);
+}
+
+JSCValue* property(JSCValue* object, const char* name) {
+  if (object == nullptr || !jsc_value_is_object(object)) return nullptr;
+  return jsc_value_object_get_property(object, name);
+}
+
+std::optional<double> number_property(JSCValue* object, const char* name) {
+  JSCValue* value = property(object, name);
+  std::optional<double> out;
+  if (value != nullptr && jsc_value_is_number(value)) out = jsc_value_to_double(value);
+  if (value != nullptr) g_object_unref(value);
+  if (out && !std::isfinite(*out)) out.reset();
+  return out;
+}
+
+// A reply that a command may give later, from any thread: the promise's handle and its script context
+// stay alive until the answer is given on the main thread. A call nobody answers is rejected.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+  ~PendingReply() {
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    bool answered = answered_;
+    post_to_main([reply, context, answered] {
+      if (!answered) webkit_script_message_reply_return_error_message(reply, "the command gave no reply");
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  // Main thread only.
+  void answer(const Reply& reply) {
+    if (answered_) return;
+    answered_ = true;
+    if (!reply.ok) {
+      webkit_script_message_reply_return_error_message(reply_, reply.body.c_str());
+      return;
+    }
+    JSCValue* value = jsc_value_new_from_json(context_, reply.body.c_str());
+    if (value == nullptr || jsc_context_get_exception(context_) != nullptr) {
+      jsc_context_clear_exception(context_);
+      if (value != nullptr) g_object_unref(value);
+      webkit_script_message_reply_return_error_message(reply_, "the command's reply is not JSON");
+      return;
+    }
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool answered_ = false;
+};
+
+Responder make_responder(WebKitScriptMessageReply* reply, JSCValue* message) {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  return Responder([pending](Reply answer) {
+    post_to_main([pending, answer = std::move(answer)] { pending->answer(answer); });
+  });
+}
+
+void reply_now(WebKitScriptMessageReply* reply, JSCValue* message, const char* json) {
+  JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), json);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+CommandArgs read_args(JSCValue* args) {
+  CommandArgs out;
+  if (args == nullptr || jsc_value_is_undefined(args) || jsc_value_is_null(args)) return out;
+  if (jsc_value_is_typed_array(args)) {
+    gsize length = 0;
+    auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(args, &length));
+    out.bytes_payload = true;
+    out.json.clear();
+    if (data != nullptr) out.bytes.assign(data, data + jsc_value_typed_array_get_size(args));
+    return out;
+  }
+  out.json = to_json(args);
+  return out;
+}
+
+void start_dragging(WebWindows::Window& w) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
+  if (gdk_window == nullptr || !w.press.valid) return;
+  if (w.press.double_press) {
+    w.press.double_press = false;
+    if (!w.spec.resizable) return;
+    if (gtk_window_is_maximized(w.window)) {
+      gtk_window_unmaximize(w.window);
+    } else {
+      gtk_window_maximize(w.window);
+    }
+    return;
+  }
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk_window));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return;
+  GdkModifierType mask{};
+  gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
+  // The press may already be over by the time the page asks; a drag then has nothing to follow.
+  if ((mask & GDK_BUTTON1_MASK) == 0) return;
+  gtk_window_begin_move_drag(w.window, 1, static_cast<gint>(w.press.x_root), static_cast<gint>(w.press.y_root),
+                             w.press.time);
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  const char* uri = webkit_web_view_get_uri(w.view);
+  if (uri == nullptr || !is_own_page(uri)) {
+    webkit_script_message_reply_return_error_message(reply, "commands are accepted only from the application's page");
+    return TRUE;
+  }
+  JSCValue* cmd_value = property(message, "cmd");
+  std::string cmd = cmd_value != nullptr && jsc_value_is_string(cmd_value) ? owned_text(jsc_value_to_string(cmd_value)) : "";
+  if (cmd_value != nullptr) g_object_unref(cmd_value);
+  if (cmd.empty()) {
+    webkit_script_message_reply_return_error_message(reply, "a command needs a name");
+    return TRUE;
+  }
+  JSCValue* args = property(message, "args");
+  WebWindows& owner = *w.owner;
+
+  if (cmd == kEmit) {
+    JSCValue* event = property(args, "event");
+    std::string name = event != nullptr && jsc_value_is_string(event) ? owned_text(jsc_value_to_string(event)) : "";
+    if (event != nullptr) g_object_unref(event);
+    JSCValue* payload = property(args, "payload");
+    std::string payload_json = to_json(payload);
+    if (payload != nullptr) g_object_unref(payload);
+    if (name.empty()) {
+      webkit_script_message_reply_return_error_message(reply, "an event needs a name");
+    } else {
+      owner.emit(name, payload_json);
+      reply_now(reply, message, "null");
+    }
+  } else if (cmd == kSetSize) {
+    auto width = number_property(args, "width");
+    auto height = number_property(args, "height");
+    if (!width || !height || *width < 0 || *height < 0) {
+      webkit_script_message_reply_return_error_message(reply, "a size needs a width and a height");
+    } else {
+      owner.set_size(w.spec.label, *width, *height);
+      reply_now(reply, message, "null");
+    }
+  } else if (cmd == kStartDragging) {
+    start_dragging(w);
+    reply_now(reply, message, "null");
+  } else if (cmd == kNotificationPermission) {
+    bool granted = w.owner->notifications_enabled();
+    reply_now(reply, message, granted ? "\"granted\"" : "\"denied\"");
+  } else {
+    CommandCall call{w.spec.label, cmd, read_args(args), make_responder(reply, message)};
+    if (owner.hooks().on_command) {
+      owner.hooks().on_command(std::move(call));
+    } else {
+      call.responder.reject(unknown_command_text(call.name));
+    }
+  }
+  if (args != nullptr) g_object_unref(args);
+  return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses: the default handling
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string uri = target != nullptr ? target : "";
+  bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  guint modifiers = webkit_navigation_action_get_modifiers(action);
+  bool with_modifier = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+  bool primary_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                       webkit_navigation_action_get_mouse_button(action) == 1;
+
+  if (primary_click && (new_window || with_modifier) && is_external_link(uri)) {
+    webkit_policy_decision_ignore(decision);
+    if (w.owner->hooks().open_external) w.owner->hooks().open_external(uri);
+    return TRUE;
+  }
+  if (!new_window && is_own_page(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Every other page, and every new window, stays out of the views.
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  if (!w.owner->hooks().on_notification) return FALSE;
+  const char* title = webkit_notification_get_title(notification);
+  const char* body = webkit_notification_get_body(notification);
+  w.owner->hooks().on_notification(title != nullptr ? title : "", body != nullptr ? body : "");
+  return TRUE;
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) && uri != nullptr && is_own_page(uri) &&
+      w.owner->notifications_enabled()) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+  gint double_time = 400;
+  gint double_distance = 5;
+  g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &double_time, "gtk-double-click-distance",
+               &double_distance, nullptr);
+  const Press& before = w.press;
+  bool is_double = before.valid && !before.double_press && event->time - before.time <= static_cast<guint32>(double_time) &&
+                   std::abs(event->x_root - before.x_root) <= double_distance &&
+                   std::abs(event->y_root - before.y_root) <= double_distance;
+  w.press = Press{true, event->time, event->x_root, event->y_root, is_double};
+  return FALSE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  if (w.owner->hooks().on_close_request && w.owner->hooks().on_close_request(w.spec.label)) return TRUE;
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  w.window = nullptr;
+  w.view = nullptr;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& assets = *static_cast<AssetLookup*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  std::string path = uri != nullptr ? asset_path(uri) : "";
+  std::optional<Asset> asset;
+  if (!path.empty() && assets) asset = assets(path);
+  if (!asset) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not part of the application", path.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GBytes* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void on_initialize_notification_permissions(WebKitWebContext* context, gpointer) {
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(std::string(kPageOrigin).c_str());
+  GList* allowed = g_list_append(nullptr, origin);
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free(allowed);
+  webkit_security_origin_unref(origin);
+}
+
+GdkPixbuf* icon_pixbuf(const IconImage& icon) {
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return nullptr;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+}  // namespace
+
+WebWindows::WebWindows(const AppSpec& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks)
+    : hooks_(std::move(hooks)), assets_(app.assets) {
+  WebKitWebsiteDataManager* data_manager = nullptr;
+  if (profile_dir) {
+    std::string data_dir = (*profile_dir / "data").string();
+    std::string cache_dir = (*profile_dir / "cache").string();
+    data_manager = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                                   cache_dir.c_str(), nullptr);
+  } else {
+    data_manager = webkit_website_data_manager_new_ephemeral();
+  }
+  context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context_, std::string(kScheme).c_str(), on_scheme_request, &assets_, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
+                                                        std::string(kScheme).c_str());
+  g_signal_connect(context_, "initialize-notification-permissions",
+                   G_CALLBACK(on_initialize_notification_permissions), nullptr);
+
+  for (const WindowSpec& spec : app.windows) create_window(spec, app);
+}
+
+WebWindows::~WebWindows() {
+  for (auto& w : windows_) {
+    if (w->window != nullptr) {
+      g_signal_handlers_disconnect_by_data(w->window, w.get());
+      if (w->view != nullptr) g_signal_handlers_disconnect_by_data(w->view, w.get());
+      gtk_widget_destroy(GTK_WIDGET(w->window));
+    }
+  }
+  if (context_ != nullptr) g_object_unref(context_);
+}
+
+void WebWindows::create_window(const WindowSpec& spec, const AppSpec& app) {
+  auto owned = std::make_unique<Window>();
+  Window& w = *owned;
+  w.owner = this;
+  w.spec = spec;
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  w.window = GTK_WINDOW(window);
+  gtk_window_set_title(w.window, spec.title.c_str());
+  gtk_window_set_role(w.window, spec.label.c_str());  // WM_WINDOW_ROLE names the window by its label
+  gtk_window_set_resizable(w.window, spec.resizable);
+  gtk_window_set_decorated(w.window, spec.decorations);
+  gtk_window_set_keep_above(w.window, spec.always_on_top);
+  gtk_window_set_skip_taskbar_hint(w.window, spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(w.window, spec.skip_taskbar);
+  if (spec.center) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+  if (spec.transparent) {
+    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
+    if (visual != nullptr) gtk_widget_set_visual(window, visual);
+    gtk_widget_set_app_paintable(window, TRUE);
+  }
+  if (GdkPixbuf* icon = icon_pixbuf(app.icon)) {
+    gtk_window_set_icon(w.window, icon);
+    g_object_unref(icon);
+  }
+  if (spec.min_size) {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<gint>(spec.min_size->width);
+    geometry.min_height = static_cast<gint>(spec.min_size->height);
+    gtk_window_set_geometry_hints(w.window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* label = webkit_user_script_new(label_script(spec.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, label);
+  webkit_user_script_unref(label);
+  std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandler);
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), &w);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandler).c_str(),
+                                                                          nullptr);
+
+  // Every view after the first joins the first one's web process.
+  GtkWidget* view_widget =
+      first_view_ == nullptr
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager", content,
+                                    nullptr));
+  g_object_unref(content);
+  w.view = WEBKIT_WEB_VIEW(view_widget);
+  if (first_view_ == nullptr) first_view_ = w.view;
+
+  WebKitSettings* settings = webkit_web_view_get_settings(w.view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (std::getenv("QUORVEL_WEB_CONSOLE") != nullptr) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  if (spec.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w.view, &clear);
+  }
+
+  g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+  g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
+  g_signal_connect(view_widget, "show-notification", G_CALLBACK(on_show_notification), &w);
+  g_signal_connect(view_widget, "permission-request", G_CALLBACK(on_permission_request), &w);
+  g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &w);
+
+  gtk_container_add(GTK_CONTAINER(window), view_widget);
+  gtk_widget_show(view_widget);
+  if (spec.resizable) {
+    gtk_window_set_default_size(w.window, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
+  } else {
+    gtk_widget_set_size_request(view_widget, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
+  }
+  // Realized at once, so the window exists on the display (unmapped) from start-up on.
+  gtk_widget_realize(window);
+  webkit_web_view_load_uri(w.view, config::page_url(spec).c_str());
+  windows_.push_back(std::move(owned));
+}
+
+GtkWindow* WebWindows::find(const std::string& label) const {
+  for (const auto& w : windows_) {
+    if (w->spec.label == label) return w->window;
+  }
+  return nullptr;
+}
+
+const WindowSpec* WebWindows::spec(const std::string& label) const {
+  for (const auto& w : windows_) {
+    if (w->spec.label == label && w->window != nullptr) return &w->spec;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> WebWindows::labels() const {
+  std::vector<std::string> out;
+  for (const auto& w : windows_) {
+    if (w->window != nullptr) out.push_back(w->spec.label);
+  }
+  return out;
+}
+
+void WebWindows::emit(const std::string& event, const std::string& payload_json) {
+  std::string script = event_script(event, payload_json);
+  for (const auto& w : windows_) {
+    if (w->view == nullptr) continue;
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+}
+
+void WebWindows::set_size(const std::string& label, double width, double height) {
+  for (const auto& w : windows_) {
+    if (w->spec.label != label || w->window == nullptr) continue;
+    gint wi = static_cast<gint>(std::lround(width));
+    gint he = static_cast<gint>(std::lround(height));
+    if (wi < 1 || he < 1) return;
+    // A window the user cannot resize takes the size of its content, so the view asks for it.
+    if (!w->spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(w->view), wi, he);
+    gtk_window_resize(w->window, wi, he);
+    return;
+  }
+}
+
+}  // namespace quorvel::platform::gtk

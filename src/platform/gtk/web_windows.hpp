@@ -1,0 +1,67 @@
+#pragma once
+// The application's windows: one GTK window with one WebKit view per label, all views in one web
+// process and one persistent profile, the page served from our own scheme, and the bridge that carries
+// commands from the pages and events to them. Main thread only.
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/window_spec.hpp"
+#include "platform/platform.hpp"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace quorvel::platform::gtk {
+
+struct WebHooks {
+  // A command from one of our pages; the hook answers through the responder (now or later).
+  std::function<void(CommandCall)> on_command;
+  // A close request; returns true when the window is to stay (it is then neither closed nor destroyed).
+  std::function<bool(const std::string& label)> on_close_request;
+  // The page's standard notification object; none while notifications are not registered.
+  std::function<void(const std::string& title, const std::string& body)> on_notification;
+  // Opens a link with the system's handler; none while clicked links are not intercepted.
+  std::function<void(const std::string& uri)> open_external;
+};
+
+class WebWindows {
+ public:
+  // `profile_dir` holds the shared web profile (local storage and caches); none keeps it in memory.
+  WebWindows(const AppSpec& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks);
+  ~WebWindows();
+  WebWindows(const WebWindows&) = delete;
+  WebWindows& operator=(const WebWindows&) = delete;
+
+  GtkWindow* find(const std::string& label) const;
+  const WindowSpec* spec(const std::string& label) const;
+  std::vector<std::string> labels() const;
+
+  // Sends the event to every view.
+  void emit(const std::string& event, const std::string& payload_json);
+
+  // Sets the inner size in logical pixels, also of windows the user cannot resize.
+  void set_size(const std::string& label, double width, double height);
+
+  const WebHooks& hooks() const { return hooks_; }
+  bool notifications_enabled() const { return static_cast<bool>(hooks_.on_notification); }
+
+  struct Window;
+
+ private:
+  void create_window(const WindowSpec& spec, const AppSpec& app);
+
+  WebHooks hooks_;
+  AssetLookup assets_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* first_view_ = nullptr;
+  std::vector<std::unique_ptr<Window>> windows_;
+};
+
+}  // namespace quorvel::platform::gtk

@@ -1,0 +1,39 @@
+#pragma once
+// What the GTK desktop needs to know of the application to build it: the windows with their options
+// (as the configuration declares them), the embedded files of the page and the window icon.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/app_config.hpp"
+
+namespace quorvel::platform::gtk {
+
+using WindowSpec = config::WindowConfig;
+
+
+struct Asset {
+  std::vector<std::uint8_t> bytes;
+  std::string mime;
+};
+
+// The page's files by path ("/index.html", "/assets/…"); none for a path that is not embedded.
+using AssetLookup = std::function<std::optional<Asset>(const std::string& path)>;
+
+// A square RGBA image, rows from the top.
+struct IconImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct AppSpec {
+  std::string identifier;
+  std::vector<config::WindowConfig> windows;  // created in this order
+  AssetLookup assets;
+  IconImage icon;
+};
+
+}  // namespace quorvel::platform::gtk
