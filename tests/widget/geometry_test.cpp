@@ -7,10 +7,13 @@
 #include <ostream>
 #include <string>
 
-namespace quorvel::widget {
-
+namespace quorvel::platform {
 void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 void PrintTo(const Size& s, std::ostream* os) { *os << s.width << " x " << s.height; }
+}  // namespace quorvel::platform
+
+namespace quorvel::widget {
+
 void PrintTo(Edge e, std::ostream* os) { *os << "\"" << edge_name(e) << "\""; }
 
 namespace {
@@ -20,8 +23,8 @@ constexpr auto int32_min = std::numeric_limits<std::int32_t>::min();
 
 // Two monitors side by side: a 1920 × 1080 one left of the origin with a 40 px bar at its top, and a
 // 1280 × 720 primary one at the origin with a 48 px bar at its bottom.
-const Monitor left_monitor{{-1920, 0, 1920, 1080}, {-1920, 40, 1920, 1040}};
-const Monitor right_monitor{{0, 0, 1280, 720}, {0, 0, 1280, 672}};
+const Monitor left_monitor{.name = "left", .bounds = {-1920, 0, 1920, 1080}, .work_area = {-1920, 40, 1920, 1040}};
+const Monitor right_monitor{.name = "primary", .bounds = {0, 0, 1280, 720}, .work_area = {0, 0, 1280, 672}};
 const std::vector<Monitor> two_monitors{left_monitor, right_monitor};
 
 TEST(WidgetCoordinates, RealNumbersAreCutTowardZeroAndSaturated) {

@@ -7,33 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace quorvel::widget {
 
-struct Point {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const Point&) const = default;
-};
-
-struct Size {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool operator==(const Size&) const = default;
-};
-
-struct Rect {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-struct Monitor {
-  Rect bounds;
-  Rect work_area;
-  bool operator==(const Monitor&) const = default;
-};
+using platform::Monitor;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
 
 enum class Edge { none, top, bottom, left, right };
 
