@@ -3,26 +3,33 @@ import type { EventName, Events, HostEvent } from "./events";
 import { listen } from "./host";
 
 /**
- * Listens to an event while the calling view is mounted. A registration that completes after the
- * view was unmounted is undone at once.
+ * Listens to an event until the returned function is called. A registration that completes after
+ * that is undone at once, and no event reaches the handler once it was called.
  */
+export function listenUntilStopped<E extends EventName>(
+  name: E,
+  handler: (event: HostEvent<Events[E]>) => void,
+  register: typeof listen = listen,
+): () => void {
+  let active = true;
+  let unlisten: (() => void) | undefined;
+  void register(name, (event) => {
+    if (active) handler(event);
+  }).then((stop) => {
+    if (active) unlisten = stop;
+    else stop();
+  });
+  return () => {
+    active = false;
+    unlisten?.();
+  };
+}
+
+/** Listens to an event while the calling view is mounted. */
 export function useEvent<E extends EventName>(name: E, handler: (event: HostEvent<Events[E]>) => void): void {
   const latest = useRef(handler);
   useEffect(() => {
     latest.current = handler;
   });
-  useEffect(() => {
-    let mounted = true;
-    let unlisten: (() => void) | undefined;
-    void listen(name, (event) => {
-      if (mounted) latest.current(event);
-    }).then((stop) => {
-      if (mounted) unlisten = stop;
-      else stop();
-    });
-    return () => {
-      mounted = false;
-      unlisten?.();
-    };
-  }, [name]);
+  useEffect(() => listenUntilStopped(name, (event) => latest.current(event)), [name]);
 }

@@ -1,6 +1,7 @@
 import { beforeAll, describe, expect, it, vi } from "vitest";
 
 type Host = typeof import("../../src/shell/host");
+type Subscriptions = typeof import("../../src/shell/useEvent");
 
 interface Message {
   cmd: string;
@@ -26,9 +27,11 @@ const fakeWindow: Record<string, unknown> = {
 };
 
 let host: Host;
+let subscriptions: Subscriptions;
 beforeAll(async () => {
   vi.stubGlobal("window", fakeWindow);
   host = await import("../../src/shell/host");
+  subscriptions = await import("../../src/shell/useEvent");
 });
 
 const receive = (name: string, payload?: unknown) =>
@@ -103,5 +106,28 @@ describe("events", () => {
     stopFailing();
     stop();
     vi.useRealTimers();
+  });
+
+  it("undoes a registration that completes after its view was unmounted", async () => {
+    let finish: (stop: () => void) => void = () => {};
+    const unlisten = vi.fn();
+    const register = (() => new Promise<() => void>((resolve) => (finish = resolve))) as Host["listen"];
+    const stop = subscriptions.listenUntilStopped("widget:edge", () => {}, register);
+    stop();
+    expect(unlisten).not.toHaveBeenCalled();
+    finish(unlisten);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(unlisten).toHaveBeenCalledOnce();
+  });
+
+  it("delivers to a mounted view until it unmounts", async () => {
+    const heard: unknown[] = [];
+    const stop = subscriptions.listenUntilStopped("widget:edge", (event) => heard.push(event.payload));
+    await Promise.resolve();
+    receive("widget:edge", "left");
+    stop();
+    receive("widget:edge", "top");
+    expect(heard).toEqual(["left"]);
   });
 });
