@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "../support/temp_dir.hpp"
 #include "records/records_json.hpp"
 
 namespace quorvel::mail {
@@ -15,16 +16,6 @@ namespace fs = std::filesystem;
 
 class MailDbTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quorvel-mail-db-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
 
   sqlite::Connection open() {
     auto db = open_mail_db(dir_);
@@ -49,7 +40,8 @@ class MailDbTest : public ::testing::Test {
     ASSERT_TRUE(stmt->run().ok());
   }
 
-  fs::path dir_;
+  quorvel::testing::TempDir temp_{"quorvel-mail-db"};
+  const fs::path dir_ = temp_.path();
 };
 
 MailEvent event(std::string uid, std::string account, std::string recurrence_id = "") {

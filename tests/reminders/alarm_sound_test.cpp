@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/temp_dir.hpp"
+
 extern char** environ;
 
 namespace quorvel::reminders {
@@ -57,19 +59,13 @@ TEST(SoundFiles, EverySoundTheSettingsOfferIsShipped) {
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quorvel-sound-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directories(dir_ / "bin");
     fs::create_directories(dir_ / "sounds");
     std::ofstream(dir_ / "sounds" / "Alarm02.wav") << "RIFF";
     std::ofstream(dir_ / "sounds" / "exclamation.wav") << "RIFF";
     write_player("paplay", "0");
   }
-  void TearDown() override {
-    sound_slot().stop();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { sound_slot().stop(); }
 
   void write_player(const std::string& name, const std::string& pause) {
     const fs::path path = dir_ / "bin" / name;
@@ -85,7 +81,8 @@ class PlayerTest : public ::testing::Test {
     return s.str();
   }
 
-  fs::path dir_;
+  quorvel::testing::TempDir temp_{"quorvel-sound"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(PlayerTest, FindProgramSearchesAbsoluteFoldersInOrder) {

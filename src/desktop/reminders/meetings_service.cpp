@@ -1,0 +1,62 @@
+#include "desktop/reminders/meetings_service.hpp"
+
+#include "desktop/events.hpp"
+#include "desktop/reminders/meeting_list.hpp"
+#include "mail/data_folder.hpp"
+#include "mail/store/mail_db.hpp"
+#include "records/records_json.hpp"
+
+namespace quorvel::reminders {
+
+LocalMs local_now_ms(platform::Platform& platform) { return platform.local_now().time_since_epoch().count(); }
+
+Day local_today(platform::Platform& platform) { return day_of(local_now_ms(platform)); }
+
+namespace {
+
+std::chrono::local_days as_local_days(Day day) { return std::chrono::local_days{std::chrono::days{day}}; }
+
+}  // namespace
+
+void refresh_meetings(desktop::App& app) {
+  const auto mail = mail_meetings(app);
+  const auto kept = app.reminder.with([&](desktop::ReminderState& s) {
+    return merge_published_meetings(s.settings.outlookEnabled ? &s.outlook_meetings : nullptr, s.imported_meetings,
+                                    mail);
+  });
+  desktop::events::emit(app.platform, desktop::events::kMeetingsUpdate, meeting_list_to_json(kept));
+}
+
+std::vector<MeetingDto> mail_meetings(desktop::App& app) {
+  const bool stale = app.mail.with([&](mail::MailState& s) {
+    return !s.meetings_day || *s.meetings_day != as_local_days(local_today(app.platform));
+  });
+  if (stale) refresh_mail_meetings(app);
+  return app.mail.with([](mail::MailState& s) { return clone_meetings_vec(s.meeting_list); });
+}
+
+void refresh_mail_meetings(desktop::App& app) {
+  std::vector<MailAccount> accounts;
+  CloudMeetings cloud;
+  app.mail.with([&](mail::MailState& s) {
+    accounts = s.accounts;
+    cloud = CloudMeetings{s.cloud_events, s.cloud_accounts, s.cloud_declined};
+  });
+  const Day today = local_today(app.platform);
+
+  std::vector<MailEvent> stored;
+  DeclinedSet declined;
+  if (auto db = mail::open_mail_db(mail::data_folder(app.platform))) {
+    stored = mail::load_events(*db);
+    declined = mail::declined_set(*db);
+  }
+  const auto merged = merge_meeting_sources(std::move(stored), std::move(declined), accounts, cloud);
+  auto meetings = compute_meetings(merged.events, merged.declined, merged.accounts, today);
+
+  app.mail.with([&](mail::MailState& s) {
+    s.meeting_list = std::move(meetings);
+    s.meetings_day = as_local_days(today);
+  });
+}
+
+}  // namespace quorvel::reminders

@@ -1,0 +1,23 @@
+#pragma once
+// The meeting list kept by the back end: the mail and cloud meetings cached in MailState for the day
+// they were computed, and the merged list sent to the windows with "meetings:update".
+#include <vector>
+
+#include "desktop/app.hpp"
+#include "desktop/reminders/civil_time.hpp"
+#include "records/records.hpp"
+
+namespace quorvel::reminders {
+
+// Today's local date from the platform's clock.
+Day local_today(platform::Platform& platform);
+LocalMs local_now_ms(platform::Platform& platform);
+
+// Merges the Outlook (when enabled), imported and mail meetings and emits "meetings:update".
+void refresh_meetings(desktop::App& app);
+// A copy of the mail and cloud meetings, recomputed first when they were not computed today.
+std::vector<MeetingDto> mail_meetings(desktop::App& app);
+// Recomputes the mail and cloud meetings from mail.db and the cloud part, and stores them for today.
+void refresh_mail_meetings(desktop::App& app);
+
+}  // namespace quorvel::reminders

@@ -1,0 +1,62 @@
+#include "desktop/reminders/reminder_commands.hpp"
+
+#include "desktop/reminders/alarm_sound.hpp"
+#include "desktop/reminders/civil_time.hpp"
+#include "desktop/reminders/meeting_alarms.hpp"
+#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/windows.hpp"
+
+namespace quorvel::reminders {
+
+using desktop::App;
+using desktop::Outcome;
+namespace cmd = desktop::cmd;
+namespace reply = desktop::reply;
+
+void register_reminder_commands(desktop::Dispatcher& dispatcher, ReminderLoopSteps steps) {
+  dispatcher.on<cmd::UpdateReminders>([steps](App& app, cmd::UpdateReminders args) -> Outcome {
+    const auto [outlook, last_export] = app.reminder.with([&](desktop::ReminderState& s) {
+      s.tasks = std::move(args.tasks);
+      s.settings = std::move(args.settings);
+      s.meetings_done = args.meetingsDone ? std::move(*args.meetingsDone) : std::vector<std::string>{};
+      return std::pair{s.settings.outlookEnabled, s.last_outlook_export};
+    });
+    refresh_meetings(app);
+    if (outlook && saturating_sub(app.platform.now_ms(), last_export) >= kOutlookExportGapMs &&
+        steps.export_outlook_calendar)
+      desktop::start_thread(app, steps.export_outlook_calendar);
+    return reply::null();
+  });
+
+  dispatcher.on<cmd::SnoozeAlarm>([](App& app, cmd::SnoozeAlarm args) -> Outcome {
+    stop_sound();
+    const std::int64_t until = snooze_end(app.platform.now_ms(), args.minutes);
+    app.reminder.with([&](desktop::ReminderState& s) { s.alarm_until.insert_or_assign(std::move(args.id), until); });
+    app.platform.hide(desktop::windows::kAlarm);
+    return reply::null();
+  });
+
+  dispatcher.on<cmd::DismissAlarm>([](App& app, cmd::DismissAlarm) -> Outcome {
+    stop_sound();
+    app.platform.hide(desktop::windows::kAlarm);
+    return reply::null();
+  });
+
+  dispatcher.on<cmd::PreviewAlarmSound>([](App& app, cmd::PreviewAlarmSound args) -> Outcome {
+    play_sound(app.platform, args.name, kPreviewRepeats);
+    return reply::null();
+  });
+
+  dispatcher.on<cmd::StopAlarmPreview>([](App&, cmd::StopAlarmPreview) -> Outcome {
+    stop_sound();
+    return reply::null();
+  });
+}
+
+void install_reminders(App& app, ReminderLoopSteps steps) {
+  register_reminder_commands(app.dispatcher, steps);
+  app.threads.reminder_loop = [steps](App& a) { reminder_loop(a, steps); };
+  app.steps.refresh_meetings = refresh_meetings;
+}
+
+}  // namespace quorvel::reminders
