@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -86,6 +86,20 @@ const pageState = (page: Page) =>
     shell: document.querySelector(".shell") !== null,
     zoom: getComputedStyle(document.body).getPropertyValue("--ui-zoom").trim(),
   }));
+
+describe("the built page", () => {
+  it("is index.html with scripts and a stylesheet under assets/, reached by relative paths", () => {
+    const files = readdirSync(dist, { recursive: true, withFileTypes: true })
+      .filter((entry) => entry.isFile())
+      .map((entry) => join(entry.parentPath, entry.name).slice(dist.length + 1));
+    expect(files.filter((file) => !/^assets\/[\w-]+\.(js|css)$/.test(file))).toEqual(["index.html"]);
+    const html = readFileSync(join(dist, "index.html"), "utf8");
+    const referenced = [...html.matchAll(/(?:src|href)="([^"]+)"/g)].map((match) => match[1]);
+    expect(referenced.length).toBeGreaterThanOrEqual(2);
+    for (const path of referenced) expect(path).toMatch(/^\.\/assets\//);
+    expect(html).toMatch(/<body>\s*<div id="root"><\/div>\s*<\/body>/);
+  });
+});
 
 describe("the window router", () => {
   it.each([
@@ -249,8 +263,12 @@ describe("page behaviour", () => {
       await page.dispatchEvent(selector, "mousedown", { button: 0 });
       expect([selector, (await drags()) - before]).toEqual([selector, expected]);
     }
+    // The host tells a double press from a drag by the press itself, so the second press asks too.
     const before = await drags();
+    await page.dispatchEvent("#title", "mousedown", { button: 0, detail: 1 });
+    await page.dispatchEvent("#title", "mousedown", { button: 0, detail: 2 });
+    expect(await drags()).toBe(before + 2);
     await page.dispatchEvent("#title", "mousedown", { button: 2 });
-    expect(await drags()).toBe(before);
+    expect(await drags()).toBe(before + 2);
   });
 });

@@ -91,14 +91,19 @@ describe("reading what is stored", () => {
     expect(loadSettings()).toEqual(expected);
   });
 
-  it("drops meeting-done marks older than 30 days", () => {
-    const now = new Date(2024, 5, 15, 12, 0);
+  // The cut-off is the UTC date of the moment 30 local days back: just after local midnight in
+  // Madrid that is still the day before.
+  it.each<[string, Date, string[]]>([
+    ["at noon", new Date(2024, 5, 15, 12, 0), ["outlook:b:2024-05-16", "outlook:c:2024-06-15"]],
+    ["just after midnight", new Date(2024, 5, 15, 0, 30), ["outlook:a|202405151000:2024-05-15", "outlook:b:2024-05-16", "outlook:c:2024-06-15"]],
+  ])("keeps the meeting-done marks of the last 30 days, %s", (_name, now, kept) => {
     storage.setItem(MEETING_DONE_KEY, JSON.stringify([
-      "outlook:a|202405141000:2024-05-14",
-      "outlook:b:2024-05-17",
+      "outlook:z:2024-05-14",
+      "outlook:a|202405151000:2024-05-15",
+      "outlook:b:2024-05-16",
       "outlook:c:2024-06-15",
     ]));
-    expect(loadMeetingDone(now)).toEqual(["outlook:b:2024-05-17", "outlook:c:2024-06-15"]);
+    expect(loadMeetingDone(now)).toEqual(kept);
   });
 
   it.each([["bad JSON", "[\"a"], ["not a list", '"a:2024-05-01"'], ["an element that is no text", '["a:2099-01-01",3]']])(
