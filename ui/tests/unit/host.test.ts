@@ -2,6 +2,8 @@ import { beforeAll, describe, expect, it, vi } from "vitest";
 
 type Host = typeof import("../../src/shell/host");
 type Subscriptions = typeof import("../../src/shell/useEvent");
+type Opener = typeof import("../../src/shell/opener");
+type Notifications = typeof import("../../src/shell/notifications");
 
 interface Message {
   cmd: string;
@@ -28,10 +30,14 @@ const fakeWindow: Record<string, unknown> = {
 
 let host: Host;
 let subscriptions: Subscriptions;
+let opener: Opener;
+let notifications: Notifications;
 beforeAll(async () => {
   vi.stubGlobal("window", fakeWindow);
   host = await import("../../src/shell/host");
   subscriptions = await import("../../src/shell/useEvent");
+  opener = await import("../../src/shell/opener");
+  notifications = await import("../../src/shell/notifications");
 });
 
 const receive = (name: string, payload?: unknown) =>
@@ -76,6 +82,27 @@ describe("commands", () => {
 
   it("reads the label the host put on the page", () => {
     expect(host.windowLabel()).toBe("widget");
+  });
+});
+
+describe("effect-only calls", () => {
+  it("opens a link without waiting and swallows a failure", async () => {
+    answer = () => Promise.reject(new Error("no handler"));
+    sent.length = 0;
+    expect(opener.openUrl("https://example.org/a b")).toBeUndefined();
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(sent).toEqual([{ cmd: "open_url", args: { url: "https://example.org/a b" } }]);
+  });
+
+  it.each<[string, () => Promise<unknown>, boolean, number]>([
+    ["granted by the host", () => Promise.resolve("granted"), true, 1],
+    ["denied, then asked for again", () => Promise.resolve("denied"), false, 2],
+    ["a host that fails", () => Promise.reject(new Error("no notifications")), false, 1],
+  ])("notification permission %s", async (_name, reply, granted, asks) => {
+    answer = reply;
+    sent.length = 0;
+    await expect(notifications.ensureNotificationPermission()).resolves.toBe(granted);
+    expect(sent).toEqual(Array(asks).fill({ cmd: "plugin:notification_permission", args: {} }));
   });
 });
 
