@@ -38,6 +38,9 @@ std::string unicode_lower(std::string_view text);
 // The weekday of a two-letter day code ("SU" 0 ... "SA" 6, any letter case).
 std::optional<std::uint32_t> weekday_code(std::string_view code);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 // A signed 64-bit decimal number with an optional leading "+" or "-" and nothing else.
 bool parse_i64(std::string_view text, long long& out);
 

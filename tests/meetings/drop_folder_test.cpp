@@ -1,0 +1,155 @@
+#include "desktop/meetings/drop_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "desktop/app.hpp"
+#include "desktop/ical/local_time.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "records/records_json.hpp"
+
+namespace quorvel::meetings {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kEvent =
+    "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:{uid}\r\nSUMMARY:Revisi\xc3\xb3n\r\nDTSTART:{start}\r\n"
+    "END:VEVENT\r\nEND:VCALENDAR\r\n";
+
+std::string event_text(const std::string& uid, const std::string& start) {
+  std::string text = kEvent;
+  text.replace(text.find("{uid}"), 5, uid);
+  text.replace(text.find("{start}"), 7, start);
+  return text;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class DropFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvel-drop-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    data_ = pattern;
+    platform_.set_data_dir(data_);
+    platform_.set_local_now(local("2024-05-10T12:00"));
+    app_.steps.refresh_meetings = [this](desktop::App&) { ++refreshes_; };
+    fs::create_directories(inbox());
+  }
+  void TearDown() override { fs::remove_all(data_); }
+
+  static platform::LocalTime local(const char* text) {
+    return platform::LocalTime{ical::parse_local_datetime(text).value().time_since_epoch()};
+  }
+
+  fs::path inbox() const { return data_ / "outlook-inbox"; }
+  fs::path list_file() const { return data_ / "imported-meetings.json"; }
+
+  // A dropped file, written long enough ago to be read.
+  fs::path drop(const std::string& name, const std::string& text, bool settled = true) {
+    const fs::path path = inbox() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    if (settled) fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes{1});
+    return path;
+  }
+
+  std::vector<MeetingDto> imported() {
+    return app_.reminder.with([](desktop::ReminderState& s) { return s.imported_meetings; });
+  }
+  std::vector<std::string> imported_ids() {
+    std::vector<std::string> ids;
+    for (const auto& m : imported()) ids.push_back(m.id);
+    return ids;
+  }
+
+  fs::path data_;
+  platform::fake::FakePlatform platform_;
+  desktop::App app_{platform_};
+  int refreshes_ = 0;
+};
+
+TEST_F(DropFolder, ImportsIcsFilesAndDeletesThem) {
+  const auto upper = drop("Invitacion.ICS", event_text("a", "20240511T090000"));
+  const auto dup = drop("again.ics", event_text("a", "20240511T090000"));
+  const auto other = drop("b.ics", event_text("b", "20240512T090000"));
+  const auto text_file = drop("notas.txt", event_text("c", "20240512T090000"));
+  const auto not_utf8 = drop("latin1.ics", "BEGIN:VEVENT\nUID:x\nSUMMARY:Reuni\xf3n\nDTSTART:20240512\nEND:VEVENT\n");
+  const auto no_start = drop("nostart.ics", "BEGIN:VEVENT\nUID:y\nEND:VEVENT\nBEGIN:VEVENT\nUID:z\nDTSTART:20240512\nEND:VEVENT\n");
+  const auto writing = drop("writing.ics", event_text("w", "20240512T090000"), /*settled=*/false);
+
+  import_ics_folder(app_);
+
+  auto ids = imported_ids();
+  std::sort(ids.begin(), ids.end());  // the system lists the folder in no fixed order
+  EXPECT_EQ(ids, (std::vector<std::string>{"ics:a|2024-05-11T09:00", "ics:b|2024-05-12T09:00"}));
+  for (const auto& gone : {upper, dup, other, not_utf8, no_start}) EXPECT_FALSE(fs::exists(gone)) << gone;
+  EXPECT_TRUE(fs::exists(text_file));
+  EXPECT_TRUE(fs::exists(writing));  // still being written: left for the next pass
+  EXPECT_EQ(slurp(list_file()), meeting_list_to_json(imported()));
+  EXPECT_FALSE(fs::exists(list_file().string() + ".tmp"));
+  EXPECT_EQ(refreshes_, 1);
+
+  fs::last_write_time(writing, fs::file_time_type::clock::now() - std::chrono::minutes{1});
+  import_ics_folder(app_);
+  EXPECT_FALSE(fs::exists(writing));
+  EXPECT_EQ(imported().size(), 3u);
+  EXPECT_EQ(refreshes_, 2);
+}
+
+TEST_F(DropFolder, PrunesOnlyOnPassesThatReadAMeeting) {
+  app_.reminder.with([](desktop::ReminderState& s) {
+    s.imported_meetings = {MeetingDto{"ics:old|2024-05-09T11:00", "Vieja", "2024-05-09T11:00", "", "", "", ""},
+                           MeetingDto{"hand", "Editada", "pronto", "", "", "", ""}};
+  });
+  drop("empty.ics", "BEGIN:VCALENDAR\nEND:VCALENDAR\n");
+  import_ics_folder(app_);
+  EXPECT_EQ(imported().size(), 2u);  // nothing read: nothing pruned, written or refreshed
+  EXPECT_FALSE(fs::exists(list_file()));
+  EXPECT_EQ(refreshes_, 0);
+
+  // A meeting already in the list changes nothing but still prunes, writes and refreshes.
+  drop("dup.ics", "BEGIN:VEVENT\nUID:x\nDTSTART:20240512T090000\nEND:VEVENT\n");
+  app_.reminder.with([](desktop::ReminderState& s) {
+    s.imported_meetings.push_back(MeetingDto{"ics:x|2024-05-12T09:00", "X", "2024-05-12T09:00", "", "", "", ""});
+  });
+  import_ics_folder(app_);
+  EXPECT_EQ(imported_ids(), (std::vector<std::string>{"hand", "ics:x|2024-05-12T09:00"}));
+  EXPECT_EQ(slurp(list_file()), meeting_list_to_json(imported()));
+  EXPECT_EQ(refreshes_, 1);
+}
+
+TEST_F(DropFolder, UnreadableListIsKeptAside) {
+  std::ofstream(list_file()) << "[{\"id\": roto";
+  drop("a.ics", event_text("a", "20240511T090000"));
+  import_ics_folder(app_);
+  EXPECT_EQ(slurp(list_file().string() + ".unreadable"), "[{\"id\": roto");
+  EXPECT_EQ(slurp(list_file()), meeting_list_to_json(imported()));
+}
+
+TEST_F(DropFolder, FileStaysWhenTheListCannotBeWritten) {
+  fs::create_directories(list_file().string() + ".tmp");  // the temporary file cannot be created
+  const auto file = drop("a.ics", event_text("a", "20240511T090000"));
+  import_ics_folder(app_);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(imported().size(), 1u);  // the list in memory is updated all the same
+  EXPECT_FALSE(fs::exists(list_file()));
+  EXPECT_EQ(refreshes_, 1);
+
+  fs::remove(list_file().string() + ".tmp");
+  import_ics_folder(app_);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(imported().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvel::meetings
