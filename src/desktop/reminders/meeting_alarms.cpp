@@ -8,6 +8,24 @@
 
 namespace quorvel::reminders {
 
+namespace {
+
+// A meeting's start and subject texts, viewed in the candidate lists for the length of one tick.
+struct StartSubject {
+  std::string_view start;
+  std::string_view subject;
+  bool operator==(const StartSubject&) const = default;
+};
+
+struct StartSubjectHash {
+  std::size_t operator()(const StartSubject& k) const {
+    const std::size_t a = std::hash<std::string_view>{}(k.start);
+    return a ^ (std::hash<std::string_view>{}(k.subject) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
+
+}  // namespace
+
 MeetingDto meeting_of_task(const TaskDto& task, Day today) {
   std::int64_t minutes = kDefaultMeetingMinutes;
   if (task.dueAt.size() >= 16)
@@ -43,14 +61,17 @@ std::vector<MeetingDto> choose_meeting_alarms(const AlarmSources& sources, Local
   const auto task_meetings = meetings_of_tasks_today(sources.tasks, day_of(now_local));
 
   std::vector<MeetingDto> ringing;
-  std::unordered_set<std::string> seen;
+  std::unordered_set<StartSubject, StartSubjectHash> seen;
+  seen.reserve((sources.outlook ? sources.outlook->size() : 0) + sources.imported.size() + task_meetings.size() +
+               sources.mail.size());
   auto consider = [&](const std::vector<MeetingDto>& list) {
     for (const auto& m : list) {
       const auto start = parse_date_time(m.start);
       if (!start) continue;
-      if (!seen.insert(m.start + "|" + m.subject).second) continue;
-      if (!done.empty() && done.contains("outlook:" + m.id + ":" + format_day(day_of(*start)))) continue;
+      if (!seen.insert(StartSubject{m.start, m.subject}).second) continue;
+      // The window before the done mark: both only filter, and the window is the cheaper test.
       if (now_local < saturating_sub(*start, lead_ms) || now_local > *start) continue;
+      if (!done.empty() && done.contains("outlook:" + m.id + ":" + format_day(day_of(*start)))) continue;
       auto until = alarm_until.find(m.id);
       if (until != alarm_until.end() && now_ms < until->second) continue;
       alarm_until.insert_or_assign(m.id, kRang);

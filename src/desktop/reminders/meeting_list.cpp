@@ -10,25 +10,66 @@ namespace quorvel::reminders {
 namespace {
 
 // (uid, day) pairs of the overrides, as one text each: the uid's length keeps any two pairs apart.
-std::string pair_key(const std::string& uid, const std::string& second) {
+std::string pair_key(std::string_view uid, std::string_view day) {
   std::string key = std::to_string(uid.size());
   key += ':';
   key += uid;
-  key += second;
+  key += day;
   return key;
 }
 
-struct Expansion {
-  std::vector<MeetingDto> meetings;
-  std::unordered_set<std::string> used_ids;
+void put_digits(char* out, std::int64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// One occurrence's date and time in the three forms the list needs, written without allocating.
+struct OccurrenceTexts {
+  char day[10];      // %Y-%m-%d
+  char start[16];    // %Y-%m-%dT%H:%M
+  char compact[12];  // %Y%m%d%H%M
+
+  OccurrenceTexts(Day d, std::int64_t minutes_of_day) {
+    const auto c = civil_from_day(d);
+    const std::int64_t year = c.year < 0 ? 0 : c.year % 10000;  // days come from four-digit years
+    put_digits(day, year, 4);
+    day[4] = '-';
+    put_digits(day + 5, c.month, 2);
+    day[7] = '-';
+    put_digits(day + 8, c.day, 2);
+    std::copy(day, day + 10, start);
+    start[10] = 'T';
+    put_digits(start + 11, minutes_of_day / 60, 2);
+    start[13] = ':';
+    put_digits(start + 14, minutes_of_day % 60, 2);
+    put_digits(compact, year, 4);
+    put_digits(compact + 4, c.month, 2);
+    put_digits(compact + 6, c.day, 2);
+    put_digits(compact + 8, minutes_of_day / 60, 2);
+    put_digits(compact + 10, minutes_of_day % 60, 2);
+  }
+  std::string_view day_text() const { return {day, sizeof day}; }
 };
 
-// Adds the occurrence of `event` at `start` unless an earlier one already took its id.
-void push_occurrence(Expansion& out, const MailEvent& event, const MailAccount& account, LocalMs start) {
-  std::string id = "mail:" + event.uid + "|" + format_compact_minute(start);
-  if (!out.used_ids.insert(id).second) return;
-  out.meetings.push_back(MeetingDto{std::move(id), event.subject, format_minute_time(start), event.location,
-                                    event.link, account.category, account.email});
+// The list being built and the occurrence ids already used. An id is "mail:{uid}|{%Y%m%d%H%M}", so two
+// ids are equal exactly when uid and minute are; only uids shared by several events need a look-up.
+struct Expansion {
+  std::vector<MeetingDto> meetings;
+  std::unordered_map<std::string_view, std::unordered_set<std::int64_t>> used_minutes;  // shared uids only
+};
+
+void push_occurrence(Expansion& out, const MailEvent& event, const MailAccount& account, Day d,
+                     std::int64_t minutes_of_day) {
+  if (const auto shared = out.used_minutes.find(event.uid); shared != out.used_minutes.end())
+    if (!shared->second.insert(d * 1440 + minutes_of_day).second) return;
+  const OccurrenceTexts texts(d, minutes_of_day);
+  std::string id;
+  id.reserve(5 + event.uid.size() + 1 + sizeof texts.compact);
+  id.append("mail:").append(event.uid).append("|").append(texts.compact, sizeof texts.compact);
+  out.meetings.push_back(MeetingDto{std::move(id), event.subject, std::string(texts.start, sizeof texts.start),
+                                    event.location, event.link, account.category, account.email});
 }
 
 }  // namespace
@@ -58,20 +99,37 @@ std::vector<MeetingDto> compute_meetings(const std::vector<MailEvent>& events, c
                                          const std::vector<MailAccount>& accounts, Day today) {
   const Day horizon = today + kMeetingHorizonDays;
 
-  std::unordered_map<std::string, const MailAccount*> enabled;
+  std::unordered_map<std::string_view, const MailAccount*> enabled;
   for (const auto& a : accounts)
-    if (a.enabled) enabled[a.id] = &a;
+    if (a.enabled) enabled.insert_or_assign(a.id, &a);
 
   std::unordered_set<std::string> overrides;
-  std::unordered_set<std::string> cancelled_series;
+  std::unordered_set<std::string_view> overridden_uids;
+  std::unordered_set<std::string_view> cancelled_series;
+  std::unordered_map<std::string_view, int> uid_events;
   for (const auto& e : events) {
-    if (!e.recurrenceId.empty())
+    if (!e.recurrenceId.empty()) {
       overrides.insert(pair_key(e.uid, e.recurrenceId));
-    else if (e.cancelled)
+      overridden_uids.insert(e.uid);
+    } else if (e.cancelled) {
       cancelled_series.insert(e.uid);
+    }
+    ++uid_events[e.uid];
   }
 
   Expansion out;
+  for (const auto& [uid, count] : uid_events)
+    if (count > 1) out.used_minutes[uid];
+
+  // First the occurrences as (event, day, account) triples, then the meetings in one allocation: the
+  // texts of a meeting are the expensive part, and a growing list would move them again and again.
+  struct Planned {
+    const MailEvent* event;
+    const MailAccount* account;
+    Day day;
+    std::int64_t minutes_of_day;
+  };
+  std::vector<Planned> planned;
   for (const auto& e : events) {
     const auto account = enabled.find(e.accountId);
     if (account == enabled.end() || e.cancelled || cancelled_series.contains(e.uid) ||
@@ -80,31 +138,38 @@ std::vector<MeetingDto> compute_meetings(const std::vector<MailEvent>& events, c
     const auto start = parse_date_time(e.start);
     if (!start) continue;
     const Day first = day_of(*start);
-    const std::int64_t time_of_day = ms_of_day(*start);
-    const MailAccount& owner = *account->second;
+    const std::int64_t minutes_of_day = ms_of_day(*start) / kMsPerMinute;
+    const MailAccount* owner = account->second;
 
     const bool series = e.recurrence && is_recurring(*e.recurrence) && e.recurrenceId.empty();
     if (!series) {
-      if (first <= horizon) push_occurrence(out, e, owner, *start);
+      if (first <= horizon) planned.push_back({&e, owner, first, minutes_of_day});
       continue;
     }
 
     const RecurrenceDto& rule = *e.recurrence;
     const bool until_text = rule.end == "until" && !rule.until.empty();
+    const bool has_overrides = overridden_uids.contains(e.uid);
     std::size_t made = 0;
     OccurrenceCursor cursor(rule, first);
     while (made < kMaxOccurrencesPerSeries) {
       const auto day = cursor.next(horizon);
       if (!day) break;
-      const std::string written = format_day(*day);
-      if (until_text && written > rule.until) break;
-      if (std::find(e.exdates.begin(), e.exdates.end(), written) != e.exdates.end() ||
-          (!overrides.empty() && overrides.contains(pair_key(e.uid, written))))
-        continue;
-      push_occurrence(out, e, owner, *day * kMsPerDay + time_of_day);
+      if (until_text || has_overrides || !e.exdates.empty()) {
+        const OccurrenceTexts texts(*day, 0);
+        const std::string_view written = texts.day_text();
+        if (until_text && written > std::string_view(rule.until)) break;
+        if (std::find(e.exdates.begin(), e.exdates.end(), written) != e.exdates.end() ||
+            (has_overrides && overrides.contains(pair_key(e.uid, written))))
+          continue;
+      }
+      planned.push_back({&e, owner, *day, minutes_of_day});
       ++made;
     }
   }
+
+  out.meetings.reserve(planned.size());
+  for (const auto& p : planned) push_occurrence(out, *p.event, *p.account, p.day, p.minutes_of_day);
   return std::move(out.meetings);
 }
 

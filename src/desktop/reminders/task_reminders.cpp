@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "desktop/reminders/recurrence.hpp"
 
@@ -11,49 +12,28 @@ namespace {
 
 constexpr std::int64_t kEndOfDayFallbackMs = (23 * 3600 + 59 * 60 + 59) * 1000LL;
 
-struct Candidate {
-  std::string key;
+// What a task is due for, found before any text is made: most reminders are dropped by the resend
+// rule, so the texts are only written for those that are shown.
+enum class Sort { today, overdue, progress, late_range };
+
+struct Due {
+  Sort sort = Sort::today;
   std::int64_t interval_minutes = 0;
-  std::string title;
-  std::string body;
+  Day due = 0;
+  Day start = 0;
 };
 
-std::string key_of(const std::string& id, const std::string& middle, std::int64_t interval) {
-  return "task:" + id + ":" + middle + ":" + std::to_string(interval);
+// key = "task:{id}:{middle}:{interval}", written into a reused buffer.
+void write_key(std::string& key, const std::string& id, std::string_view middle, std::int64_t interval) {
+  key.assign("task:").append(id).append(":").append(middle).append(":").append(std::to_string(interval));
 }
 
-Candidate overdue(const TaskDto& task, Day due) {
-  const std::int64_t interval = task.repeatEvery > 0 ? task.repeatEvery : kOverdueIntervalMinutes;
-  return {key_of(task.id, task.dueAt, interval), interval, "Tarea vencida",
-          task.title + " sigue pendiente (era " + format_day_month(due) + ")"};
+std::int64_t overdue_interval(const TaskDto& task) {
+  return task.repeatEvery > 0 ? task.repeatEvery : kOverdueIntervalMinutes;
 }
 
-Candidate due_today(const TaskDto& task, std::string key) {
-  return {std::move(key), task.repeatEvery, "Tarea para hoy", task.title + " pendiente para hoy"};
-}
-
-Candidate range_reminder(const TaskDto& task, Day start, Day due, Day today) {
-  const auto figures = range_progress(start, due, today, task.progress);
-  Candidate c;
-  if (task.repeatEvery > 0) {
-    c.key = key_of(task.id, task.dueAt, task.repeatEvery);
-    c.interval_minutes = task.repeatEvery;
-  } else {
-    c.key = "task:" + task.id + ":range:" + format_day(today);
-    c.interval_minutes = kDailyIntervalMinutes;
-  }
-  c.body = "Día " + std::to_string(figures.day) + " de " + std::to_string(figures.total) + " · avance " +
-           std::to_string(figures.progress) + "% (esperado " + std::to_string(figures.expected) + "%)";
-  if (figures.progress + 10 < figures.expected) c.body += " · vas atrasado";
-  if (figures.left == 1)
-    c.body += " · queda 1 día";
-  else if (figures.left > 1)
-    c.body += " · quedan " + std::to_string(figures.left) + " días";
-  c.title = (figures.left == 0 ? "Entrega hoy: " : "Avance: ") + task.title;
-  return c;
-}
-
-std::optional<Candidate> task_candidate(const TaskDto& task, Day today, const std::string& today_text) {
+// The reminder a task is due for today (with its key in `key`), or none.
+std::optional<Due> due_reminder(const TaskDto& task, Day today, const std::string& today_text, std::string& key) {
   if (task.kind == "meeting") return std::nullopt;
   const auto due = parse_due_day(task.dueAt);
   if (!due) return std::nullopt;
@@ -63,24 +43,60 @@ std::optional<Candidate> task_candidate(const TaskDto& task, Day today, const st
     if (std::find(task.completedDates.begin(), task.completedDates.end(), today_text) != task.completedDates.end())
       return std::nullopt;
     if (task.repeatEvery <= 0) return std::nullopt;
-    return due_today(task, key_of(task.id, today_text, task.repeatEvery));
+    write_key(key, task.id, today_text, task.repeatEvery);
+    return Due{Sort::today, task.repeatEvery, *due, 0};
   }
 
   if (task.status == "completed") return std::nullopt;
   const auto start = parse_due_day(task.startAt);
   if (start && *start < *due) {
     if (today < *start) return std::nullopt;
-    if (today <= *due) return range_reminder(task, *start, *due, today);
-    Candidate late = overdue(task, *due);
-    late.body += " · avance " + std::to_string(rounded_progress(task.progress)) + "%";
-    return late;
+    if (today > *due) {
+      write_key(key, task.id, task.dueAt, overdue_interval(task));
+      return Due{Sort::late_range, overdue_interval(task), *due, *start};
+    }
+    if (task.repeatEvery > 0) {
+      write_key(key, task.id, task.dueAt, task.repeatEvery);
+      return Due{Sort::progress, task.repeatEvery, *due, *start};
+    }
+    key.assign("task:").append(task.id).append(":range:").append(today_text);
+    return Due{Sort::progress, kDailyIntervalMinutes, *due, *start};
   }
   if (today < *due) return std::nullopt;
   if (today == *due) {
     if (task.repeatEvery <= 0) return std::nullopt;
-    return due_today(task, key_of(task.id, task.dueAt, task.repeatEvery));
+    write_key(key, task.id, task.dueAt, task.repeatEvery);
+    return Due{Sort::today, task.repeatEvery, *due, 0};
   }
-  return overdue(task, *due);
+  write_key(key, task.id, task.dueAt, overdue_interval(task));
+  return Due{Sort::overdue, overdue_interval(task), *due, 0};
+}
+
+PendingNotification progress_note(const TaskDto& task, const Due& due, Day today) {
+  const auto figures = range_progress(due.start, due.due, today, task.progress);
+  std::string body = "Día " + std::to_string(figures.day) + " de " + std::to_string(figures.total) + " · avance " +
+                     std::to_string(figures.progress) + "% (esperado " + std::to_string(figures.expected) + "%)";
+  if (figures.progress + 10 < figures.expected) body += " · vas atrasado";
+  if (figures.left == 1)
+    body += " · queda 1 día";
+  else if (figures.left > 1)
+    body += " · quedan " + std::to_string(figures.left) + " días";
+  return {(figures.left == 0 ? "Entrega hoy: " : "Avance: ") + task.title, std::move(body)};
+}
+
+PendingNotification texts_of(const TaskDto& task, const Due& due, Day today) {
+  switch (due.sort) {
+    case Sort::today:
+      return {"Tarea para hoy", task.title + " pendiente para hoy"};
+    case Sort::progress:
+      return progress_note(task, due, today);
+    case Sort::overdue:
+    case Sort::late_range:
+      break;
+  }
+  std::string body = task.title + " sigue pendiente (era " + format_day_month(due.due) + ")";
+  if (due.sort == Sort::late_range) body += " · avance " + std::to_string(rounded_progress(task.progress)) + "%";
+  return {"Tarea vencida", std::move(body)};
 }
 
 }  // namespace
@@ -118,16 +134,17 @@ void collect_task_reminders(const std::vector<TaskDto>& tasks, LocalMs now_local
                             InstantMap& notified, std::vector<PendingNotification>& pending) {
   const Day today = day_of(now_local);
   const std::string today_text = format_day(today);
+  std::string key;
   for (const auto& task : tasks) {
-    auto candidate = task_candidate(task, today, today_text);
-    if (!candidate) continue;
-    auto [entry, fresh] = notified.try_emplace(std::move(candidate->key), now_ms);
-    if (!fresh) {
-      const std::int64_t gap = saturating_mul(candidate->interval_minutes, kMsPerMinute);
-      if (saturating_sub(now_ms, entry->second) < gap) continue;
-      entry->second = now_ms;
+    const auto due = due_reminder(task, today, today_text, key);
+    if (!due) continue;
+    if (const auto last = notified.find(key); last != notified.end()) {
+      if (saturating_sub(now_ms, last->second) < saturating_mul(due->interval_minutes, kMsPerMinute)) continue;
+      last->second = now_ms;
+    } else {
+      notified.emplace(key, now_ms);
     }
-    pending.push_back({std::move(candidate->title), std::move(candidate->body)});
+    pending.push_back(texts_of(task, *due, today));
   }
 }
 
