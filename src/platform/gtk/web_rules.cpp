@@ -1,10 +1,10 @@
 #include "platform/gtk/web_rules.hpp"
 
-#include "records/json.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace quorvel::platform::gtk {
 namespace {
@@ -46,13 +46,58 @@ std::string asset_path(std::string_view uri) {
 }
 
 std::string js_string(std::string_view text) {
-  std::string out;
-  json::write_string(out, text);
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == '<') {
+      // Control characters, and '<' so that no text can close a script element.
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else if (c == 0xE2 && text.substr(i + 1, 1) == "\x80" && (text.substr(i + 2, 1) == "\xA8" || text.substr(i + 2, 1) == "\xA9")) {
+      // U+2028 and U+2029 end lines in older script parsers.
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
   return out;
 }
 
 std::string label_script(std::string_view label) {
   return "window.__QUORVEL_LABEL__ = " + js_string(label) + ";";
+}
+
+std::string notification_script() {
+  return R"js((function () {
+  const post = (args) => {
+    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel;
+    if (handler) handler.postMessage({cmd: "plugin:notify", args}).catch(() => {});
+  };
+  class Notification extends EventTarget {
+    constructor(title, options = {}) {
+      super();
+      this.title = String(title);
+      this.body = options.body === undefined ? "" : String(options.body);
+      this.tag = options.tag === undefined ? "" : String(options.tag);
+      this.data = options.data === undefined ? null : options.data;
+      this.onclick = this.onshow = this.onerror = this.onclose = null;
+      post({title: this.title, body: this.body});
+    }
+    close() {}
+    static get permission() { return "granted"; }
+    static requestPermission(callback) {
+      if (typeof callback === "function") callback("granted");
+      return Promise.resolve("granted");
+    }
+  }
+  Object.defineProperty(window, "Notification", {value: Notification, writable: true, configurable: true});
+})();)js";
 }
 
 std::string event_script(std::string_view name, std::string_view payload_json) {

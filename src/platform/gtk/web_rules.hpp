@@ -21,11 +21,15 @@ bool is_external_link(std::string_view uri);
 // The path of an asset request ("/index.html" for the bare origin), or "" when the address is not ours.
 std::string asset_path(std::string_view uri);
 
-// `text` as a JSON string literal, quotes included (also a script string literal).
+// `text` as a JSON and script string literal, quotes included.
 std::string js_string(std::string_view text);
 
 // The script run at document start in every frame-top document of the window `label`.
 std::string label_script(std::string_view label);
+
+// The script run at document start that gives the page a standard `Notification` object whose
+// notifications go to the desktop's notifier (through the reserved command "plugin:notify").
+std::string notification_script();
 
 // The script that hands the event `name` with its JSON payload to the page's receiver.
 std::string event_script(std::string_view name, std::string_view payload_json);

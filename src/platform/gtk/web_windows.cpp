@@ -35,6 +35,8 @@ constexpr std::string_view kEmit = "plugin:emit";
 constexpr std::string_view kSetSize = "plugin:set_size";
 constexpr std::string_view kStartDragging = "plugin:start_dragging";
 constexpr std::string_view kNotificationPermission = "plugin:notification_permission";
+constexpr std::string_view kNotify = "plugin:notify";
+
 
 std::string owned_text(char* text) {
   std::string out = text != nullptr ? text : "";
@@ -53,6 +55,14 @@ std::string to_json(JSCValue* value) {
 JSCValue* property(JSCValue* object, const char* name) {
   if (object == nullptr || !jsc_value_is_object(object)) return nullptr;
   return jsc_value_object_get_property(object, name);
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  JSCValue* value = property(object, name);
+  std::string out;
+  if (value != nullptr && jsc_value_is_string(value)) out = owned_text(jsc_value_to_string(value));
+  if (value != nullptr) g_object_unref(value);
+  return out;
 }
 
 std::optional<double> number_property(JSCValue* object, const char* name) {
@@ -169,9 +179,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     webkit_script_message_reply_return_error_message(reply, "commands are accepted only from the application's page");
     return TRUE;
   }
-  JSCValue* cmd_value = property(message, "cmd");
-  std::string cmd = cmd_value != nullptr && jsc_value_is_string(cmd_value) ? owned_text(jsc_value_to_string(cmd_value)) : "";
-  if (cmd_value != nullptr) g_object_unref(cmd_value);
+  std::string cmd = string_property(message, "cmd");
   if (cmd.empty()) {
     webkit_script_message_reply_return_error_message(reply, "a command needs a name");
     return TRUE;
@@ -180,9 +188,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   WebWindows& owner = *w.owner;
 
   if (cmd == kEmit) {
-    JSCValue* event = property(args, "event");
-    std::string name = event != nullptr && jsc_value_is_string(event) ? owned_text(jsc_value_to_string(event)) : "";
-    if (event != nullptr) g_object_unref(event);
+    std::string name = string_property(args, "event");
     JSCValue* payload = property(args, "payload");
     std::string payload_json = to_json(payload);
     if (payload != nullptr) g_object_unref(payload);
@@ -203,6 +209,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     }
   } else if (cmd == kStartDragging) {
     start_dragging(w);
+    reply_now(reply, message, "null");
+  } else if (cmd == kNotify) {
+    if (owner.notifications_enabled()) owner.hooks().on_notification(string_property(args, "title"), string_property(args, "body"));
     reply_now(reply, message, "null");
   } else if (cmd == kNotificationPermission) {
     bool granted = w.owner->notifications_enabled();
@@ -250,27 +259,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
-
-gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
-  auto& w = *static_cast<WebWindows::Window*>(data);
-  if (!w.owner->hooks().on_notification) return FALSE;
-  const char* title = webkit_notification_get_title(notification);
-  const char* body = webkit_notification_get_body(notification);
-  w.owner->hooks().on_notification(title != nullptr ? title : "", body != nullptr ? body : "");
-  return TRUE;
-}
-
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
-  auto& w = *static_cast<WebWindows::Window*>(data);
-  const char* uri = webkit_web_view_get_uri(view);
-  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) && uri != nullptr && is_own_page(uri) &&
-      w.owner->notifications_enabled()) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-  }
-  return TRUE;
-}
 
 gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
   auto& w = *static_cast<WebWindows::Window*>(data);
@@ -322,12 +310,13 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-void on_initialize_notification_permissions(WebKitWebContext* context, gpointer) {
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(std::string(kPageOrigin).c_str());
-  GList* allowed = g_list_append(nullptr, origin);
-  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
-  g_list_free(allowed);
-  webkit_security_origin_unref(origin);
+// A window the user cannot resize: its smallest and largest sizes are the same. (GTK's own fixed-size
+// windows follow the view's natural size, which would keep them from ever getting smaller.)
+void fix_size(GtkWindow* window, gint width, gint height) {
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = width;
+  geometry.min_height = geometry.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
 GdkPixbuf* icon_pixbuf(const IconImage& icon) {
@@ -358,8 +347,6 @@ WebWindows::WebWindows(const AppSpec& app, std::optional<std::filesystem::path> 
   webkit_web_context_register_uri_scheme(context_, std::string(kScheme).c_str(), on_scheme_request, &assets_, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
                                                         std::string(kScheme).c_str());
-  g_signal_connect(context_, "initialize-notification-permissions",
-                   G_CALLBACK(on_initialize_notification_permissions), nullptr);
 
   for (const WindowSpec& spec : app.windows) create_window(spec, app);
 }
@@ -385,7 +372,6 @@ void WebWindows::create_window(const WindowSpec& spec, const AppSpec& app) {
   w.window = GTK_WINDOW(window);
   gtk_window_set_title(w.window, spec.title.c_str());
   gtk_window_set_role(w.window, spec.label.c_str());  // WM_WINDOW_ROLE names the window by its label
-  gtk_window_set_resizable(w.window, spec.resizable);
   gtk_window_set_decorated(w.window, spec.decorations);
   gtk_window_set_keep_above(w.window, spec.always_on_top);
   gtk_window_set_skip_taskbar_hint(w.window, spec.skip_taskbar);
@@ -412,6 +398,12 @@ void WebWindows::create_window(const WindowSpec& spec, const AppSpec& app) {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, label);
   webkit_user_script_unref(label);
+  if (notifications_enabled()) {
+    WebKitUserScript* notifications = webkit_user_script_new(notification_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, notifications);
+    webkit_user_script_unref(notifications);
+  }
   std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandler);
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), &w);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandler).c_str(),
@@ -438,19 +430,14 @@ void WebWindows::create_window(const WindowSpec& spec, const AppSpec& app) {
 
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &w);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
-  g_signal_connect(view_widget, "show-notification", G_CALLBACK(on_show_notification), &w);
-  g_signal_connect(view_widget, "permission-request", G_CALLBACK(on_permission_request), &w);
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &w);
 
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   gtk_widget_show(view_widget);
-  if (spec.resizable) {
-    gtk_window_set_default_size(w.window, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
-  } else {
-    gtk_widget_set_size_request(view_widget, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
-  }
+  gtk_window_set_default_size(w.window, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
+  if (!spec.resizable) fix_size(w.window, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
   // Realized at once, so the window exists on the display (unmapped) from start-up on.
   gtk_widget_realize(window);
   webkit_web_view_load_uri(w.view, config::page_url(spec).c_str());
@@ -494,8 +481,7 @@ void WebWindows::set_size(const std::string& label, double width, double height)
     gint wi = static_cast<gint>(std::lround(width));
     gint he = static_cast<gint>(std::lround(height));
     if (wi < 1 || he < 1) return;
-    // A window the user cannot resize takes the size of its content, so the view asks for it.
-    if (!w->spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(w->view), wi, he);
+    if (!w->spec.resizable) fix_size(w->window, wi, he);
     gtk_window_resize(w->window, wi, he);
     return;
   }

@@ -1,0 +1,246 @@
+// The web views with real WebKit on a real X server: the label script, commands and their replies,
+// events to every view, refused navigation, intercepted links and the page's notifications.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/web_windows.hpp"
+
+namespace quorvel::platform::gtk {
+namespace {
+
+// What the pages told the test, in arrival order: (window label, report JSON).
+struct Reports {
+  std::vector<std::pair<std::string, std::string>> items;
+  std::string text() const {
+    std::string out;
+    for (const auto& [l, j] : items) out += l + ": " + j + "\n";
+    return out;
+  }
+  // Compared as JSON values: the order of an object's members may change on the way.
+  bool has(const std::string& label, const std::string& json) const {
+    for (const auto& [l, j] : items) {
+      if (l == label && nlohmann::json::parse(j) == nlohmann::json::parse(json)) return true;
+    }
+    return false;
+  }
+};
+
+WindowSpec window(const std::string& label) {
+  WindowSpec spec;
+  spec.label = label;
+  spec.title = label;
+  spec.url = "index.html";
+  spec.size = {300, 260};
+  spec.resizable = label != "detail";
+  return spec;
+}
+
+class WebWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gdk_set_allowed_backends("x11");
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display";
+    adopt_main_thread();
+  }
+
+  // Builds the windows with a page whose script is `script`; the page reports with report(value).
+  void open(std::vector<std::string> labels, const std::string& script, const std::string& body = "") {
+    page_ = "<!doctype html><html><head><meta charset='utf-8'></head><body>" + body + "<script>"
+            "const host = window.webkit.messageHandlers.quorvel;"
+            "function report(value) { return host.postMessage({cmd: 'report', args: value}); }"
+            "window.__quorvelReceive = (name, payload) => report({received: name, payload});" +
+            script + "</script></body></html>";
+    AppSpec app;
+    for (const auto& l : labels) app.windows.push_back(window(l));
+    app.assets = [this](const std::string& path) -> std::optional<Asset> {
+      if (path != "/index.html") return std::nullopt;
+      return Asset{std::vector<std::uint8_t>(page_.begin(), page_.end()), "text/html"};
+    };
+    WebHooks hooks;
+    hooks.on_command = [this](CommandCall call) {
+      if (call.name == "report") {
+        reports_.items.emplace_back(call.label, call.args.json);
+        call.responder.resolve("null");
+        return;
+      }
+      calls_.push_back(call.name + " " + call.args.json);
+      if (on_command) on_command(std::move(call));
+    };
+    hooks.on_notification = [this](const std::string& title, const std::string& body) {
+      notifications_.push_back(title + "|" + body);
+    };
+    hooks.open_external = [this](const std::string& uri) { opened_.push_back(uri); };
+    windows_ = std::make_unique<WebWindows>(app, std::nullopt, std::move(hooks));
+  }
+
+  // Runs the main loop until `done` holds or 20 s have passed.
+  bool run_until(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  void TearDown() override { windows_.reset(); }
+
+  std::string page_;
+  std::unique_ptr<WebWindows> windows_;
+  Reports reports_;
+  std::vector<std::string> calls_;
+  std::vector<std::string> notifications_;
+  std::vector<std::string> opened_;
+  std::function<void(CommandCall)> on_command;
+};
+
+TEST_F(WebWindowsTest, EachPageKnowsItsLabelAndCommandsNameTheirWindow) {
+  open({"main", "login", "widget"}, "report({label: window.__QUORVEL_LABEL__});");
+  ASSERT_TRUE(run_until([&] { return reports_.items.size() == 3; }));
+  for (const char* label : {"main", "login", "widget"}) {
+    EXPECT_TRUE(reports_.has(label, std::string("{\"label\":\"") + label + "\"}")) << reports_.text();
+  }
+}
+
+TEST_F(WebWindowsTest, RepliesSettleThePromiseFromAnyThread) {
+  on_command = [](CommandCall call) {
+    // Answered later, from a thread of its own, as the asynchronous commands are.
+    std::thread([call] {
+      if (call.name == "echo") call.responder.resolve(call.args.json);
+      if (call.name == "fail") call.responder.reject("No se pudo leer (motivo \"x\")");
+      if (call.name == "bad") call.responder.resolve("{not json");
+    }).detach();
+  };
+  open({"main"},
+       "(async () => {"
+       "  const echoed = await host.postMessage({cmd: 'echo', args: {list: [1, 'é', null], nested: {ok: true}}});"
+       "  await report({echoed});"
+       "  try { await host.postMessage({cmd: 'fail', args: {}}); } catch (e) { await report({error: e.message}); }"
+       "  try { await host.postMessage({cmd: 'bad'}); } catch (e) { await report({bad: typeof e.message}); }"
+       "  try { await host.postMessage({args: {}}); } catch (e) { await report({nameless: typeof e.message}); }"
+       "})();");
+  ASSERT_TRUE(run_until([&] { return reports_.items.size() == 4; }));
+  EXPECT_TRUE(reports_.has("main", "{\"echoed\":{\"list\":[1,\"é\",null],\"nested\":{\"ok\":true}}}")) << reports_.text();
+  EXPECT_EQ(reports_.items[1].second, "{\"error\":\"No se pudo leer (motivo \\\"x\\\")\"}");
+  EXPECT_EQ(reports_.items[2].second, "{\"bad\":\"string\"}");
+  EXPECT_EQ(reports_.items[3].second, "{\"nameless\":\"string\"}");
+  // A command without arguments reaches the handler with an empty object.
+  ASSERT_EQ(calls_.size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(calls_[0].substr(5)), nlohmann::json::parse("{\"list\":[1,\"é\",null],\"nested\":{\"ok\":true}}"));
+  EXPECT_EQ(calls_[0].substr(0, 5), "echo ");
+  EXPECT_EQ(calls_[1], "fail {}");
+  EXPECT_EQ(calls_[2], "bad {}");
+}
+
+TEST_F(WebWindowsTest, EventsReachEveryWindowTheSenderIncluded) {
+  open({"main", "widget"},
+       "const receive = window.__quorvelReceive;"
+       "window.__quorvelReceive = (name, payload) => {"
+       "  receive(name, payload);"
+       "  if (name === 'test:go' && window.__QUORVEL_LABEL__ === 'widget') {"
+       "    host.postMessage({cmd: 'plugin:emit', args: {event: 'widget:toggle', payload: {id: 'a\"<\\/script>\\u2028', n: 2}}});"
+       "  }"
+       "};"
+       "report('ready');");
+  ASSERT_TRUE(run_until([&] { return reports_.items.size() == 2; }));
+
+  // The back end's events reach every page; the widget answers this one with an event of its own.
+  windows_->emit("test:go", "[{\"id\":\"m1\"}]");
+  const std::string toggled = "{\"received\":\"widget:toggle\",\"payload\":{\"id\":\"a\\\"</script>\u2028\",\"n\":2}}";
+  ASSERT_TRUE(run_until([&] { return reports_.has("main", toggled) && reports_.has("widget", toggled); })) << reports_.text();
+  EXPECT_TRUE(reports_.has("main", "{\"received\":\"test:go\",\"payload\":[{\"id\":\"m1\"}]}"));
+  EXPECT_TRUE(reports_.has("widget", "{\"received\":\"test:go\",\"payload\":[{\"id\":\"m1\"}]}"));
+}
+
+TEST_F(WebWindowsTest, OtherPagesNeverLoad) {
+  open({"main"},
+       "window.open('https://example.org/popup');"
+       "setTimeout(() => { location.href = 'http://127.0.0.1:9/away'; }, 50);"
+       "setTimeout(() => { location.href = 'file:///etc/passwd'; }, 100);"
+       "setTimeout(() => report({still: location.href}), 1500);");
+  ASSERT_TRUE(run_until([&] { return !reports_.items.empty(); }));
+  EXPECT_EQ(reports_.items, (std::vector<std::pair<std::string, std::string>>{
+                                {"main", "{\"still\":\"quorvel://localhost/index.html\"}"}}));
+  EXPECT_TRUE(opened_.empty());  // nothing a script asks for goes to the system
+}
+
+// Clicks with the real pointer (XTest through xdotool) on links of a shown window.
+TEST_F(WebWindowsTest, ClickedLinksOpenExternallyWhenTheyAskForANewWindowOrCarryCtrlOrShift) {
+  open({"main"}, "report('ready');",
+       "<style>body{margin:0} a{display:block;height:40px;font-size:30px}</style>"
+       "<a href='https://example.org/new' target='_blank'>a</a>"
+       "<a href='mailto:ana@example.org'>b</a>"
+       "<a href='https://example.org/plain'>c</a>"
+       "<a href='file:///etc/passwd' target='_blank'>d</a>"
+       "<a href='tel:+34600000000'>e</a>");
+  GtkWindow* w = windows_->find("main");
+  ASSERT_NE(w, nullptr);
+  gtk_window_move(w, 50, 50);
+  gtk_widget_show(GTK_WIDGET(w));
+  ASSERT_TRUE(run_until([&] { return !reports_.items.empty() && gtk_widget_get_mapped(GTK_WIDGET(w)); }));
+  gint x = 0;
+  gint y = 0;
+  ASSERT_TRUE(run_until([&] {
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(w)), &x, &y);
+    return x > 0;
+  }));
+  auto click = [&](int row, const char* modifier) {
+    std::string command = "xdotool mousemove --sync " + std::to_string(x + 10) + " " + std::to_string(y + 40 * row + 20);
+    command += modifier != nullptr ? std::string(" keydown ") + modifier + " click 1 keyup " + modifier : " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // Lets the view take the click before the next one.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    run_until([&] { return std::chrono::steady_clock::now() > until; });
+  };
+  click(0, nullptr);   // asks for a new window
+  click(1, "ctrl");    // a mail address with Ctrl
+  click(2, nullptr);   // a plain click on a web link: refused, stays here
+  click(3, nullptr);   // a file link asking for a new window: not ours to open
+  click(4, "shift");   // a telephone number with Shift
+  ASSERT_TRUE(run_until([&] { return opened_.size() >= 3; })) << testing::PrintToString(opened_);
+  EXPECT_EQ(opened_, (std::vector<std::string>{"https://example.org/new", "mailto:ana@example.org", "tel:+34600000000"}));
+  EXPECT_STREQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(w)))), "quorvel://localhost/index.html");
+}
+
+TEST_F(WebWindowsTest, ThePageNotificationObjectGoesToTheNotifier) {
+  open({"main"},
+       "report({permission: Notification.permission});"
+       "host.postMessage({cmd: 'plugin:notification_permission', args: {}}).then(p => report({asked: p}));"
+       "new Notification('Tarea vencida', {body: 'Pagar <b>luz</b> & agua'});");
+  ASSERT_TRUE(run_until([&] { return reports_.items.size() == 2 && notifications_.size() == 1; })) << reports_.text();
+  EXPECT_TRUE(reports_.has("main", "{\"permission\":\"granted\"}"));
+  EXPECT_TRUE(reports_.has("main", "{\"asked\":\"granted\"}"));
+  EXPECT_EQ(notifications_, std::vector<std::string>{"Tarea vencida|Pagar <b>luz</b> & agua"});
+}
+
+TEST_F(WebWindowsTest, SetSizeResizesAlsoWindowsTheUserCannotResize) {
+  open({"detail"}, "host.postMessage({cmd: 'plugin:set_size', args: {width: 321, height: 234}}).then(() => report('sized'));");
+  ASSERT_TRUE(run_until([&] { return !reports_.items.empty(); }));
+  GtkWindow* w = windows_->find("detail");
+  ASSERT_NE(w, nullptr);
+  gtk_widget_show(GTK_WIDGET(w));
+  gint width = 0;
+  gint height = 0;
+  ASSERT_TRUE(run_until([&] {
+    gtk_window_get_size(w, &width, &height);
+    return width == 321 && height == 234;
+  })) << width << "x" << height;
+}
+
+}  // namespace
+}  // namespace quorvel::platform::gtk

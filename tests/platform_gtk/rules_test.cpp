@@ -1,0 +1,111 @@
+// The GTK desktop's rules that need no display: links, asset paths, notification texts and sounds,
+// the tray menu as the dbusmenu wire carries it, and pixel conversions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gtk/notifier.hpp"
+#include "platform/gtk/screen.hpp"
+#include "platform/gtk/status_notifier.hpp"
+#include "platform/gtk/web_rules.hpp"
+
+namespace quorvel::platform::gtk {
+namespace {
+
+TEST(WebRules, OnlyWebMailAndTelephoneLinksGoToTheSystem) {
+  struct Case {
+    const char* uri;
+    bool external;
+  };
+  const Case cases[] = {
+      {"https://example.org/a?b=1", true},
+      {"HTTP://EXAMPLE.ORG", true},
+      {"mailto:ana@example.org", true},
+      {"tel:+34600000000", true},
+      {"https:", false},
+      {"https:/example.org", false},
+      {"mailto:", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,<p>x</p>", false},
+      {"quorvel://localhost/index.html", false},
+      {"/relative/path", false},
+      {"-https://x", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_external_link(c.uri), c.external) << c.uri;
+}
+
+TEST(WebRules, AssetPathsComeOnlyFromOurOrigin) {
+  struct Case {
+    const char* uri;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"quorvel://localhost/", "/index.html"},
+      {"quorvel://localhost", "/index.html"},
+      {"quorvel://localhost/index.html", "/index.html"},
+      {"quorvel://localhost/assets/app-1a2b.js?v=3#top", "/assets/app-1a2b.js"},
+      {"quorvel://localhost.example/assets/a.js", ""},
+      {"quorvel://localhost:8080/index.html", ""},
+      {"https://localhost/index.html", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(asset_path(c.uri), c.path) << c.uri;
+}
+
+TEST(WebRules, TextsBecomeStringLiteralsThatCannotEscapeTheirScript) {
+  EXPECT_EQ(js_string("main"), "\"main\"");
+  EXPECT_EQ(js_string("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(js_string("l1\nl2\t\x01"), "\"l1\\u000al2\\u0009\\u0001\"");
+  EXPECT_EQ(js_string("</script><b>"), "\"\\u003c/script>\\u003cb>\"");
+  EXPECT_EQ(js_string("x\u2028y\u2029"), "\"x\\u2028y\\u2029\"");
+  EXPECT_EQ(js_string("Reunión €"), "\"Reunión €\"");
+  EXPECT_EQ(js_string("\xE2\x80"), "\"\xE2\x80\"");  // a cut-off sequence stays as it is
+}
+
+TEST(Notifications, BodiesAreEscapedForMarkupServers) {
+  EXPECT_EQ(escape_markup("Pagar <b>luz</b> & \"agua\""), "Pagar &lt;b&gt;luz&lt;/b&gt; &amp; &quot;agua&quot;");
+  EXPECT_EQ(escape_markup("Reunión 10:00"), "Reunión 10:00");
+}
+
+TEST(Notifications, ToastSoundsMapToSoundThemeNames) {
+  EXPECT_EQ(sound_hint(std::nullopt), (SoundHint{std::nullopt, true}));
+  EXPECT_EQ(sound_hint("Reminder"), (SoundHint{"alarm-clock-elapsed", false}));
+  EXPECT_EQ(sound_hint("Mail"), (SoundHint{"message-new-email", false}));
+  EXPECT_EQ(sound_hint("IM"), (SoundHint{"message-new-instant", false}));
+  // An unknown name plays the default sound rather than none.
+  EXPECT_EQ(sound_hint("Looping.Alarm"), sound_hint("Default"));
+  EXPECT_FALSE(sound_hint("SMS").suppress);
+}
+
+TEST(TrayMenu, LayoutListsTheItemsInOrderUnderTheRoot) {
+  const std::vector<TrayMenuItem> items{{"show", "Mostrar", true}, {"widget", "Mostrar widget", true}, {"quit", "Salir", false}};
+  GVariant* layout = g_variant_ref_sink(dbus_menu_layout(items, 7));
+  EXPECT_STREQ(g_variant_get_type_string(layout), "(u(ia{sv}av))");
+  gchar* text = g_variant_print(layout, FALSE);
+  EXPECT_STREQ(text,
+               "(7, (0, {'children-display': <'submenu'>}, ["
+               "<(1, {'label': <'Mostrar'>, 'enabled': <true>, 'visible': <true>}, @av [])>, "
+               "<(2, {'label': <'Mostrar widget'>, 'enabled': <true>, 'visible': <true>}, @av [])>, "
+               "<(3, {'label': <'Salir'>, 'enabled': <false>, 'visible': <true>}, @av [])>]))");
+  g_free(text);
+  g_variant_unref(layout);
+
+  EXPECT_EQ(dbus_menu_item_id(items, 1), "show");
+  EXPECT_EQ(dbus_menu_item_id(items, 3), "quit");
+  EXPECT_EQ(dbus_menu_item_id(items, 0), "");  // the root is no item
+  EXPECT_EQ(dbus_menu_item_id(items, 4), "");
+  EXPECT_EQ(dbus_menu_item_id(items, -1), "");
+}
+
+TEST(Screen, LogicalAndPhysicalPixelsFollowTheMonitorScale) {
+  EXPECT_EQ(to_physical(GdkRectangle{10, 20, 300, 400}, 2), (Rect{20, 40, 600, 800}));
+  EXPECT_EQ(to_physical(GdkRectangle{-1920, 0, 1920, 1080}, 1), (Rect{-1920, 0, 1920, 1080}));
+  EXPECT_EQ(to_logical(Point{300, 301}, 2), (Point{150, 151}));
+  EXPECT_EQ(to_logical(Point{-300, 40}, 1.5), (Point{-200, 27}));
+  EXPECT_EQ(to_logical(Point{5, 6}, 0), (Point{5, 6}));  // an unknown scale counts as 1
+}
+
+}  // namespace
+}  // namespace quorvel::platform::gtk
