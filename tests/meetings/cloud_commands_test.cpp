@@ -2,28 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "desktop/ical/local_time.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "temp_dir.hpp"
 
 namespace quorvel::meetings {
 namespace {
 
-namespace fs = std::filesystem;
-
 class CloudSetEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quorvel-cloud-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    data_ = pattern;
-    platform_.set_data_dir(data_);
+    ASSERT_FALSE(dir_.path().empty());
+    platform_.set_data_dir(dir_.path());
     platform_.set_local_now(platform::LocalTime{ical::parse_local_datetime("2025-03-01T08:00")->time_since_epoch()});
   }
-  void TearDown() override { fs::remove_all(data_); }
-
   static CloudEvent event(std::string uid, bool declined) {
     CloudEvent c;
     c.uid = std::move(uid);
@@ -49,7 +42,7 @@ class CloudSetEvents : public ::testing::Test {
     return n;
   }
 
-  fs::path data_;
+  testing::TempDir dir_{"quorvel-cloud"};
   platform::fake::FakePlatform platform_;
   desktop::App app_{platform_};
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +10,7 @@
 #include "desktop/ical/local_time.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "records/records_json.hpp"
+#include "temp_dir.hpp"
 
 namespace quorvel::meetings {
 namespace {
@@ -38,16 +38,12 @@ std::string slurp(const fs::path& path) {
 class DropFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quorvel-drop-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    data_ = pattern;
+    ASSERT_FALSE(data_.empty());
     platform_.set_data_dir(data_);
     platform_.set_local_now(local("2024-05-10T12:00"));
     app_.steps.refresh_meetings = [this](desktop::App&) { ++refreshes_; };
     fs::create_directories(inbox());
   }
-  void TearDown() override { fs::remove_all(data_); }
-
   static platform::LocalTime local(const char* text) {
     return platform::LocalTime{ical::parse_local_datetime(text).value().time_since_epoch()};
   }
@@ -72,7 +68,8 @@ class DropFolder : public ::testing::Test {
     return ids;
   }
 
-  fs::path data_;
+  testing::TempDir dir_{"quorvel-drop"};
+  fs::path data_ = dir_.path();
   platform::fake::FakePlatform platform_;
   desktop::App app_{platform_};
   int refreshes_ = 0;
