@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs a test program on a private X server and session bus, with an unlocked keyring of its own.
+set -euo pipefail
+if [ -z "${QUORVEL_SESSION_INSIDE:-}" ]; then
+  export QUORVEL_SESSION_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$@"
+fi
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" NO_AT_BRIDGE=1
+mkdir -p "$XDG_DATA_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+eval "$(printf 'test' | gnome-keyring-daemon --unlock --components=secrets)"
+"$@"
