@@ -35,6 +35,15 @@ GDBusConnection* session() {
   return bus;
 }
 
+// A connection of its own to the session bus, as another program on the desktop has.
+GDBusConnection* peer_connection() {
+  return g_dbus_connection_new_for_address_sync(
+      g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+}
+
 // Calls a method of our own tray item over the bus, as a tray host does; the reply as text.
 std::string call_item(const std::string& name, const char* path, const char* interface, const char* method,
                       GVariant* args) {
@@ -125,11 +134,7 @@ TEST_F(DesktopServices, TheItemRegistersWhenAWatcherAppears) {
       "<method name='RegisterStatusNotifierItem'><arg name='service' type='s' direction='in'/></method>"
       "</interface></node>";
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
-  GDBusConnection* watcher_bus = g_dbus_connection_new_for_address_sync(
-      g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  GDBusConnection* watcher_bus = peer_connection();
   ASSERT_NE(watcher_bus, nullptr);
   std::vector<std::string> registered;
   static const GDBusInterfaceVTable vtable{
@@ -186,11 +191,7 @@ class NotificationServer {
         "<arg type='s' direction='out'/><arg type='s' direction='out'/></method>"
         "</interface></node>";
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
+    GDBusConnection* bus = peer_connection();
     static const GDBusInterfaceVTable vtable{
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
            GDBusMethodInvocation* invocation, gpointer data) {
