@@ -2,13 +2,16 @@
 
 #include <libsecret/secret.h>
 
+#include "platform/credential_errors.hpp"
+
 namespace quorvel::platform::gtk {
 namespace {
 
+// Entries are identified by the pair (service, user) alone, whoever stored them.
 const SecretSchema* schema() {
   static const SecretSchema kSchema = {
       "com.halvik.quorvel.Credential",
-      SECRET_SCHEMA_NONE,
+      SECRET_SCHEMA_DONT_MATCH_NAME,
       {
           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
           {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -18,22 +21,50 @@ const SecretSchema* schema() {
   return &kSchema;
 }
 
+// A failure of the session bus or of the service's presence on it means the store cannot be reached;
+// anything the service itself answers (a locked collection, a dismissed prompt) is a store failure.
 Error take_error(GError* error, const char* fallback) {
-  std::string text = error != nullptr && error->message != nullptr ? error->message : fallback;
+  const std::string cause = error != nullptr && error->message != nullptr ? error->message : fallback;
+  const bool unreachable = error != nullptr && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR);
   if (error != nullptr) g_error_free(error);
-  return make_error(text);
+  return make_error(unreachable ? credential_errors::store_unreachable(cause) : credential_errors::store_failed(cause));
+}
+
+// The labels of the entries that match, when more than one does.
+Result<void> refuse_ambiguous(const std::string& service, const std::string& user) {
+  GError* error = nullptr;
+  GList* found = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error, "service", service.c_str(),
+                                             "user", user.c_str(), nullptr);
+  if (error != nullptr) return take_error(error, "the credential store failed");
+  const guint count = g_list_length(found);
+  std::string list;
+  for (GList* item = found; item != nullptr; item = item->next) {
+    gchar* label = secret_retrievable_get_label(SECRET_RETRIEVABLE(item->data));
+    list += list.empty() ? "[" : ", ";
+    list += label != nullptr ? label : "";
+    g_free(label);
+  }
+  g_list_free_full(found, g_object_unref);
+  if (count > 1) return make_error(credential_errors::ambiguous(count, list + "]"));
+  return {};
 }
 
 }  // namespace
 
 Result<std::optional<std::string>> secret_get(const std::string& service, const std::string& user) {
+  if (auto single = refuse_ambiguous(service, user); !single) return make_error(single.error());
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", service.c_str(), "user",
-                                              user.c_str(), nullptr);
+  SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", service.c_str(),
+                                                          "user", user.c_str(), nullptr);
   if (error != nullptr) return take_error(error, "the credential store failed");
-  if (secret == nullptr) return std::optional<std::string>{};
-  std::string out = secret;
-  secret_password_free(secret);
+  if (value == nullptr) return std::optional<std::string>{};
+  gsize length = 0;
+  const gchar* bytes = secret_value_get(value, &length);
+  std::string out(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+  secret_value_unref(value);
+  if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
+    return make_error(std::string(credential_errors::not_utf8));
+  }
   return std::optional<std::string>{std::move(out)};
 }
 
