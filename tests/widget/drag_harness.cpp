@@ -1,0 +1,88 @@
+// The real desktop program's back end with the widget, driven from a thread of its own for the drag
+// test (drag_tab_e2e.sh): it shows the widget as a tab at the top of the screen, reports where, waits
+// for the left button, follows the drag and reports the edge and the tab's final place.
+//
+//   ready <x> <y> <width> <height>    the tab, shown
+//   pressed                           the left button went down
+//   drag <edge>                       the drag's answer
+//   at <x> <y> <width> <height>       the tab after the drag
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "config/context.hpp"
+#include "desktop/app.hpp"
+#include "desktop/startup.hpp"
+#include "desktop/visibility.hpp"
+#include "desktop/widget/widget.hpp"
+#include "desktop/window_commands.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace {
+
+using namespace quorvel;
+using std::chrono::milliseconds;
+
+void say(const std::string& line) {
+  std::cout << line << std::endl;
+}
+
+void report(platform::Platform& p, const char* what) {
+  const auto pos = p.outer_position("widget");
+  const auto size = p.outer_size("widget");
+  if (!pos || !size) return say(std::string(what) + " unknown");
+  say(std::string(what) + " " + std::to_string(pos->x) + " " + std::to_string(pos->y) + " " +
+      std::to_string(size->width) + " " + std::to_string(size->height));
+}
+
+// Waits up to `tries` × `step` for `ready`.
+template <typename F>
+bool wait_until(platform::Platform& p, int tries, milliseconds step, F ready) {
+  for (int i = 0; i < tries; ++i) {
+    if (ready()) return true;
+    p.sleep_for(step);
+  }
+  return ready();
+}
+
+void drive(desktop::App& app) {
+  auto& p = app.platform;
+  if (!wait_until(p, 400, milliseconds(50), [&] { return p.has_window("widget"); })) {
+    say("no widget window");
+    return p.exit(1);
+  }
+  desktop::set_session_active(app, true);
+  app.reminder.with([](desktop::ReminderState& s) { s.widget_collapsed = true; });
+  p.set_position("widget", {490, 10});  // its centre is then nearest the top
+  desktop::show_widget_window(app);
+  p.sleep_for(milliseconds(1000));
+  report(p, "ready");
+
+  if (!wait_until(p, 3000, milliseconds(10), [&] { return p.left_button_pressed(); })) {
+    say("the button never went down");
+    return p.exit(1);
+  }
+  say("pressed");
+  say("drag " + std::string(widget::edge_name(widget::drag_widget_tab(p))));
+  p.sleep_for(milliseconds(500));
+  report(p, "at");
+  p.exit(0);
+}
+
+}  // namespace
+
+int main() {
+  auto platform = platform::gtk::make_gtk_platform();
+  auto app = std::make_unique<desktop::App>(*platform);
+  const int code = desktop::run_app(
+      *app, [] { return std::any(std::make_shared<const config::Context>(config::generated_context())); },
+      [](desktop::App& a) {
+        widget::install_widget(a);
+        desktop::install_window_commands(a);
+        desktop::start_thread(a, drive);
+      },
+      std::cerr);
+  std::fflush(nullptr);
+  return code;
+}
