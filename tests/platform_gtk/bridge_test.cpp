@@ -217,6 +217,43 @@ TEST_F(WebWindowsTest, ClickedLinksOpenExternallyWhenTheyAskForANewWindowOrCarry
   EXPECT_STREQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(w)))), "quorvel://localhost/index.html");
 }
 
+// A press on a drag region moves the window with the real pointer until the button is released.
+TEST_F(WebWindowsTest, StartDraggingMovesTheWindowWithThePointer) {
+  open({"widget"},
+       "document.getElementById('bar').addEventListener('mousedown', (e) => {"
+       "  if (e.button === 0) host.postMessage({cmd: 'plugin:start_dragging', args: {}});"
+       "});"
+       "report('ready');",
+       "<style>body{margin:0} #bar{height:60px;background:#345}</style><div id='bar'></div>");
+  GtkWindow* w = windows_->find("widget");
+  ASSERT_NE(w, nullptr);
+  gtk_window_move(w, 40, 40);
+  gtk_widget_show(GTK_WIDGET(w));
+  gint x = 0;
+  gint y = 0;
+  ASSERT_TRUE(run_until([&] {
+    if (reports_.items.empty() || !gtk_widget_get_mapped(GTK_WIDGET(w))) return false;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(w)), &x, &y);
+    return x > 0;
+  }));
+  auto xdotool = [&](const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    run_until([&] { return std::chrono::steady_clock::now() > until; });
+  };
+  xdotool("mousemove --sync " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " mousedown 1");
+  for (int step = 1; step <= 5; ++step) {
+    xdotool("mousemove --sync " + std::to_string(x + 20 + 20 * step) + " " + std::to_string(y + 20 + 12 * step));
+  }
+  xdotool("mouseup 1");
+  gint moved_x = 0;
+  gint moved_y = 0;
+  EXPECT_TRUE(run_until([&] {
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(w)), &moved_x, &moved_y);
+    return moved_x == x + 100 && moved_y == y + 60;
+  })) << "from " << x << "," << y << " to " << moved_x << "," << moved_y;
+}
+
 TEST_F(WebWindowsTest, ThePageNotificationObjectGoesToTheNotifier) {
   open({"main"},
        "report({permission: Notification.permission});"
