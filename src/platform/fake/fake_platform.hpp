@@ -81,6 +81,7 @@ class FakePlatform final : public Platform {
   void set_queue_threads(bool queue);
   // Runs the queued thread bodies (and those they queue) on the calling thread; returns how many ran.
   int run_queued_threads();
+  std::size_t queued_thread_count() const;
 
   void set_data_dir(std::optional<std::filesystem::path> dir);
   void set_process_script(const std::string& program, ProcessScript script);

@@ -1,0 +1,21 @@
+#include "desktop/backend/backend.hpp"
+
+#include <memory>
+
+#include "config/context.hpp"
+#include "desktop/reminders/reminder_commands.hpp"
+#include "desktop/startup.hpp"
+
+namespace quorvel::desktop {
+
+std::any make_generated_context() {
+  return std::make_shared<const config::Context>(config::generated_context());
+}
+
+void install_subsystems(App& app) {
+  reminders::install_reminders(app);
+}
+
+void run(platform::Platform& platform) { run(platform, &make_generated_context, &install_subsystems); }
+
+}  // namespace quorvel::desktop

@@ -1,0 +1,21 @@
+#pragma once
+// The whole back end assembled: the generated context, every subsystem installed into the shell, and
+// the process's run step. The desktop program and the headless host both start from here.
+#include <any>
+
+#include "desktop/app.hpp"
+#include "platform/platform.hpp"
+
+namespace quorvel::desktop {
+
+// config::generated_context() as the platform's `build` takes it: std::shared_ptr<const config::Context>.
+std::any make_generated_context();
+
+// Registers every subsystem's command bodies, background threads and shell steps. A subsystem adds
+// its own installer here, e.g. `install_reminders(app);`.
+void install_subsystems(App& app);
+
+// The run step of the desktop program: start-up with every subsystem, then the process ends.
+[[noreturn]] void run(platform::Platform& platform);
+
+}  // namespace quorvel::desktop

@@ -1,0 +1,95 @@
+#include "host/host.hpp"
+
+#include <memory>
+
+#include "records/json.hpp"
+
+namespace quorvel::host {
+
+namespace {
+
+std::string json_quoted(std::string_view text) {
+  std::string out;
+  json::write_string(out, text);
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return s.substr(first, last - first + 1);
+}
+
+// Splits "word rest" at the first blank.
+std::pair<std::string_view, std::string_view> split_word(std::string_view line) {
+  const auto blank = line.find_first_of(" \t");
+  if (blank == std::string_view::npos) return {line, {}};
+  return {line.substr(0, blank), trim(line.substr(blank + 1))};
+}
+
+}  // namespace
+
+Host::Host(platform::fake::FakePlatform& fake, desktop::App& app, std::ostream& out)
+    : fake_(fake), app_(app), out_(out) {}
+
+void Host::add_control(const std::string& name, Control control) { controls_[name] = std::move(control); }
+
+void Host::print(const std::string& line) {
+  std::lock_guard lock(out_mutex_);
+  out_ << line << '\n';
+  out_.flush();
+}
+
+bool Host::run_control(std::string_view name, std::string_view rest) {
+  const auto it = controls_.find(name);
+  if (it == controls_.end()) {
+    print("err " + json_quoted("unknown host control ." + std::string(name)));
+    return false;
+  }
+  auto done = it->second(*this, rest);
+  print(done ? std::string("ok") : "err " + json_quoted(done.error()));
+  return done.ok();
+}
+
+void Host::handle_line(const std::string& raw, const std::function<void()>& answered) {
+  const std::string_view line = trim(raw);
+  if (line.front() == '.') {
+    const auto [name, rest] = split_word(line.substr(1));
+    run_control(name, rest);
+    if (name == "quit") quit_ = true;
+    answered();
+    return;
+  }
+  const auto [name_view, args_view] = split_word(line);
+  const std::string name(name_view);
+  platform::CommandArgs args;
+  args.json = args_view.empty() ? "{}" : std::string(args_view);
+  const bool deferred = deferred_.count(name) > 0;
+  fake_.call("main", name, std::move(args), [this, name, deferred, answered](platform::Reply reply) {
+    std::string text = reply.ok ? "ok " + reply.body : "err " + json_quoted(reply.body);
+    print(deferred ? "done " + name + " " + text : text);
+    if (!deferred) answered();
+  });
+  if (deferred) answered();
+}
+
+void Host::serve(std::istream& in) {
+  std::string line;
+  while (!quit_ && std::getline(in, line)) {
+    if (trim(line).empty()) continue;
+    auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+    auto done = std::make_shared<bool>(false);
+    auto answered = [state, done] {
+      std::lock_guard lock(state->first);
+      *done = true;
+      state->second.notify_all();
+    };
+    fake_.post_to_main([this, line, answered] { handle_line(line, answered); });
+    std::unique_lock lock(state->first);
+    state->second.wait(lock, [&] { return *done; });
+  }
+  fake_.exit(0);
+}
+
+}  // namespace quorvel::host

@@ -1,0 +1,64 @@
+// Drives the built quorvel-host through its standard input and output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "host_process.hpp"
+
+namespace quorvel::host::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DataDir {
+  fs::path root;
+  fs::path data;
+  DataDir() {
+    char tmpl[] = "/tmp/quorvel-host-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    data = root / "data";
+  }
+  ~DataDir() { fs::remove_all(root); }
+};
+
+TEST(HostProtocol, AnswersEveryLineBeforeTheNextAndQuitsWithZero) {
+  DataDir dir;
+  HostProcess host({"--data", dir.data.string()});
+  ASSERT_TRUE(host.running());
+  const std::vector<std::pair<std::string, std::string>> exchanges = {
+      {"nope {}", R"(err "Command nope not found")"},
+      {"Show_main", R"(err "Command Show_main not found")"},
+      {R"(snooze_alarm {"id":"m"})",
+       R"(err "invalid args `minutes` for command `snooze_alarm`: command snooze_alarm missing required key minutes")"},
+      {"show_detail", R"(err "invalid args `item` for command `show_detail`: command show_detail missing required key item")"},
+      {"cloud_set_events {}",
+       R"(err "invalid args `events` for command `cloud_set_events`: command cloud_set_events missing required key events")"},
+      {".nosuch 1", R"(err "unknown host control .nosuch")"},
+      {".quit", "ok"},
+  };
+  for (const auto& [line, answer] : exchanges) EXPECT_EQ(host.ask(line), answer) << line;
+  EXPECT_EQ(host.wait_exit(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.data.c_str(), &st), 0) << "the data folder is DIR itself";
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_directory(dir.data / "outlook-inbox"));
+}
+
+TEST(HostProtocol, TheEndOfInputEndsTheHostWithZero) {
+  DataDir dir;
+  HostProcess host({"--data", dir.data.string()});
+  ASSERT_TRUE(host.running());
+  host.close_input();
+  EXPECT_EQ(host.read_line(), std::nullopt);
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST(HostProtocol, RefusesUnknownArguments) {
+  HostProcess host({"--bogus"});
+  ASSERT_TRUE(host.running());
+  EXPECT_EQ(host.wait_exit(), 2);
+}
+
+}  // namespace
+}  // namespace quorvel::host::test
