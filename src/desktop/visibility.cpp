@@ -117,13 +117,4 @@ void show_login_thread(App& app, const std::optional<std::string>& message) {
   }
 }
 
-void start_thread(App& app, std::function<void(App&)> body) {
-  app.platform.start_thread([&app, body = std::move(body)] {
-    try {
-      body(app);
-    } catch (...) {
-    }
-  });
-}
-
 }  // namespace quorvel::desktop
