@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "config/context.hpp"
+#include "desktop/meetings/cloud_commands.hpp"
+#include "desktop/meetings/drop_folder.hpp"
 #include "desktop/reminders/reminder_commands.hpp"
 #include "desktop/startup.hpp"
 
@@ -13,7 +15,10 @@ std::any make_generated_context() {
 }
 
 void install_subsystems(App& app) {
-  reminders::install_reminders(app);
+  reminders::ReminderLoopSteps reminder_steps;
+  reminder_steps.import_ics_folder = &meetings::import_ics_folder;
+  reminders::install_reminders(app, reminder_steps);
+  meetings::install_meetings(app);
 }
 
 void run(platform::Platform& platform) { run(platform, &make_generated_context, &install_subsystems); }
