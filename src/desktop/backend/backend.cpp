@@ -6,7 +6,10 @@
 #include "desktop/meetings/cloud_commands.hpp"
 #include "desktop/meetings/drop_folder.hpp"
 #include "desktop/reminders/reminder_commands.hpp"
+#include "desktop/cloud_secret.hpp"
 #include "desktop/startup.hpp"
+#include "desktop/widget/widget.hpp"
+#include "desktop/window_commands.hpp"
 
 namespace quorvel::desktop {
 
@@ -19,6 +22,9 @@ void install_subsystems(App& app) {
   reminder_steps.import_ics_folder = &meetings::import_ics_folder;
   reminders::install_reminders(app, reminder_steps);
   meetings::install_meetings(app);
+  widget::install_widget(app);
+  install_window_commands(app);
+  install_cloud_secret_commands(app);
 }
 
 void run(platform::Platform& platform) { run(platform, &make_generated_context, &install_subsystems); }
