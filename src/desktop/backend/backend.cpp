@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "config/context.hpp"
+#include "desktop/cloud_secret.hpp"
 #include "desktop/meetings/cloud_commands.hpp"
 #include "desktop/meetings/drop_folder.hpp"
 #include "desktop/reminders/reminder_commands.hpp"
-#include "desktop/cloud_secret.hpp"
 #include "desktop/startup.hpp"
 #include "desktop/widget/widget.hpp"
 #include "desktop/window_commands.hpp"
