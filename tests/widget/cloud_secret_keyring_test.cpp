@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <libsecret/secret.h>
+
 #include "desktop/cloud_secret.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
@@ -65,6 +67,41 @@ TEST_F(CloudSecretKeyring, ASecretThatIsNotTextIsRefused) {
   auto read = cloud_secret_get(*desktop, "refresh-token");
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), "Data is not UTF-8 encoded");
+}
+
+// Adds one more item with the token's attributes to the default collection, beside any there is.
+void add_item_beside(const char* label) {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  ASSERT_NE(service, nullptr) << (error ? error->message : "");
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  g_object_unref(service);
+  ASSERT_NE(collection, nullptr) << (error ? error->message : "");
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>("Quorvel.Cloud"));
+  g_hash_table_insert(attributes, const_cast<char*>("user"), const_cast<char*>("refresh-token"));
+  SecretValue* value = secret_value_new("other", -1, "text/plain");
+  SecretItem* item = secret_item_create_sync(collection, nullptr, attributes, label, value, SECRET_ITEM_CREATE_NONE,
+                                             nullptr, &error);
+  EXPECT_NE(item, nullptr) << (error ? error->message : "");
+  if (item != nullptr) g_object_unref(item);
+  if (error != nullptr) g_error_free(error);
+  secret_value_unref(value);
+  g_hash_table_unref(attributes);
+  g_object_unref(collection);
+}
+
+TEST_F(CloudSecretKeyring, TwoMatchingEntriesAreNamedRatherThanOnePicked) {
+  ASSERT_TRUE(cloud_secret_set(*desktop, "refresh-token", "mine").ok());
+  add_item_beside("other program");
+  auto read = cloud_secret_get(*desktop, "refresh-token");
+  ASSERT_FALSE(read.ok());
+  EXPECT_TRUE(read.error() == "Entry is matched by 2 credentials: [refresh-token.Quorvel.Cloud, other program]" ||
+              read.error() == "Entry is matched by 2 credentials: [other program, refresh-token.Quorvel.Cloud]")
+      << read.error();
+  EXPECT_TRUE(cloud_secret_delete(*desktop, "refresh-token").ok());  // removes both
+  EXPECT_EQ(*cloud_secret_get(*desktop, "refresh-token"), std::nullopt);
 }
 
 // Run with the session bus pointing nowhere.

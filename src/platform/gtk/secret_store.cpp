@@ -33,13 +33,14 @@ Error take_error(GError* error, const char* fallback) {
 // The labels of the entries that match, when more than one does.
 Result<void> refuse_ambiguous(const std::string& service, const std::string& user) {
   GError* error = nullptr;
-  GList* found = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error, "service", service.c_str(),
-                                             "user", user.c_str(), nullptr);
+  GHashTable* attributes = secret_attributes_build(schema(), "service", service.c_str(), "user", user.c_str(), nullptr);
+  GList* found = secret_service_search_sync(nullptr, schema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+  g_hash_table_unref(attributes);
   if (error != nullptr) return take_error(error, "the credential store failed");
   const guint count = g_list_length(found);
   std::string list;
   for (GList* item = found; item != nullptr; item = item->next) {
-    gchar* label = secret_retrievable_get_label(SECRET_RETRIEVABLE(item->data));
+    gchar* label = secret_item_get_label(SECRET_ITEM(item->data));
     list += list.empty() ? "[" : ", ";
     list += label != nullptr ? label : "";
     g_free(label);
