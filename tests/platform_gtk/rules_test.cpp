@@ -64,6 +64,25 @@ TEST(WebRules, TextsBecomeStringLiteralsThatCannotEscapeTheirScript) {
   EXPECT_EQ(js_string("\xE2\x80"), "\"\xE2\x80\"");  // a cut-off sequence stays as it is
 }
 
+TEST(WebRules, DoublePressesAreTwoQuickNearPressesAndNoMore) {
+  const Press first = next_press(Press{}, 1000, 50, 50, 400, 5);
+  EXPECT_TRUE(first.valid);
+  EXPECT_FALSE(first.second_of_double);
+  const Press second = next_press(first, 1300, 53, 48, 400, 5);
+  EXPECT_TRUE(second.second_of_double);
+  // A third quick press starts a new pair instead of toggling the window back.
+  const Press third = next_press(second, 1500, 53, 48, 400, 5);
+  EXPECT_FALSE(third.second_of_double);
+  EXPECT_TRUE(next_press(third, 1600, 53, 48, 400, 5).second_of_double);
+
+  EXPECT_FALSE(next_press(first, 1401, 50, 50, 400, 5).second_of_double);  // too late
+  EXPECT_FALSE(next_press(first, 1100, 56, 50, 400, 5).second_of_double);  // too far
+  EXPECT_FALSE(next_press(Press{}, 0, 0, 0, 400, 5).second_of_double);     // nothing before
+  // The display server's clock may wrap around between the two presses.
+  const Press late = next_press(Press{}, 0xFFFFFF00u, 5, 5, 400, 5);
+  EXPECT_TRUE(next_press(late, 0x00000010u, 5, 5, 400, 5).second_of_double);
+}
+
 TEST(Notifications, BodiesAreEscapedForMarkupServers) {
   EXPECT_EQ(escape_markup("Pagar <b>luz</b> & \"agua\""), "Pagar &lt;b&gt;luz&lt;/b&gt; &amp; &quot;agua&quot;");
   EXPECT_EQ(escape_markup("Reunión 10:00"), "Reunión 10:00");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace quorvel::platform::gtk {
@@ -104,6 +105,13 @@ std::string event_script(std::string_view name, std::string_view payload_json) {
   // The payload travels as a string and is parsed by the page, so a payload is only ever data.
   return "(function(){var r = window.__quorvelReceive; if (typeof r === 'function') r(" + js_string(name) +
          ", JSON.parse(" + js_string(payload_json) + "));})();";
+}
+
+Press next_press(const Press& before, std::uint32_t time, double x, double y, std::uint32_t double_time,
+                 double distance) {
+  const bool second = before.valid && !before.second_of_double && time - before.time <= double_time &&
+                      std::abs(x - before.x) <= distance && std::abs(y - before.y) <= distance;
+  return Press{true, time, x, y, second, false};
 }
 
 }  // namespace quorvel::platform::gtk

@@ -1,6 +1,7 @@
 #pragma once
 // The rules the web views follow, as plain functions: which addresses belong to our own page, which
 // links may be handed to the system, and the scripts that carry the label and the events to a page.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,21 @@ std::string notification_script();
 
 // The script that hands the event `name` with its JSON payload to the page's receiver.
 std::string event_script(std::string_view name, std::string_view payload_json);
+
+// A primary-button press on a view, in root-window coordinates: where a window drag starts, and
+// whether it was the second press of a double press.
+struct Press {
+  bool valid = false;
+  std::uint32_t time = 0;  // ms, the display server's clock
+  double x = 0;
+  double y = 0;
+  bool second_of_double = false;
+  bool used = false;  // its double press has toggled the window already
+};
+
+// The press that follows `before`: the second of a double press when it comes within `double_time`
+// ms and `distance` px of a press that was not itself one (a third quick press starts anew).
+Press next_press(const Press& before, std::uint32_t time, double x, double y, std::uint32_t double_time,
+                 double distance);
 
 }  // namespace quorvel::platform::gtk

@@ -11,16 +11,6 @@
 
 namespace quorvel::platform::gtk {
 
-// The last primary-button press on a view: where a window drag starts from, and whether it was the
-// second press of a double press.
-struct Press {
-  bool valid = false;
-  guint32 time = 0;
-  double x_root = 0;
-  double y_root = 0;
-  bool double_press = false;
-};
-
 struct WebWindows::Window {
   WebWindows* owner = nullptr;
   WindowSpec spec;
@@ -150,9 +140,9 @@ CommandArgs read_args(JSCValue* args) {
 void start_dragging(WebWindows::Window& w) {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
   if (gdk_window == nullptr || !w.press.valid) return;
-  if (w.press.double_press) {
-    w.press.double_press = false;
-    if (!w.spec.resizable) return;
+  if (w.press.second_of_double) {
+    if (w.press.used || !w.spec.resizable) return;
+    w.press.used = true;
     if (gtk_window_is_maximized(w.window)) {
       gtk_window_unmaximize(w.window);
     } else {
@@ -167,7 +157,7 @@ void start_dragging(WebWindows::Window& w) {
   gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
   // The press may already be over by the time the page asks; a drag then has nothing to follow.
   if ((mask & GDK_BUTTON1_MASK) == 0) return;
-  gtk_window_begin_move_drag(w.window, 1, static_cast<gint>(w.press.x_root), static_cast<gint>(w.press.y_root),
+  gtk_window_begin_move_drag(w.window, 1, static_cast<gint>(w.press.x), static_cast<gint>(w.press.y),
                              w.press.time);
 }
 
@@ -267,11 +257,8 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data
   gint double_distance = 5;
   g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &double_time, "gtk-double-click-distance",
                &double_distance, nullptr);
-  const Press& before = w.press;
-  bool is_double = before.valid && !before.double_press && event->time - before.time <= static_cast<guint32>(double_time) &&
-                   std::abs(event->x_root - before.x_root) <= double_distance &&
-                   std::abs(event->y_root - before.y_root) <= double_distance;
-  w.press = Press{true, event->time, event->x_root, event->y_root, is_double};
+  w.press = next_press(w.press, event->time, event->x_root, event->y_root, static_cast<std::uint32_t>(double_time),
+                       double_distance);
   return FALSE;
 }
 
