@@ -74,6 +74,10 @@ gdbus call --session -d "$item" -o /StatusNotifierItem -m org.kde.StatusNotifier
 login_shown() { [ "$(visible_labels)" = "login" ]; }
 wait_for 200 login_shown || fail "after a left click the visible windows are '$(visible_labels)', not the sign-in window"
 
+# The six views share one web process.
+web_processes=$(ps -o comm= --ppid "$app_pid" | grep -c '^WebKitWebProces' || true)
+[ "$web_processes" -eq 1 ] || fail "$web_processes web processes for the six views"
+
 layout=$(gdbus call --session -d "$item" -o /MenuBar -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
 quit_id=$(sed -n "s/.*<(\([0-9]*\), {'label': <'Salir'>.*/\1/p" <<<"$layout")
 [ -n "$quit_id" ] || fail "no quit item in the menu: $layout"
