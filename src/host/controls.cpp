@@ -1,4 +1,5 @@
 #include "host/host.hpp"
+#include "host/reminder_controls.hpp"
 
 namespace quorvel::host {
 
@@ -6,6 +7,7 @@ void install_host_controls(Host& host) {
   host.add_control("quit", [](Host&, std::string_view) -> Result<void> { return {}; });
   host.add_deferred_command("drag_widget_tab");
   host.add_deferred_command("snap_widget");
+  install_reminder_controls(host);
 }
 
 }  // namespace quorvel::host

@@ -303,7 +303,11 @@ TEST_F(ReminderServiceTest, DISABLED_MeetingListFromARealMailDatabase) {
   fs::remove(dir_ / "mail.db");
   EXPECT_EQ(mail_meetings(app_).size(), 2u);
   set_now("2026-03-06T00:00");
-  EXPECT_EQ(mail_meetings(app_), std::vector<MeetingDto>{c1}) << "only cloud events without the database";
+  // Without the stored events the cloud copy of u1 is no longer shadowed.
+  const auto cloud_only = mail_meetings(app_);
+  ASSERT_EQ(cloud_only.size(), 2u);
+  EXPECT_EQ(cloud_only[0].id, "mail:u1|202603051800");
+  EXPECT_EQ(cloud_only[1], c1);
 }
 
 TEST_F(ReminderServiceTest, AnUnopenableDatabaseLeavesTheCloudMeetings) {

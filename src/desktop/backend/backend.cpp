@@ -17,10 +17,14 @@ std::any make_generated_context() {
   return std::make_shared<const config::Context>(config::generated_context());
 }
 
+reminders::ReminderLoopSteps reminder_loop_steps() {
+  reminders::ReminderLoopSteps steps;
+  steps.import_ics_folder = &meetings::import_ics_folder;
+  return steps;
+}
+
 void install_subsystems(App& app) {
-  reminders::ReminderLoopSteps reminder_steps;
-  reminder_steps.import_ics_folder = &meetings::import_ics_folder;
-  reminders::install_reminders(app, reminder_steps);
+  reminders::install_reminders(app, reminder_loop_steps());
   meetings::install_meetings(app);
   widget::install_widget(app);
   install_window_commands(app);

@@ -4,12 +4,16 @@
 #include <any>
 
 #include "desktop/app.hpp"
+#include "desktop/reminders/reminder_loop.hpp"
 #include "platform/platform.hpp"
 
 namespace quorvel::desktop {
 
 // config::generated_context() as the platform's `build` takes it: std::shared_ptr<const config::Context>.
 std::any make_generated_context();
+
+// The steps the reminder loop runs before its tick (the drop-folder import, later the Outlook export).
+reminders::ReminderLoopSteps reminder_loop_steps();
 
 // Registers every subsystem's command bodies, background threads and shell steps. A subsystem adds
 // its own installer here, e.g. `install_reminders(app);`.
