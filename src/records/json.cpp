@@ -1,15 +1,290 @@
-// Placeholder bodies until the reader and writer land.
 #include "records/json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "records/internal/text_reader.hpp"
+#include "records/internal/utf8.hpp"
 
 namespace quorvel::json {
 
-Result<Value> parse(std::string_view) { return make_error("not implemented"); }
-void write(std::string&, const Value&) {}
-std::string to_string(const Value&) { return {}; }
-void write_string(std::string&, std::string_view) {}
-void write_float(std::string&, double) {}
-std::string describe(const Value&) { return {}; }
-std::string describe_number(const Number&) { return {}; }
-std::string describe_string(std::string_view) { return {}; }
+using internal::TextReader;
+
+namespace {
+
+bool parse_value(TextReader& in, Value& out);
+
+bool parse_array(TextReader& in, Value& out) {
+  if (!in.enter()) return false;
+  out = Array{};
+  Array& items = out.as_array();
+  bool first = true, has = false;
+  for (;;) {
+    if (!in.next_element(first, has)) return false;
+    if (!has) break;
+    items.emplace_back();
+    if (!parse_value(in, items.back())) return false;
+  }
+  in.bump();
+  in.leave();
+  return true;
+}
+
+bool parse_object(TextReader& in, Value& out) {
+  if (!in.enter()) return false;
+  out = Object{};
+  Object& members = out.as_object();
+  std::string key;
+  bool first = true, has = false;
+  for (;;) {
+    if (!in.next_key(first, has)) return false;
+    if (!has) break;
+    if (!in.read_string(key) || !in.colon()) return false;
+    // A repeated key keeps the last value.
+    Value& slot = members.try_emplace(std::move(key)).first->second;
+    slot = Value();
+    if (!parse_value(in, slot)) return false;
+  }
+  in.bump();
+  in.leave();
+  return true;
+}
+
+bool parse_value(TextReader& in, Value& out) {
+  int c = in.peek_ws();
+  switch (c) {
+    case '"': {
+      std::string s;
+      if (!in.read_string(s)) return false;
+      out = std::move(s);
+      return true;
+    }
+    case '[': return parse_array(in, out);
+    case '{': return parse_object(in, out);
+    case 't': in.bump(); out = true; return in.read_ident("rue");
+    case 'f': in.bump(); out = false; return in.read_ident("alse");
+    case 'n': in.bump(); out = nullptr; return in.read_ident("ull");
+    case -1: return in.fail_peek("EOF while parsing a value");
+    default:
+      if (c == '-' || (c >= '0' && c <= '9')) {
+        Number n;
+        if (!in.read_number(n)) return false;
+        out = n;
+        return true;
+      }
+      return in.fail_peek("expected value");
+  }
+}
+
+void append_unsigned(std::string& out, std::uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void append_signed(std::string& out, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Whether a code point is shown as is in a description; controls, separators, format characters,
+// private-use characters and non-characters are escaped.
+bool printable(std::uint32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) return false;
+  if (c < 0x600) return true;
+  if ((c >= 0x600 && c <= 0x605) || c == 0x61C || c == 0x6DD || c == 0x70F || c == 0x1680 ||
+      c == 0x180E)
+    return false;
+  if ((c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F))
+    return false;
+  if (c == 0x3000 || (c >= 0xE000 && c <= 0xF8FF) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB))
+    return false;
+  if ((c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF)) return false;
+  if ((c >= 0xE0000 && c <= 0xE007F) || c >= 0xF0000) return false;
+  return true;
+}
+
+}  // namespace
+
+Result<Value> parse(std::string_view text) {
+  TextReader in(text);
+  Result<Value> result{Value()};
+  if (!parse_value(in, *result) || !in.finish()) return make_error(in.error_text());
+  return result;
+}
+
+void write_string(std::string& out, std::string_view s) {
+  out.push_back('"');
+  const char* p = s.data();
+  const char* end = p + s.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(run, p);
+    run = p + 1;
+    switch (c) {
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case '\b': out.append("\\b", 2); break;
+      case '\t': out.append("\\t", 2); break;
+      case '\n': out.append("\\n", 2); break;
+      case '\f': out.append("\\f", 2); break;
+      case '\r': out.append("\\r", 2); break;
+      default: {
+        char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.append(esc, 6);
+      }
+    }
+  }
+  out.append(run, p);
+  out.push_back('"');
+}
+
+void write_float(std::string& out, double d) {
+  if (d == 0) {
+    out.append(std::signbit(d) ? "-0.0" : "0.0");
+    return;
+  }
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  // buf holds [-]D[.DDD]e(+|-)XX: split it into digits and a decimal exponent.
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  bool negative = sci.front() == '-';
+  if (negative) sci.remove_prefix(1);
+  std::size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e))
+    if (c != '.') digits.push_back(c);
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  if (negative) out.push_back('-');
+  double magnitude = std::fabs(d);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    if (exponent >= 0) {
+      auto int_len = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= int_len) {
+        out.append(digits).append(int_len - digits.size(), '0').append(".0");
+      } else {
+        out.append(digits, 0, int_len).push_back('.');
+        out.append(digits, int_len);
+      }
+    } else {
+      out.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
+    }
+    return;
+  }
+  out.push_back(digits[0]);
+  if (digits.size() > 1) out.append(".").append(digits, 1);
+  out.push_back('e');
+  append_signed(out, exponent);
+}
+
+void write(std::string& out, const Value& v) {
+  switch (v.type()) {
+    case Type::Null: out.append("null"); break;
+    case Type::Bool: out.append(v.as_bool() ? "true" : "false"); break;
+    case Type::Number: {
+      const Number& n = v.as_number();
+      if (n.is_unsigned()) append_unsigned(out, n.unsigned_value());
+      else if (n.is_negative()) append_signed(out, n.negative_value());
+      else if (std::isfinite(n.float_value())) write_float(out, n.float_value());
+      else out.append("null");
+      break;
+    }
+    case Type::String: write_string(out, v.as_string()); break;
+    case Type::Array: {
+      out.push_back('[');
+      bool first = true;
+      for (const Value& item : v.as_array()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write(out, item);
+      }
+      out.push_back(']');
+      break;
+    }
+    case Type::Object: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, item] : v.as_object()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_string(out, key);
+        out.push_back(':');
+        write(out, item);
+      }
+      out.push_back('}');
+      break;
+    }
+  }
+}
+
+std::string to_string(const Value& v) {
+  std::string out;
+  write(out, v);
+  return out;
+}
+
+std::string describe_number(const Number& n) {
+  std::string s;
+  if (n.is_float()) {
+    s = "floating point `";
+    write_float(s, n.float_value());
+  } else {
+    s = "integer `";
+    if (n.is_unsigned()) append_unsigned(s, n.unsigned_value());
+    else append_signed(s, n.negative_value());
+  }
+  s.push_back('`');
+  return s;
+}
+
+std::string describe_string(std::string_view text) {
+  std::string s = "string \"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t at = i;
+    std::uint32_t c = 0;
+    if (!internal::next_code_point(text, i, c)) {
+      c = static_cast<unsigned char>(text[i]);
+      ++i;
+    }
+    switch (c) {
+      case '"': s.append("\\\""); continue;
+      case '\\': s.append("\\\\"); continue;
+      case '\t': s.append("\\t"); continue;
+      case '\r': s.append("\\r"); continue;
+      case '\n': s.append("\\n"); continue;
+      case 0: s.append("\\0"); continue;
+      default: break;
+    }
+    if (printable(c)) {
+      s.append(text, at, i - at);
+      continue;
+    }
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+    s.append(buf, static_cast<std::size_t>(n));
+  }
+  s.push_back('"');
+  return s;
+}
+
+std::string describe(const Value& v) {
+  switch (v.type()) {
+    case Type::Null: return "null";
+    case Type::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Type::Number: return describe_number(v.as_number());
+    case Type::String: return describe_string(v.as_string());
+    case Type::Array: return "sequence";
+    case Type::Object: return "map";
+  }
+  return {};
+}
 
 }  // namespace quorvel::json

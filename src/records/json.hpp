@@ -73,8 +73,20 @@ using Member = std::pair<const std::string, Value>;
 
 class Value {
  public:
-  Value() = default;
-  Value(std::nullptr_t) {}
+  Value() noexcept = default;
+  Value(std::nullptr_t) noexcept {}
+  Value(const Value&) = default;
+  Value& operator=(const Value&) = default;
+  // Moves by alternative: the generic move of the variant trips GCC 12's uninitialised-use analysis.
+  Value(Value&& o) noexcept { move_from(std::move(o)); }
+  Value& operator=(Value&& o) noexcept {
+    if (this != &o) {
+      Value taken(std::move(o));  // o may live inside this value
+      move_from(std::move(taken));
+    }
+    return *this;
+  }
+  ~Value() = default;
   Value(bool b) : data_(b) {}
   template <typename I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
@@ -142,6 +154,16 @@ class Value {
   bool operator==(const Value& o) const { return data_ == o.data_; }
 
  private:
+  void move_from(Value&& o) noexcept {
+    switch (o.type()) {
+      case Type::Null: data_.emplace<0>(); break;
+      case Type::Bool: data_.emplace<1>(std::get<1>(o.data_)); break;
+      case Type::Number: data_.emplace<2>(std::get<2>(o.data_)); break;
+      case Type::String: data_.emplace<3>(std::move(std::get<3>(o.data_))); break;
+      case Type::Array: data_.emplace<4>(std::move(std::get<4>(o.data_))); break;
+      case Type::Object: data_.emplace<5>(std::move(std::get<5>(o.data_))); break;
+    }
+  }
   std::variant<std::nullptr_t, bool, Number, std::string, Array, Object> data_;
 };
 

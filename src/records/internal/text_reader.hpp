@@ -1,0 +1,111 @@
+#pragma once
+// A cursor over JSON text with the grammar pieces that the value parser and the record readers share.
+//
+// Every operation returns false on failure after recording the message and how many bytes the reader
+// had looked at; error_text() turns that into "{message} at line {line} column {column}".
+// "fail" positions count the bytes consumed so far; "fail_peek" also counts the byte just peeked at.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/json.hpp"
+
+namespace quorvel::json::internal {
+
+// Bytes that end the fast scan of a string: '"', '\\', control characters and non-ASCII bytes.
+extern const bool kStringStop[256];
+
+class TextReader {
+ public:
+  explicit TextReader(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+  // Skips whitespace and returns the next byte without consuming it, or -1 at the end.
+  int peek_ws() {
+    while (p_ != end_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c > ' ' || (c != ' ' && c != '\n' && c != '\t' && c != '\r')) return c;
+      ++p_;
+    }
+    return -1;
+  }
+  void bump() { ++p_; }
+
+  bool fail(std::string message);
+  bool fail_peek(std::string message);
+  const std::string& message() const { return message_; }
+  // The message with " at line {line} column {column}".
+  std::string error_text() const;
+
+  // After the first letter was consumed: the rest of true, false or null.
+  bool read_ident(std::string_view rest) {
+    for (char expected : rest) {
+      if (p_ == end_) return fail("EOF while parsing a value");
+      if (*p_++ != expected) return fail("expected ident");
+    }
+    return true;
+  }
+
+  // At a peeked '-' or digit: reads a number. With classify false only the grammar is checked.
+  bool read_number(Number& out, bool classify = true);
+
+  // At a peeked '"': reads the string, escapes resolved, into out (replacing its content).
+  bool read_string(std::string& out) {
+    ++p_;
+    const char* start = p_;
+    while (p_ != end_ && !kStringStop[static_cast<unsigned char>(*p_)]) ++p_;
+    if (p_ != end_ && *p_ == '"') {
+      out.assign(start, p_);
+      ++p_;
+      return true;
+    }
+    out.assign(start, p_);
+    return read_string_rest(out);
+  }
+  // At a peeked '"': checks a string without keeping it.
+  bool skip_string();
+
+  // At a peeked '[' or '{': counts one more level of nesting and consumes the bracket.
+  bool enter() {
+    if (++depth_ > kMaxDepth) return fail_peek("recursion limit exceeded");
+    ++p_;
+    return true;
+  }
+  void leave() { --depth_; }
+
+  // Inside an array: has becomes false at a peeked ']' (left unconsumed).
+  bool next_element(bool& first, bool& has);
+  // After the elements that were wanted: consumes ']', refusing further elements.
+  bool end_array();
+  // Inside an object: has becomes false at a peeked '}' (left unconsumed); otherwise at a peeked '"'.
+  bool next_key(bool& first, bool& has);
+  bool colon() {
+    int c = peek_ws();
+    if (c == ':') {
+      ++p_;
+      return true;
+    }
+    return fail_peek(c < 0 ? "EOF while parsing an object" : "expected `:`");
+  }
+
+  bool skip_value();
+  // The value at the cursor is of the wrong type: reads it to describe it and fails with
+  // "invalid type: {what}, expected {expected}".
+  bool fail_invalid_type(std::string_view expected);
+  // Nothing but whitespace may follow.
+  bool finish() { return peek_ws() < 0 || fail_peek("trailing characters"); }
+
+ private:
+  bool read_string_rest(std::string& out);
+  bool read_hex(std::uint32_t& out);
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  int depth_ = 0;
+  std::size_t error_at_ = 0;
+  std::string message_;
+};
+
+}  // namespace quorvel::json::internal
