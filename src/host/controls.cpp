@@ -1,3 +1,4 @@
+#include "host/desktop_controls.hpp"
 #include "host/host.hpp"
 #include "host/reminder_controls.hpp"
 
@@ -8,6 +9,7 @@ void install_host_controls(Host& host) {
   host.add_deferred_command("drag_widget_tab");
   host.add_deferred_command("snap_widget");
   install_reminder_controls(host);
+  install_desktop_controls(host);
 }
 
 }  // namespace quorvel::host
