@@ -4,6 +4,7 @@
 #include <libnotify/notify.h>
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 namespace quorvel::platform::gtk {
@@ -36,6 +37,9 @@ Result<void> Notifier::init(const std::string& app_name) {
 }
 
 Result<void> Notifier::show(const Notification& notification) {
+  // Threads notify at the same time; libnotify keeps one connection to the server for all of them.
+  static std::mutex one_at_a_time;
+  std::lock_guard lock(one_at_a_time);
   if (!notify_is_initted()) return make_error("notifications are not registered");
   std::string body = escape_markup(notification.body);
   NotifyNotification* shown = notify_notification_new(notification.title.c_str(), body.c_str(), nullptr);
