@@ -123,6 +123,31 @@ TEST_F(MailDbTest, SeriesAndOverrideAreTwoRowsAndUpsertReplacesAllButTheKey) {
   EXPECT_EQ(scalar(db, "SELECT data FROM events WHERE key = 'uid-1|'"), mail_event_to_json(moved));
 }
 
+TEST_F(MailDbTest, ValuesAreBoundNotSpliced) {
+  auto db = open();
+  const auto hostile = event("x'); DROP TABLE events; --", "acc");
+  ASSERT_TRUE(upsert_event(db, hostile).ok());
+  EXPECT_EQ(scalar(db, "SELECT uid FROM events"), hostile.uid);
+  EXPECT_TRUE(load_event(db, event_storage_key(hostile)).has_value());
+}
+
+TEST_F(MailDbTest, ReadersGiveBackWhatWasStoredAndSkipDamagedRows) {
+  auto db = open();
+  const auto series = event("uid-1", "acc-a");
+  auto single = event("uid-2", "acc-b");
+  single.recurrence.reset();
+  single.cancelled = true;
+  ASSERT_TRUE(upsert_event(db, series).ok());
+  put_row(db, "broken|", "{\"uid\":");
+  ASSERT_TRUE(upsert_event(db, single).ok());
+
+  EXPECT_EQ(load_event(db, "uid-1|"), series);
+  EXPECT_EQ(load_event(db, "uid-2|"), single);
+  EXPECT_EQ(load_event(db, "broken|"), std::nullopt);
+  EXPECT_EQ(load_event(db, "nobody|"), std::nullopt);
+  EXPECT_EQ(load_events(db), (std::vector<MailEvent>{series, single}));
+}
+
 TEST_F(MailDbTest, DeclinedSetReadsOnlyDeclinedReplies) {
   auto db = open();
   ASSERT_TRUE(db.exec("INSERT INTO responses VALUES ('u1', 'acc-a', 'DECLINED', '2026-03-01T10:00'),"

@@ -166,7 +166,7 @@ TEST_F(ReminderServiceTest, WithoutAnAlarmWindowOnlyTheEventAndTheSoundFollow) {
   EXPECT_NE(lines[1].find("Alarm01.wav"), std::string::npos);
 }
 
-TEST_F(ReminderServiceTest, DISABLED_SnoozeReArmsAndDismissSilences) {
+TEST_F(ReminderServiceTest, SnoozeReArmsAndDismissSilences) {
   with_state([](auto& s) {
     s.settings.meetingAlertMinutes = 15;
     s.imported_meetings = {meeting("m", "2026-03-05T09:10")};
@@ -198,7 +198,7 @@ TEST_F(ReminderServiceTest, DISABLED_SnoozeReArmsAndDismissSilences) {
   }
 }
 
-TEST_F(ReminderServiceTest, DISABLED_PreviewAndStopShareTheSoundSlot) {
+TEST_F(ReminderServiceTest, PreviewAndStopShareTheSoundSlot) {
   with_state([](auto& s) { s.imported_meetings = {meeting("m", "2026-03-05T09:00")}; });
   reminder_tick(app_);
   ASSERT_TRUE(sound_slot().holds_sound());
@@ -216,7 +216,7 @@ TEST_F(ReminderServiceTest, DISABLED_PreviewAndStopShareTheSoundSlot) {
   EXPECT_FALSE(call("preview_alarm_sound", "{}").ok);
 }
 
-TEST_F(ReminderServiceTest, DISABLED_UpdateRemindersReplacesTheListsAndStartsExports) {
+TEST_F(ReminderServiceTest, UpdateRemindersReplacesTheListsAndStartsExports) {
   fake_.set_queue_threads(true);
   const std::string settings_on = R"({"outlookEnabled":true})";
   const std::string task = R"({"id":"t","title":"T","dueAt":"2026-03-05","status":"pending"})";
@@ -274,7 +274,7 @@ MailEvent invite(std::string uid, std::string account_id, std::string start) {
   return e;
 }
 
-TEST_F(ReminderServiceTest, DISABLED_MeetingListFromARealMailDatabase) {
+TEST_F(ReminderServiceTest, MeetingListFromARealMailDatabase) {
   {
     auto db = mail::open_mail_db(dir_);
     ASSERT_TRUE(db.ok());
