@@ -6,6 +6,8 @@
 //   pressed                           the left button went down
 //   drag <edge>                       the drag's answer
 //   at <x> <y> <width> <height>       the tab after the drag
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -83,6 +85,7 @@ int main() {
         desktop::start_thread(a, drive);
       },
       std::cerr);
+  // The application lives until the process ends: the watcher thread may still be using it.
   std::fflush(nullptr);
-  return code;
+  ::_exit(code);
 }
