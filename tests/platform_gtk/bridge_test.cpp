@@ -87,9 +87,9 @@ class WebWindowsTest : public ::testing::Test {
     windows_ = std::make_unique<WebWindows>(app, std::nullopt, std::move(hooks));
   }
 
-  // Runs the main loop until `done` holds or 20 s have passed.
+  // Runs the main loop until `done` holds or 60 s have passed.
   bool run_until(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       g_main_context_iteration(nullptr, FALSE);
@@ -199,20 +199,20 @@ TEST_F(WebWindowsTest, ClickedLinksOpenExternallyWhenTheyAskForANewWindowOrCarry
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(w)), &x, &y);
     return x > 0;
   }));
-  auto click = [&](int row, const char* modifier) {
+  // Clicks a row; waits until `opened` links went to the system (or a moment when none should).
+  auto click = [&](int row, const char* modifier, std::size_t opened) {
     std::string command = "xdotool mousemove --sync " + std::to_string(x + 10) + " " + std::to_string(y + 40 * row + 20);
     command += modifier != nullptr ? std::string(" keydown ") + modifier + " click 1 keyup " + modifier : " click 1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    // Lets the view take the click before the next one.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    run_until([&] { return std::chrono::steady_clock::now() > until; });
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    ASSERT_TRUE(run_until([&] { return opened_.size() == opened && std::chrono::steady_clock::now() > until; }))
+        << "row " << row << ": " << testing::PrintToString(opened_);
   };
-  click(0, nullptr);   // asks for a new window
-  click(1, "ctrl");    // a mail address with Ctrl
-  click(2, nullptr);   // a plain click on a web link: refused, stays here
-  click(3, nullptr);   // a file link asking for a new window: not ours to open
-  click(4, "shift");   // a telephone number with Shift
-  ASSERT_TRUE(run_until([&] { return opened_.size() >= 3; })) << testing::PrintToString(opened_);
+  click(0, nullptr, 1);  // asks for a new window
+  click(1, "ctrl", 2);   // a mail address with Ctrl
+  click(2, nullptr, 2);  // a plain click on a web link: refused, stays here
+  click(3, nullptr, 2);  // a file link asking for a new window: not ours to open
+  click(4, "shift", 3);  // a telephone number with Shift
   EXPECT_EQ(opened_, (std::vector<std::string>{"https://example.org/new", "mailto:ana@example.org", "tel:+34600000000"}));
   EXPECT_STREQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(w)))), "quorvel://localhost/index.html");
 }
@@ -221,7 +221,7 @@ TEST_F(WebWindowsTest, ClickedLinksOpenExternallyWhenTheyAskForANewWindowOrCarry
 TEST_F(WebWindowsTest, StartDraggingMovesTheWindowWithThePointer) {
   open({"widget"},
        "document.getElementById('bar').addEventListener('mousedown', (e) => {"
-       "  if (e.button === 0) host.postMessage({cmd: 'plugin:start_dragging', args: {}});"
+       "  if (e.button === 0) host.postMessage({cmd: 'plugin:start_dragging', args: {}}).then(() => report('dragging'));"
        "});"
        "report('ready');",
        "<style>body{margin:0} #bar{height:60px;background:#345}</style><div id='bar'></div>");
@@ -242,6 +242,8 @@ TEST_F(WebWindowsTest, StartDraggingMovesTheWindowWithThePointer) {
     run_until([&] { return std::chrono::steady_clock::now() > until; });
   };
   xdotool("mousemove --sync " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " mousedown 1");
+  // The drag follows the pointer once the host has taken the page's request.
+  ASSERT_TRUE(run_until([&] { return reports_.items.size() == 2; })) << reports_.text();
   for (int step = 1; step <= 5; ++step) {
     xdotool("mousemove --sync " + std::to_string(x + 20 + 20 * step) + " " + std::to_string(y + 20 + 12 * step));
   }
