@@ -1,6 +1,8 @@
 #include "records/json.hpp"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 
@@ -17,8 +19,7 @@ bool parse_value(TextReader& in, Value& out);
 
 bool parse_array(TextReader& in, Value& out) {
   if (!in.enter()) return false;
-  out = Array{};
-  Array& items = out.as_array();
+  Array& items = out.emplace<Array>();
   bool first = true, has = false;
   for (;;) {
     if (!in.next_element(first, has)) return false;
@@ -33,8 +34,7 @@ bool parse_array(TextReader& in, Value& out) {
 
 bool parse_object(TextReader& in, Value& out) {
   if (!in.enter()) return false;
-  out = Object{};
-  Object& members = out.as_object();
+  Object& members = out.emplace<Object>();
   std::string key;
   bool first = true, has = false;
   for (;;) {
@@ -42,9 +42,9 @@ bool parse_object(TextReader& in, Value& out) {
     if (!has) break;
     if (!in.read_string(key) || !in.colon()) return false;
     // A repeated key keeps the last value.
-    Value& slot = members.try_emplace(std::move(key)).first->second;
-    slot = Value();
-    if (!parse_value(in, slot)) return false;
+    auto [it, added] = members.try_emplace(std::move(key));
+    if (!added) it->second.emplace<std::nullptr_t>();
+    if (!parse_value(in, it->second)) return false;
   }
   in.bump();
   in.leave();
@@ -54,24 +54,16 @@ bool parse_object(TextReader& in, Value& out) {
 bool parse_value(TextReader& in, Value& out) {
   int c = in.peek_ws();
   switch (c) {
-    case '"': {
-      std::string s;
-      if (!in.read_string(s)) return false;
-      out = std::move(s);
-      return true;
-    }
+    case '"': return in.read_string(out.emplace<std::string>());
     case '[': return parse_array(in, out);
     case '{': return parse_object(in, out);
-    case 't': in.bump(); out = true; return in.read_ident("rue");
-    case 'f': in.bump(); out = false; return in.read_ident("alse");
-    case 'n': in.bump(); out = nullptr; return in.read_ident("ull");
+    case 't': in.bump(); out.emplace<bool>(true); return in.read_ident("rue");
+    case 'f': in.bump(); out.emplace<bool>(false); return in.read_ident("alse");
+    case 'n': in.bump(); out.emplace<std::nullptr_t>(); return in.read_ident("ull");
     case -1: return in.fail_peek("EOF while parsing a value");
     default:
       if (c == '-' || (c >= '0' && c <= '9')) {
-        Number n;
-        if (!in.read_number(n)) return false;
-        out = n;
-        return true;
+        return in.read_number(out.emplace<Number>());
       }
       return in.fail_peek("expected value");
   }
@@ -117,16 +109,47 @@ Result<Value> parse(std::string_view text) {
   return result;
 }
 
+namespace {
+// The first byte at or after p that needs an escape ('"', '\\' or a control character), eight bytes
+// at a time; only the lowest flagged byte of a word counts (see scan_plain).
+const char* scan_escape(const char* p, const char* end) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    std::uint64_t quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
+    std::uint64_t stop = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((w - ones * 0x20) & ~w)) & highs;
+    if (stop && std::endian::native == std::endian::little) return p + std::countr_zero(stop) / 8;
+    if (stop) break;
+    p += 8;
+  }
+  while (p != end) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == '"' || c == '\\') break;
+    ++p;
+  }
+  return p;
+}
+}  // namespace
+
 void write_string(std::string& out, std::string_view s) {
-  out.push_back('"');
   const char* p = s.data();
   const char* end = p + s.size();
-  const char* run = p;
-  for (; p != end; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(run, p);
-    run = p + 1;
+  const char* stop = scan_escape(p, end);
+  if (stop == end) {
+    // Nothing to escape: one copy with its quotes.
+    std::size_t at = out.size();
+    out.resize(at + s.size() + 2);
+    char* d = out.data() + at;
+    d[0] = '"';
+    std::memcpy(d + 1, s.data(), s.size());
+    d[s.size() + 1] = '"';
+    return;
+  }
+  out.push_back('"');
+  while (stop != end) {
+    out.append(p, stop);
+    auto c = static_cast<unsigned char>(*stop);
     switch (c) {
       case '"': out.append("\\\"", 2); break;
       case '\\': out.append("\\\\", 2); break;
@@ -140,8 +163,10 @@ void write_string(std::string& out, std::string_view s) {
         out.append(esc, 6);
       }
     }
+    p = stop + 1;
+    stop = scan_escape(p, end);
   }
-  out.append(run, p);
+  out.append(p, end);
   out.push_back('"');
 }
 

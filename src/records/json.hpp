@@ -67,8 +67,20 @@ class Number {
 enum class Type : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
 class Value;
+
+// Byte order of keys, as std::less<std::string> orders them, deciding most comparisons on the first
+// byte; transparent, so objects can be searched with a std::string_view.
+struct KeyLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+      return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+  }
+};
+
 using Array = std::vector<Value>;
-using Object = std::map<std::string, Value, std::less<>>;
+using Object = std::map<std::string, Value, KeyLess>;
 using Member = std::pair<const std::string, Value>;
 
 class Value {
@@ -149,6 +161,13 @@ class Value {
     if (is_null()) data_ = Array{};
     as_array().push_back(std::move(v));
     return *this;
+  }
+
+  // Replaces the value in place with a T (bool, Number, std::string, Array or Object) built from
+  // args, and returns it.
+  template <typename T, typename... Args>
+  T& emplace(Args&&... args) {
+    return data_.template emplace<T>(std::forward<Args>(args)...);
   }
 
   bool operator==(const Value& o) const { return data_ == o.data_; }

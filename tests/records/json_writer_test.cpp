@@ -66,6 +66,37 @@ TEST(JsonWriter, StringsEscapeOnlyQuotesBackslashesAndControls) {
   }
 }
 
+// Special bytes at every offset of long strings, where the scans look at eight bytes at a time.
+TEST(JsonWriter, LongStringsRoundTripWithSpecialBytesAnywhere) {
+  const std::string specials[] = {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xf0\x9f\x98\x80", " "};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text = std::string(at, 'a') + special + std::string(19 - at, 'b') + special;
+      std::string out;
+      write_string(out, text);
+      auto back = parse(out);
+      ASSERT_TRUE(back) << out << ": " << back.error();
+      EXPECT_EQ(back->as_string(), text) << out;
+      std::string expected_escape = special == "\"" ? "\\\"" : special == "\\" ? "\\\\" : special == "\n" ? "\\n"
+                                    : special == "\x01" ? "\\u0001" : special == "\x1f" ? "\\u001f" : special;
+      EXPECT_EQ(out, "\"" + std::string(at, 'a') + expected_escape + std::string(19 - at, 'b') + expected_escape + "\"");
+    }
+  }
+}
+
+TEST(JsonValue, LongStringsStopAtTheirFirstFault) {
+  for (std::size_t at = 0; at < 20; ++at) {
+    std::string prefix = "\"" + std::string(at, 'a');
+    auto control = parse(prefix + "\x02" + std::string(10, 'b') + "\"");
+    EXPECT_EQ(control ? "ok" : control.error(),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + std::to_string(at + 2));
+    auto bad_utf8 = parse(prefix + "\xc3" + std::string(10, 'b') + "\"");
+    EXPECT_EQ(bad_utf8 ? "ok" : bad_utf8.error(), "invalid unicode code point at line 1 column " + std::to_string(at + 13));
+    auto unterminated = parse(prefix + std::string(10, 'b'));
+    EXPECT_EQ(unterminated ? "ok" : unterminated.error(), "EOF while parsing a string at line 1 column " + std::to_string(at + 11));
+  }
+}
+
 TEST(JsonWriter, ValuesAreCompactWithSortedKeys) {
   auto v = parse(R"( { "b" : 1 , "a" : [ true , null , -2 , 1.5 , "x" , 18446744073709551615 , {} , [] ] } )");
   ASSERT_TRUE(v);

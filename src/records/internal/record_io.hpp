@@ -2,7 +2,10 @@
 // Generic reading and writing of the records from their field lists, for every field type:
 // text (std::string), i64, u32, u16, u64 (written only), f64, bool, lists, maps of text to record,
 // records and optional records. The same type rules serve the value form and the text form.
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -49,6 +52,11 @@ constexpr bool each_field(F&& f) {
       RecordInfo<R>::fields);
 }
 
+// Key equality, deciding most mismatches on the length and the first byte.
+inline bool same_key(std::string_view field, std::string_view key) {
+  return field.size() == key.size() && !field.empty() && field[0] == key[0] && field == key;
+}
+
 template <typename R>
 constexpr std::uint32_t required_mask() {
   std::uint32_t mask = 0;
@@ -57,6 +65,38 @@ constexpr std::uint32_t required_mask() {
     return true;
   });
   return mask;
+}
+
+// The fields' keys in byte order with their declaration positions, for walking a sorted object.
+template <typename R>
+constexpr auto make_sorted_keys() {
+  std::array<std::pair<std::string_view, std::size_t>, std::tuple_size_v<std::decay_t<decltype(RecordInfo<R>::fields)>>>
+      keys{};
+  each_field<R>([&](const auto& f, std::size_t i) {
+    keys[i] = {f.key, i};
+    return true;
+  });
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+template <typename R>
+inline constexpr auto kSortedKeys = make_sorted_keys<R>();
+
+// Byte-order comparison that settles most pairs on the first byte.
+inline int compare_keys(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  return a.compare(b);
+}
+
+// read_field<Reader, R>[i] reads field i of R from a source with reader.read(source, member).
+template <typename Reader, typename Source, typename R, std::size_t I>
+bool read_field_at(Reader& reader, const Source& source, R& out) {
+  return reader.read(source, out.*(std::get<I>(RecordInfo<R>::fields).member));
+}
+template <typename Reader, typename Source, typename R, std::size_t... I>
+constexpr auto make_field_readers(std::index_sequence<I...>) {
+  return std::array<bool (*)(Reader&, const Source&, R&), sizeof...(I)>{&read_field_at<Reader, Source, R, I>...};
 }
 
 template <typename R>
@@ -178,21 +218,20 @@ struct ValueReader {
   bool read_record(const json::Value& v, R& out) {
     if (v.is_object()) {
       // Members in the object's (sorted) order.
+      // Members and fields are both in byte order: walk them side by side.
+      static constexpr auto readers = make_field_readers<ValueReader, json::Value, R>(
+          std::make_index_sequence<field_count<R>>());
+      const auto& keys = kSortedKeys<R>;
       std::uint32_t seen = 0;
+      std::size_t j = 0;
       for (const auto& [key, item] : v.as_object()) {
-        bool ok = each_field<R>([&](const auto& f, std::size_t i) {
-          if (f.key != key) return true;
-          seen |= std::uint32_t{1} << i;
-          return false;
-        });
-        if (ok) continue;  // unknown key
-        bool read_ok = true;
-        each_field<R>([&](const auto& f, std::size_t) {
-          if (f.key != key) return true;
-          read_ok = read(item, out.*(f.member));
-          return false;
-        });
-        if (!read_ok) return false;
+        int c = -1;
+        while (j < keys.size() && (c = compare_keys(keys[j].first, key)) < 0) ++j;
+        if (j == keys.size()) break;
+        if (c != 0) continue;  // unknown key
+        std::size_t index = keys[j++].second;
+        seen |= std::uint32_t{1} << index;
+        if (!readers[index](*this, item, out)) return false;
       }
       if (std::uint32_t missing = required_mask<R>() & ~seen) {
         error = missing_field<R>(missing);
@@ -318,7 +357,7 @@ class RecordTextReader {
       if (!in_.read_string(key_)) return false;
       int status = 0;  // 0 unknown key, 1 read, -1 failed
       each_field<R>([&](const auto& f, std::size_t i) {
-        if (f.key != key_) return true;
+        if (!same_key(f.key, key_)) return true;
         std::uint32_t bit = std::uint32_t{1} << i;
         if (seen & bit) {
           in_.fail("duplicate field `" + key_ + "`");
@@ -382,11 +421,16 @@ void write_record(std::string& out, const R& r) {
     if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
       if (f.omit_when_empty && v.empty()) return true;
     }
-    if (!first) out.push_back(',');
+    // ,"key": in one step
+    std::size_t at = out.size();
+    out.resize(at + f.key.size() + (first ? 3 : 4));
+    char* d = out.data() + at;
+    if (!first) *d++ = ',';
+    *d++ = '"';
+    std::memcpy(d, f.key.data(), f.key.size());
+    d[f.key.size()] = '"';
+    d[f.key.size() + 1] = ':';
     first = false;
-    out.push_back('"');
-    out.append(f.key);
-    out.append("\":", 2);
     write_value(out, v);
     return true;
   });

@@ -188,7 +188,7 @@ bool TextReader::read_string_rest(std::string& out) {
   bool non_ascii = false;
   for (;;) {
     const char* start = p_;
-    while (p_ != end_ && !kStringStop[static_cast<unsigned char>(*p_)]) ++p_;
+    p_ = scan_plain(p_, end_);
     out.append(start, p_);
     if (p_ == end_) return fail("EOF while parsing a string");
     auto c = static_cast<unsigned char>(*p_);
@@ -247,7 +247,7 @@ bool TextReader::read_string_rest(std::string& out) {
 bool TextReader::skip_string() {
   ++p_;
   for (;;) {
-    while (p_ != end_ && !kStringStop[static_cast<unsigned char>(*p_)]) ++p_;
+    p_ = scan_plain(p_, end_);
     if (p_ == end_) return fail("EOF while parsing a string");
     auto c = static_cast<unsigned char>(*p_++);
     if (c == '"') return true;

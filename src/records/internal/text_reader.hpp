@@ -4,8 +4,10 @@
 // Every operation returns false on failure after recording the message and how many bytes the reader
 // had looked at; error_text() turns that into "{message} at line {line} column {column}".
 // "fail" positions count the bytes consumed so far; "fail_peek" also counts the byte just peeked at.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,28 @@ namespace quorvel::json::internal {
 
 // Bytes that end the fast scan of a string: '"', '\\', control characters and non-ASCII bytes.
 extern const bool kStringStop[256];
+
+// The first byte at or after p that ends the fast scan of a string, eight bytes at a time.
+inline const char* scan_plain(const char* p, const char* end) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    std::uint64_t quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
+    // High bit set in each byte that is zero (quote, backslash), below 0x20, or non-ASCII; bytes
+    // above the first such byte may be flagged wrongly, so only the lowest flag counts.
+    std::uint64_t stop = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                         ((w - ones * 0x20) & ~w) | w;
+    stop &= highs;
+    if (stop) {
+      if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(stop) / 8;
+      else break;
+    }
+    p += 8;
+  }
+  while (p != end && !kStringStop[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
 
 class TextReader {
  public:
@@ -54,7 +78,7 @@ class TextReader {
   bool read_string(std::string& out) {
     ++p_;
     const char* start = p_;
-    while (p_ != end_ && !kStringStop[static_cast<unsigned char>(*p_)]) ++p_;
+    p_ = scan_plain(p_, end_);
     if (p_ != end_ && *p_ == '"') {
       out.assign(start, p_);
       ++p_;
