@@ -39,8 +39,8 @@ struct Reports {
   }
 };
 
-WindowSpec window(const std::string& label) {
-  WindowSpec spec;
+WindowPlan window(const std::string& label) {
+  WindowPlan spec;
   spec.label = label;
   spec.title = label;
   spec.url = "index.html";
@@ -64,7 +64,7 @@ class WebWindowsTest : public ::testing::Test {
             "function report(value) { return host.postMessage({cmd: 'report', args: value}); }"
             "window.__quorvelReceive = (name, payload) => report({received: name, payload});" +
             script + "</script></body></html>";
-    AppSpec app;
+    AppPlan app;
     for (const auto& l : labels) app.windows.push_back(window(l));
     app.assets = [this](const std::string& path) -> std::optional<Asset> {
       if (path != "/index.html") return std::nullopt;

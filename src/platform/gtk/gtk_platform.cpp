@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/gtk/app_spec.hpp"
+#include "platform/gtk/app_plan.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/processes.hpp"
@@ -59,7 +59,7 @@ class GtkPlatform final : public Platform {
   void add_window_event_listener(WindowEventListener listener) override { listeners_.push_back(std::move(listener)); }
 
   Result<void> build(std::any context) override {
-    auto spec = app_spec_from_context(context);
+    auto spec = app_plan_from_context(context);
     if (!spec) return make_error(spec.error());
     app_ = std::move(*spec);
     if (!app_.identifier.empty()) identifier_ = app_.identifier;
@@ -359,7 +359,7 @@ class GtkPlatform final : public Platform {
   CommandHandler handler_;
   std::function<Result<void>()> setup_hook_;
   std::vector<WindowEventListener> listeners_;
-  AppSpec app_;
+  AppPlan app_;
   std::unique_ptr<WebWindows> windows_;
   std::unique_ptr<StatusNotifier> tray_;
   GMainLoop* loop_ = nullptr;

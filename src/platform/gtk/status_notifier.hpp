@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/window_spec.hpp"
+#include "platform/gtk/window_plan.hpp"
 #include "platform/platform.hpp"
 
 namespace quorvel::platform::gtk {

@@ -13,7 +13,7 @@ namespace quorvel::platform::gtk {
 
 struct WebWindows::Window {
   WebWindows* owner = nullptr;
-  WindowSpec spec;
+  WindowPlan spec;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   Press press;
@@ -317,7 +317,7 @@ GdkPixbuf* icon_pixbuf(const IconImage& icon) {
 
 }  // namespace
 
-WebWindows::WebWindows(const AppSpec& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks)
+WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks)
     : hooks_(std::move(hooks)), assets_(app.assets) {
   WebKitWebsiteDataManager* data_manager = nullptr;
   if (profile_dir) {
@@ -335,7 +335,7 @@ WebWindows::WebWindows(const AppSpec& app, std::optional<std::filesystem::path> 
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
                                                         std::string(kScheme).c_str());
 
-  for (const WindowSpec& spec : app.windows) create_window(spec, app);
+  for (const WindowPlan& spec : app.windows) create_window(spec, app);
 }
 
 WebWindows::~WebWindows() {
@@ -349,7 +349,7 @@ WebWindows::~WebWindows() {
   if (context_ != nullptr) g_object_unref(context_);
 }
 
-void WebWindows::create_window(const WindowSpec& spec, const AppSpec& app) {
+void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   auto owned = std::make_unique<Window>();
   Window& w = *owned;
   w.owner = this;
@@ -438,7 +438,7 @@ GtkWindow* WebWindows::find(const std::string& label) const {
   return nullptr;
 }
 
-const WindowSpec* WebWindows::spec(const std::string& label) const {
+const WindowPlan* WebWindows::spec(const std::string& label) const {
   for (const auto& w : windows_) {
     if (w->spec.label == label && w->window != nullptr) return &w->spec;
   }

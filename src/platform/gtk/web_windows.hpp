@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/window_spec.hpp"
+#include "platform/gtk/window_plan.hpp"
 #include "platform/platform.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -34,13 +34,13 @@ struct WebHooks {
 class WebWindows {
  public:
   // `profile_dir` holds the shared web profile (local storage and caches); none keeps it in memory.
-  WebWindows(const AppSpec& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks);
+  WebWindows(const AppPlan& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks);
   ~WebWindows();
   WebWindows(const WebWindows&) = delete;
   WebWindows& operator=(const WebWindows&) = delete;
 
   GtkWindow* find(const std::string& label) const;
-  const WindowSpec* spec(const std::string& label) const;
+  const WindowPlan* spec(const std::string& label) const;
   std::vector<std::string> labels() const;
 
   // Sends the event to every view.
@@ -55,7 +55,7 @@ class WebWindows {
   struct Window;
 
  private:
-  void create_window(const WindowSpec& spec, const AppSpec& app);
+  void create_window(const WindowPlan& spec, const AppPlan& app);
 
   WebHooks hooks_;
   AssetLookup assets_;

@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "config/context.hpp"
-#include "platform/gtk/window_spec.hpp"
+#include "platform/gtk/window_plan.hpp"
 #include "records/result.hpp"
 
 namespace quorvel::platform::gtk {
 
-AppSpec app_spec(std::shared_ptr<const config::Context> context);
+AppPlan app_plan(std::shared_ptr<const config::Context> context);
 
 // The context as `Platform::build` receives it: a std::shared_ptr<const config::Context>.
-Result<AppSpec> app_spec_from_context(const std::any& context);
+Result<AppPlan> app_plan_from_context(const std::any& context);
 
 }  // namespace quorvel::platform::gtk

@@ -11,7 +11,7 @@
 
 namespace quorvel::platform::gtk {
 
-using WindowSpec = config::WindowConfig;
+using WindowPlan = config::WindowConfig;
 
 
 struct Asset {
@@ -29,7 +29,7 @@ struct IconImage {
   std::vector<std::uint8_t> rgba;
 };
 
-struct AppSpec {
+struct AppPlan {
   std::string identifier;
   std::vector<config::WindowConfig> windows;  // created in this order
   AssetLookup assets;

@@ -1,11 +1,11 @@
-#include "platform/gtk/app_spec.hpp"
+#include "platform/gtk/app_plan.hpp"
 
 #include <memory>
 
 namespace quorvel::platform::gtk {
 
-AppSpec app_spec(std::shared_ptr<const config::Context> context) {
-  AppSpec out;
+AppPlan app_plan(std::shared_ptr<const config::Context> context) {
+  AppPlan out;
   out.identifier = context->config.identity.identifier;
   for (const config::WindowConfig& w : context->config.windows) {
     if (w.create) out.windows.push_back(w);
@@ -21,12 +21,12 @@ AppSpec app_spec(std::shared_ptr<const config::Context> context) {
   return out;
 }
 
-Result<AppSpec> app_spec_from_context(const std::any& context) {
+Result<AppPlan> app_plan_from_context(const std::any& context) {
   if (const auto* shared = std::any_cast<std::shared_ptr<const config::Context>>(&context); shared != nullptr && *shared) {
-    return app_spec(*shared);
+    return app_plan(*shared);
   }
   if (const auto* shared = std::any_cast<std::shared_ptr<config::Context>>(&context); shared != nullptr && *shared) {
-    return app_spec(*shared);
+    return app_plan(*shared);
   }
   return make_error("the application context is missing");
 }
