@@ -13,6 +13,8 @@ packages=(
   # tests and benches
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libical-dev xvfb xdotool dbus
   dbus-x11 gnome-keyring libsecret-tools dovecot-imapd openssl isync sox chromium valgrind
+  # the alarm sound player
+  pulseaudio-utils
   tzdata
 )
 
