@@ -3,7 +3,7 @@
 set -euo pipefail
 if [ -z "${QUORVEL_SESSION_INSIDE:-}" ]; then
   export QUORVEL_SESSION_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$@"
+  exec bash "$(dirname "$0")/../support/xvfb_run.sh" dbus-run-session -- bash "$0" "$@"
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

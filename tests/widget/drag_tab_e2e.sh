@@ -8,7 +8,7 @@ set -euo pipefail
 harness=$(readlink -f "$1")
 if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
   export QUORVEL_E2E_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$harness"
+  exec bash "$(dirname "$0")/../support/xvfb_run.sh" dbus-run-session -- bash "$0" "$harness"
 fi
 
 work=$(mktemp -d)
