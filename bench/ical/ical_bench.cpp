@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "desktop/ical/parser.hpp"
+#include "ical/parser.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "desktop/ical/local_time.hpp"
+#include "ical/local_time.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/ical/meeting_link.hpp"
+#include "ical/meeting_link.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/ical/parser.hpp"
+#include "ical/parser.hpp"
 
 #include <gtest/gtest.h>
 

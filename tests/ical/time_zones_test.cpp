@@ -1,8 +1,8 @@
-#include "desktop/ical/time_zones.hpp"
+#include "ical/time_zones.hpp"
 
 #include <gtest/gtest.h>
 
-#include "desktop/ical/parser.hpp"
+#include "ical/parser.hpp"
 #include "fixtures.hpp"
 #include "tz_guard.hpp"
 

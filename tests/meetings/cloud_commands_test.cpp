@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "desktop/ical/local_time.hpp"
+#include "ical/local_time.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "temp_dir.hpp"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "desktop/app.hpp"
-#include "desktop/ical/local_time.hpp"
+#include "ical/local_time.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "records/records_json.hpp"
 #include "temp_dir.hpp"

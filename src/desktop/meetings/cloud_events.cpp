@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "desktop/ical/local_time.hpp"
-#include "desktop/ical/text.hpp"
+#include "ical/local_time.hpp"
+#include "ical/text.hpp"
 
 namespace quorvel::meetings {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "desktop/app.hpp"
-#include "desktop/ical/text.hpp"
+#include "ical/text.hpp"
 #include "desktop/meetings/imported_meetings.hpp"
 #include "desktop/paths.hpp"
 #include "records/records_json.hpp"

@@ -4,9 +4,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "desktop/ical/meeting_link.hpp"
-#include "desktop/ical/parser.hpp"
-#include "desktop/ical/text.hpp"
+#include "ical/meeting_link.hpp"
+#include "ical/parser.hpp"
+#include "ical/text.hpp"
 
 namespace quorvel::meetings {
 

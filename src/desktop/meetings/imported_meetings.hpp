@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/ical/local_time.hpp"
+#include "ical/local_time.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::meetings {

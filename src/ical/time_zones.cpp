@@ -1,10 +1,10 @@
-#include "desktop/ical/time_zones.hpp"
+#include "ical/time_zones.hpp"
 
 #include <array>
 #include <utility>
 
-#include "desktop/ical/local_time.hpp"
-#include "desktop/ical/text.hpp"
+#include "ical/local_time.hpp"
+#include "ical/text.hpp"
 
 namespace quorvel::ical {
 

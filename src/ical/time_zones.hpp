@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/ical/local_time.hpp"
+#include "ical/local_time.hpp"
 
 namespace quorvel::ical {
 

@@ -1,4 +1,4 @@
-#include "desktop/ical/text.hpp"
+#include "ical/text.hpp"
 
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>

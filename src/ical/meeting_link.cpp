@@ -1,9 +1,9 @@
-#include "desktop/ical/meeting_link.hpp"
+#include "ical/meeting_link.hpp"
 
 #include <array>
 #include <vector>
 
-#include "desktop/ical/text.hpp"
+#include "ical/text.hpp"
 
 namespace quorvel::ical {
 

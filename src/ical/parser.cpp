@@ -1,12 +1,12 @@
-#include "desktop/ical/parser.hpp"
+#include "ical/parser.hpp"
 
 #include <array>
 #include <utility>
 
-#include "desktop/ical/local_time.hpp"
-#include "desktop/ical/meeting_link.hpp"
-#include "desktop/ical/text.hpp"
-#include "desktop/ical/time_zones.hpp"
+#include "ical/local_time.hpp"
+#include "ical/meeting_link.hpp"
+#include "ical/text.hpp"
+#include "ical/time_zones.hpp"
 
 namespace quorvel::ical {
 
