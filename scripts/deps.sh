@@ -12,7 +12,7 @@ packages=(
   libgmime-3.0-dev libhowardhinnant-date-dev libicu-dev libbrotli-dev libasio-dev libxml2-dev
   # tests and benches
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libical-dev xvfb xdotool dbus
-  dbus-x11 gnome-keyring libsecret-tools dovecot-imapd openssl isync sox chromium valgrind
+  dbus-x11 gnome-keyring libsecret-tools dovecot-imapd openssl isync sox chromium webkit2gtk-driver valgrind
   # the alarm sound player
   pulseaudio-utils
   tzdata

@@ -1,6 +1,7 @@
 import { defineConfig } from "vitest/config";
 
-// The pages in headless Chromium, against a built front end (QUORVEL_UI_DIST, else ui/dist).
+// The page suite against a built front end (QUORVEL_UI_DIST, else ui/dist), in the engine that
+// QUORVEL_PAGE_ENGINE names: "chromium" (the default) or "webkit".
 export default defineConfig({
   test: {
     include: ["tests/pages/**/*.test.ts"],

@@ -1,91 +1,21 @@
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { serveFolder } from "./staticServer";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+import type { PageHandle } from "./support/engines";
+import { dist, pageSuite } from "./support/pageSuite";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const uiDir = resolve(here, "../..");
-const dist = resolve(process.env.QUORVEL_UI_DIST ?? join(uiDir, "dist"));
-const artefacts = join(uiDir, "test-results");
-const bridgeSource = readFileSync(join(here, "testBridge.js"), "utf8");
+const suite = pageSuite();
 
-const CHROMIUM_FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
-
-const REPLIES = { "plugin:notification_permission": "granted", open_url: null };
-
-let server: Awaited<ReturnType<typeof serveFolder>>;
-let context: BrowserContext;
-let profile: string;
-/** A page of the origin without a bridge, for reading and writing the shared local storage. */
-let control: Page;
-
-beforeAll(async () => {
-  server = await serveFolder(dist);
-  profile = mkdtempSync(join(tmpdir(), "quorvel-pages-"));
-  // One persistent profile: like the six windows, every page shares one origin and local storage.
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 880, height: 640 },
-  });
-  control = await context.newPage();
-  await control.goto(`${server.origin}/`);
-});
-
-afterAll(async () => {
-  await context?.close();
-  await server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
-
-const opened: Page[] = [];
-
-/** Opens the page as the window with that label would, with the test bridge as its host. */
-async function openWindow(label: string, viewport = { width: 880, height: 640 }): Promise<Page> {
-  const page = await context.newPage();
-  opened.push(page);
-  await page.setViewportSize(viewport);
-  await page.addInitScript({
-    content: `${bridgeSource}\ninstallTestBridge(${JSON.stringify({ label, replies: REPLIES })});`,
-  });
-  await page.goto(`${server.origin}/`);
-  await page.waitForFunction(() => document.documentElement.dataset.theme !== undefined);
-  return page;
-}
-
-/** Empties the local storage and stores the settings text, when one is given. */
-async function storeSettings(text?: string): Promise<void> {
-  await control.evaluate((value) => {
-    localStorage.clear();
-    if (value !== undefined) localStorage.setItem("quorvel.settings", value);
-  }, text);
-}
-
-beforeEach(async () => {
-  for (const page of opened.splice(0)) await page.close();
-  await storeSettings(undefined);
-});
-
-const pageState = (page: Page) =>
+const pageState = (page: PageHandle) =>
   page.evaluate(() => ({
     window: document.body.getAttribute("data-window"),
     theme: document.documentElement.dataset.theme,
     shell: document.querySelector(".shell") !== null,
     zoom: getComputedStyle(document.body).getPropertyValue("--ui-zoom").trim(),
   }));
+
+const LIGHT_BG = "rgb(238, 240, 244)";
+const DARK_BG = "rgb(12, 14, 18)";
 
 describe("the built page", () => {
   it("is index.html with scripts and a stylesheet under assets/, reached by relative paths", () => {
@@ -111,18 +41,20 @@ describe("the window router", () => {
     ["login", "login", false],
     ["elsewhere", "elsewhere", true],
   ])("label %s: data-window %j, main view %s", async (label, attribute, mainView) => {
-    const page = await openWindow(label);
+    const page = await suite.openWindow(label);
     expect(await pageState(page)).toMatchObject({ window: attribute, theme: "light", shell: mainView });
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
-    expect(background).toBe(attribute === null ? "rgb(238, 240, 244)" : "rgba(0, 0, 0, 0)");
+    expect(background).toBe(attribute === null ? LIGHT_BG : "rgba(0, 0, 0, 0)");
   });
 
   it("asks for the notification permission from the main window only", async () => {
-    const main = await openWindow("main");
-    const widget = await openWindow("widget");
-    await main.waitForFunction(() => window.__bridgeLog.length > 0);
-    expect(await main.evaluate(() => window.__bridgeLog)).toEqual([{ cmd: "plugin:notification_permission", args: {} }]);
-    expect(await widget.evaluate(() => window.__bridgeLog)).toEqual([]);
+    const main = await suite.openWindow("main");
+    const widget = await suite.openWindow("widget");
+    await main.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "plugin:notification_permission"));
+    const asked = (page: PageHandle) =>
+      page.evaluate(() => window.__bridgeLog.filter((m) => m.cmd === "plugin:notification_permission"));
+    expect(await asked(main)).toEqual([{ cmd: "plugin:notification_permission", args: {} }]);
+    expect(await asked(widget)).toEqual([]);
     const scripts = await main.evaluate(() => performance.getEntriesByType("resource").map((r) => r.name));
     expect(scripts.some((name) => /\/assets\/notificationModule-[\w-]+\.js$/.test(name))).toBe(true);
   });
@@ -130,27 +62,25 @@ describe("the window router", () => {
 
 describe("the theme", () => {
   it.each([
-    ["dark mode on", '{"darkMode":true}', "dark", "rgb(12, 14, 18)"],
-    ["dark mode off", '{"darkMode":false}', "light", "rgb(238, 240, 244)"],
-    ["dark mode stored as null", '{"darkMode":null}', "light", "rgb(238, 240, 244)"],
-    ["unreadable settings", "{not json", "light", "rgb(238, 240, 244)"],
-    ["no settings", undefined, "light", "rgb(238, 240, 244)"],
+    ["dark mode on", '{"darkMode":true}', "dark", DARK_BG],
+    ["dark mode off", '{"darkMode":false}', "light", LIGHT_BG],
+    ["dark mode stored as null", '{"darkMode":null}', "light", LIGHT_BG],
+    ["unreadable settings", "{not json", "light", LIGHT_BG],
+    ["no settings", undefined, "light", LIGHT_BG],
   ])("%s: every window takes the stored theme", async (_name, settings, theme, background) => {
-    await storeSettings(settings);
+    await suite.resetStorage(settings === undefined ? {} : { "quorvel.settings": settings });
     for (const label of ["main", "widget", "login"]) {
-      const page = await openWindow(label);
+      const page = await suite.openWindow(label);
       expect((await pageState(page)).theme).toBe(theme);
       if (label === "main") {
         expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe(background);
       }
     }
   });
-
   it("keeps a screenshot of each theme", async () => {
-    mkdirSync(artefacts, { recursive: true });
     for (const darkMode of [false, true]) {
-      await storeSettings(JSON.stringify({ darkMode }));
-      const page = await openWindow("main");
+      await suite.resetStorage({ "quorvel.settings": JSON.stringify({ darkMode }) });
+      const page = await suite.openWindow("main");
       // A sample of the base controls on the shell, so the picture shows the palette at work.
       await page.evaluate(() => {
         document.querySelector(".shell")!.innerHTML = `
@@ -165,7 +95,7 @@ describe("the theme", () => {
                          border-radius: var(--r-sm)">Seleccionado</span>
           </div>`;
       });
-      await page.screenshot({ path: join(artefacts, `shell-${darkMode ? "dark" : "light"}.png`) });
+      await page.screenshot(suite.artefact(`shell-${darkMode ? "dark" : "light"}.png`));
     }
   });
 });
@@ -181,48 +111,73 @@ describe("the main window's zoom", () => {
     ["widget", 2400, 1300, "1"],
     ["elsewhere", 2400, 1300, "1"],
   ])("%s at %d × %d zooms %s", async (label, width, height, zoom) => {
-    const page = await openWindow(label, { width, height });
+    const page = await suite.openWindow(label, { viewport: { width, height } });
     expect((await pageState(page)).zoom).toBe(zoom);
-    if (label === "main") {
-      const shell = await page.evaluate(() => {
-        const element = document.querySelector(".shell") as HTMLElement;
-        return { zoom: getComputedStyle(element).zoom, height: element.getBoundingClientRect().height };
-      });
-      expect(shell.zoom).toBe(zoom);
-      expect(Math.abs(shell.height - height)).toBeLessThan(1);
-    }
+  });
+
+  // Engines disagree on whether viewport units follow `zoom`; what counts is what a pointer meets.
+  it.each([
+    [1280, 800],
+    [1700, 860],
+    [2400, 1300],
+  ])("at %d × %d the shell and a sheet backdrop fill the window to its corners", async (width, height) => {
+    const page = await suite.openWindow("main", { viewport: { width, height } });
+    const hits = await page.evaluate(() => {
+      const shell = document.querySelector(".shell") as HTMLElement;
+      const corners = [
+        [1, 1],
+        [innerWidth - 2, 1],
+        [1, innerHeight - 2],
+        [innerWidth - 2, innerHeight - 2],
+      ] as const;
+      const at = (test: (element: Element | null) => boolean) =>
+        corners.map(([x, y]) => test(document.elementFromPoint(x, y)));
+      const inShell = at((element) => element !== null && shell.contains(element));
+      const backdrop = document.createElement("div");
+      backdrop.className = "sheet-backdrop";
+      shell.append(backdrop);
+      const onBackdrop = at((element) => element === backdrop);
+      backdrop.remove();
+      return { inShell, onBackdrop };
+    });
+    expect(hits).toEqual({ inShell: [true, true, true, true], onBackdrop: [true, true, true, true] });
   });
 });
 
 describe("events between windows", () => {
   it("reach every page, the sender too", async () => {
-    const sender = await openWindow("main");
-    await openWindow("elsewhere");
-    const widget = await openWindow("widget");
-    const loads = () => control.evaluate(() => [localStorage.getItem("test.loads.main"), localStorage.getItem("test.loads.elsewhere")]);
+    const sender = await suite.openWindow("main");
+    await suite.openWindow("elsewhere");
+    const widget = await suite.openWindow("widget");
+    const loads = () =>
+      suite.control.evaluate(() => [localStorage.getItem("test.loads.main"), localStorage.getItem("test.loads.elsewhere")]);
     expect(await loads()).toEqual(["1", "1"]);
-    const received = widget.evaluate(
-      () =>
-        new Promise((resolve) => {
-          const previous = window.__quorvelReceive;
-          window.__quorvelReceive = (name, payload) => {
-            previous?.(name, payload);
-            resolve([name, payload]);
-          };
-        }),
-    );
+    await widget.evaluate(() => {
+      const previous = window.__quorvelReceive;
+      (window as unknown as { received: unknown[] }).received = [];
+      window.__quorvelReceive = (name, payload) => {
+        previous?.(name, payload);
+        (window as unknown as { received: unknown[] }).received.push([name, payload]);
+      };
+    });
     // The main view reloads its page on a sign-in; the sender's own main view hears it too.
-    await sender.evaluate(() =>
-      window.webkit!.messageHandlers!.quorvel!.postMessage({ cmd: "plugin:emit", args: { event: "auth:signed-in", payload: null } }),
-    );
-    expect(await received).toEqual(["auth:signed-in", null]);
-    await expect.poll(loads).toEqual(["2", "2"]);
+    await sender.evaluate(() => {
+      void window.webkit!.messageHandlers!.quorvel!.postMessage({
+        cmd: "plugin:emit",
+        args: { event: "auth:signed-in", payload: null },
+      });
+    });
+    await widget.waitFor(() => (window as unknown as { received: unknown[] }).received.length > 0);
+    expect(await widget.evaluate(() => (window as unknown as { received: unknown[] }).received)).toEqual([
+      ["auth:signed-in", null],
+    ]);
+    await expect.poll(loads, { timeout: 10_000 }).toEqual(["2", "2"]);
   });
 });
 
 describe("page behaviour", () => {
   it("draws no scroll bar, yet scrolls", async () => {
-    const page = await openWindow("main");
+    const page = await suite.openWindow("main");
     const box = await page.evaluate(() => {
       const element = document.createElement("div");
       element.style.cssText = "overflow: scroll; width: 200px; height: 100px; scrollbar-width: thin";
@@ -235,11 +190,11 @@ describe("page behaviour", () => {
   });
 
   it("moves the window from drag regions only", async () => {
-    const page = await openWindow("widget");
-    await page.evaluate(() => {
+    const page = await suite.openWindow("widget");
+    const drags = await page.evaluate(() => {
       document.body.insertAdjacentHTML(
         "beforeend",
-        `<header data-drag-region style="position:fixed;top:0;left:0;width:300px;height:40px">
+        `<header id="header" data-drag-region style="position:fixed;top:0;left:0;width:300px;height:40px">
            <span id="title" data-drag-region>Hoy</span>
            <span id="plain">sin atributo</span>
            <button id="button" data-drag-region>x</button>
@@ -247,28 +202,30 @@ describe("page behaviour", () => {
            <span id="off" data-drag-region="false">z</span>
          </header>`,
       );
+      const count = () => window.__bridgeLog.filter((m) => m.cmd === "plugin:start_dragging").length;
+      const press = (id: string, init: MouseEventInit) => {
+        const before = count();
+        document.getElementById(id)!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, ...init }));
+        return count() - before;
+      };
+      return {
+        targets: ["header", "title", "plain", "button", "role", "off"].map((id) => [id, press(id, { button: 0 })]),
+        // The host tells a double press from a drag by the press itself, so the second press asks too.
+        second: press("title", { button: 0, detail: 2 }),
+        secondary: press("title", { button: 2 }),
+      };
     });
-    const drags = () =>
-      page.evaluate(() => window.__bridgeLog.filter((m) => m.cmd === "plugin:start_dragging").length);
-    const cases: [string, number][] = [
-      ["header", 1],
-      ["#title", 1],
-      ["#plain", 0],
-      ["#button", 0],
-      ["#role", 0],
-      ["#off", 0],
-    ];
-    for (const [selector, expected] of cases) {
-      const before = await drags();
-      await page.dispatchEvent(selector, "mousedown", { button: 0 });
-      expect([selector, (await drags()) - before]).toEqual([selector, expected]);
-    }
-    // The host tells a double press from a drag by the press itself, so the second press asks too.
-    const before = await drags();
-    await page.dispatchEvent("#title", "mousedown", { button: 0, detail: 1 });
-    await page.dispatchEvent("#title", "mousedown", { button: 0, detail: 2 });
-    expect(await drags()).toBe(before + 2);
-    await page.dispatchEvent("#title", "mousedown", { button: 2 });
-    expect(await drags()).toBe(before + 2);
+    expect(drags).toEqual({
+      targets: [
+        ["header", 1],
+        ["title", 1],
+        ["plain", 0],
+        ["button", 0],
+        ["role", 0],
+        ["off", 0],
+      ],
+      second: 1,
+      secondary: 0,
+    });
   });
 });

@@ -11,17 +11,34 @@ const TYPES: Record<string, string> = {
   ".png": "image/png",
 };
 
-/** Serves a folder on 127.0.0.1 at a free port; "/" is its index.html. */
-export async function serveFolder(root: string): Promise<{ origin: string; close: () => Promise<void> }> {
+/** Where the served page finds the test bridge. */
+export const BRIDGE_PATH = "/__test/bridge.js";
+
+/**
+ * Serves a folder on 127.0.0.1 at a free port; "/" is its index.html. When `bridge` is given, the
+ * page's head starts with a classic script loading it, so the bridge is in place before the page's
+ * own module scripts run, in every engine alike.
+ */
+export async function serveFolder(
+  root: string,
+  bridge?: string,
+): Promise<{ origin: string; close: () => Promise<void> }> {
   const server: Server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
+    if (bridge !== undefined && path === BRIDGE_PATH) {
+      response.writeHead(200, { "content-type": TYPES[".js"] }).end(bridge);
+      return;
+    }
     const file = normalize(join(root, path === "/" ? "index.html" : path));
     if (file !== root && !file.startsWith(root + sep)) {
       response.writeHead(403).end();
       return;
     }
     try {
-      const body = await readFile(file);
+      let body: Buffer | string = await readFile(file);
+      if (bridge !== undefined && path === "/") {
+        body = body.toString("utf8").replace("<head>", `<head><script src="${BRIDGE_PATH}"></script>`);
+      }
       response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
       response.end(body);
     } catch {

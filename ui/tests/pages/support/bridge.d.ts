@@ -6,4 +6,5 @@ interface BridgeMessage {
 
 interface Window {
   __bridgeLog: BridgeMessage[];
+  __bridgeReplies: Record<string, unknown>;
 }

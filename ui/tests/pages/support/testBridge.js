@@ -1,8 +1,12 @@
 // Plays the desktop host inside a page: the window label, the command handler with canned replies
 // and a log of every message, and events that reach every page of the browser (the sender too)
-// through a BroadcastChannel. Runs as an init script, before the page's own scripts; it also counts
-// the page's loads in local storage ("test.loads.<label>").
-function installTestBridge({ label, replies }) {
+// through a BroadcastChannel. Loaded by a classic script before the page's own scripts; it takes its
+// settings from the page address (?bridge=<JSON of {label, replies}>) and counts the page's loads in
+// local storage ("test.loads.<label>"). A reply given as {"$error": text} rejects with that text.
+(function installTestBridge() {
+  const config = JSON.parse(new URLSearchParams(location.search).get("bridge") ?? "null");
+  if (!config) return;
+  const { label, replies } = config;
   const loadsKey = `test.loads.${label}`;
   localStorage.setItem(loadsKey, String(Number(localStorage.getItem(loadsKey) ?? "0") + 1));
 
@@ -12,21 +16,27 @@ function installTestBridge({ label, replies }) {
 
   window.__QUORVEL_LABEL__ = label;
   window.__bridgeLog = [];
+  window.__bridgeReplies = { ...replies };
   window.webkit = {
     messageHandlers: {
       quorvel: {
         postMessage(message) {
-          window.__bridgeLog.push(message);
+          window.__bridgeLog.push(JSON.parse(JSON.stringify(message)));
           if (message.cmd === "plugin:emit") {
             const { event, payload } = message.args;
             channel.postMessage({ event, payload });
             setTimeout(() => deliver(event, payload));
             return Promise.resolve(null);
           }
-          if (Object.hasOwn(replies, message.cmd)) return Promise.resolve(replies[message.cmd]);
+          const table = window.__bridgeReplies;
+          if (Object.hasOwn(table, message.cmd)) {
+            const reply = table[message.cmd];
+            if (reply && typeof reply === "object" && "$error" in reply) return Promise.reject(new Error(reply.$error));
+            return Promise.resolve(reply);
+          }
           return Promise.reject(new Error(`Command ${message.cmd} not found`));
         },
       },
     },
   };
-}
+})();
