@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test deps build clean
+.PHONY: run test deps build clean bench-ui
 
 deps:
 	bash scripts/deps.sh
@@ -12,6 +12,10 @@ run: build
 
 test: build
 	bash scripts/test.sh
+
+# The front end's benchmarks (bench/ui); not part of `make test`.
+bench-ui: deps
+	npm --prefix ui run bench
 
 clean:
 	rm -rf build build-asan

@@ -1,20 +1,3 @@
-import {
-  BookOpen,
-  Briefcase,
-  CalendarDays,
-  Code,
-  Coffee,
-  DollarSign,
-  Dumbbell,
-  GraduationCap,
-  Heart,
-  House,
-  Plane,
-  ShoppingCart,
-  Star,
-  Users,
-  type LucideIcon,
-} from "lucide-react";
 import type { Category } from "./records";
 
 export const defaultCategories: readonly Category[] = [
@@ -23,32 +6,25 @@ export const defaultCategories: readonly Category[] = [
   { id: "Personal", name: "Personal", color: "#0ea5a3", icon: "calendar" },
 ];
 
-const ICONS = {
-  briefcase: Briefcase,
-  graduation: GraduationCap,
-  calendar: CalendarDays,
-  home: House,
-  heart: Heart,
-  star: Star,
-  dollar: DollarSign,
-  code: Code,
-  book: BookOpen,
-  dumbbell: Dumbbell,
-  cart: ShoppingCart,
-  plane: Plane,
-  users: Users,
-  coffee: Coffee,
-} satisfies Record<string, LucideIcon>;
+/** Icon names in the order the settings sheet lists them; the glyphs live with the components. */
+export const categoryIconNames = [
+  "briefcase",
+  "graduation",
+  "calendar",
+  "home",
+  "heart",
+  "star",
+  "dollar",
+  "code",
+  "book",
+  "dumbbell",
+  "cart",
+  "plane",
+  "users",
+  "coffee",
+] as const;
 
-export type CategoryIconName = keyof typeof ICONS;
-
-/** Icon names in the order the settings sheet lists them. */
-export const categoryIconNames = Object.keys(ICONS) as CategoryIconName[];
-
-/** The glyph of an icon name; the calendar glyph for any other name. */
-export function categoryIcon(name: string): LucideIcon {
-  return Object.hasOwn(ICONS, name) ? ICONS[name as CategoryIconName] : CalendarDays;
-}
+export type CategoryIconName = (typeof categoryIconNames)[number];
 
 export function findCategory(categories: readonly Category[], id: string): Category | undefined {
   return categories.find((category) => category.id === id);

@@ -1,19 +1,51 @@
-import { asDayText, dayDistance, dayOf, dayText, roundHalfUp, timeOf, type DayLike } from "./days";
-import { matchesRule, normalizeRecurrence, occurrenceIndex } from "./recurrence";
-import type { RangeStatus, TaskItem } from "./records";
+import { asDayText, dayDistance, dayOf, isDayText, roundHalfUp, textOf, timeOf, type DayLike } from "./days";
+import { matchesRule, normalizeRecurrence, occurrenceIndex, ruleFrequency } from "./recurrence";
+import type { RangeStatus, Recurrence, TaskItem } from "./records";
+
+// The day rules. They are total over whatever a store or a peer may hold: a member of the wrong
+// type counts as absent, and an item without a readable due day falls on no day and is never
+// overdue. Every rule takes a day as a moment or a day text; lists over many items turn the day
+// into its text once.
 
 export const ALL_CATEGORIES = "Todas";
 
-export function startDay(item: TaskItem): string {
-  return item.startAt ? dayOf(item.startAt) : dayOf(item.dueAt);
+/** What the rules read of an item, worked out once per record: records are never changed in place. */
+interface ItemDays {
+  start: string;
+  due: string;
+  /** The normalised rule of a recurring item with a readable due day. */
+  rule: Recurrence | undefined;
+}
+
+const itemDays = new WeakMap<TaskItem, ItemDays>();
+
+function daysOf(item: TaskItem): ItemDays {
+  let days = itemDays.get(item);
+  if (days === undefined) {
+    const due = dueDay(item);
+    const readable = isDayText(due);
+    days = {
+      start: startDay(item),
+      due: readable ? due : "",
+      rule: readable && isRecurring(item) ? normalizeRecurrence(item.recurrence, due) : undefined,
+    };
+    itemDays.set(item, days);
+  }
+  return days;
 }
 
 export function dueDay(item: TaskItem): string {
   return dayOf(item.dueAt);
 }
 
+/** The first day of a range task, else the due day; a `startAt` that is no readable day is ignored. */
+export function startDay(item: TaskItem): string {
+  const start = dayOf(item.startAt);
+  return isDayText(start) ? start : dueDay(item);
+}
+
 export function isRecurring(item: TaskItem): boolean {
-  return item.recurrence != null && item.recurrence.freq !== "none";
+  return ruleFrequency(item.recurrence) !== "none";
 }
 
 export function isMeeting(item: TaskItem): boolean {
@@ -24,12 +56,18 @@ export function isFromOutlook(item: TaskItem): boolean {
   return item.source === "outlook";
 }
 
+/** A task kind counts as "task" when it is missing or of the wrong type, as stored tasks read. */
+function isTaskKind(item: TaskItem): boolean {
+  return typeof item.kind !== "string" || item.kind === "task";
+}
+
 export function isRangeTask(item: TaskItem): boolean {
-  return item.kind === "task" && !isRecurring(item) && startDay(item) < dueDay(item);
+  return isTaskKind(item) && !isRecurring(item) && isDayText(dueDay(item)) && startDay(item) < dueDay(item);
 }
 
 export function totalDays(item: TaskItem): number {
-  return Math.max(1, dayDistance(startDay(item), dueDay(item)) + 1);
+  const distance = dayDistance(startDay(item), dueDay(item));
+  return Number.isFinite(distance) ? Math.max(1, distance + 1) : 1;
 }
 
 function limitPercent(value: number): number {
@@ -72,10 +110,10 @@ export function setProgress(item: TaskItem, value: number): TaskItem {
 /** Whether the item falls on the day: its day or range, or an occurrence of its series. */
 export function occursOn(item: TaskItem, day: DayLike): boolean {
   const text = asDayText(day);
-  if (!isRecurring(item)) return startDay(item) <= text && text <= dueDay(item);
-  const first = dueDay(item);
+  const { start, due: first, rule } = daysOf(item);
+  if (first === "") return false;
+  if (rule === undefined) return !isRecurring(item) && start <= text && text <= first;
   if (text < first) return false;
-  const rule = normalizeRecurrence(item.recurrence, first);
   if (!matchesRule(rule, first, text)) return false;
   if (rule.end === "until" && rule.until && text > dayOf(rule.until)) return false;
   if (rule.end === "count" && typeof rule.count === "number" && rule.count > 0) {
@@ -85,8 +123,12 @@ export function occursOn(item: TaskItem, day: DayLike): boolean {
   return true;
 }
 
+function completedDates(item: TaskItem): string[] {
+  return Array.isArray(item.completedDates) ? item.completedDates.filter((d) => typeof d === "string") : [];
+}
+
 export function isDoneOn(item: TaskItem, day: DayLike): boolean {
-  if (isRecurring(item)) return (item.completedDates ?? []).includes(asDayText(day));
+  if (isRecurring(item)) return completedDates(item).includes(asDayText(day));
   return item.status === "completed";
 }
 
@@ -96,9 +138,9 @@ export function toggleDone(item: TaskItem, day: DayLike): TaskItem {
     return { ...item, status: item.status === "completed" ? "pending" : "completed" };
   }
   const text = asDayText(day);
-  const dates = [...new Set(item.completedDates ?? [])];
-  const completedDates = dates.includes(text) ? dates.filter((d) => d !== text) : [...dates, text];
-  return { ...item, completedDates };
+  const dates = [...new Set(completedDates(item))];
+  const toggled = dates.includes(text) ? dates.filter((d) => d !== text) : [...dates, text];
+  return { ...item, completedDates: toggled };
 }
 
 export function meetingDoneMark(id: string, day: DayLike): string {
@@ -115,30 +157,35 @@ export function meetingTime(item: TaskItem): string {
   return isMeeting(item) ? timeOf(item.dueAt) : "";
 }
 
-export function compareText(a: string, b: string): number {
-  return a.localeCompare(b, "es");
+const collator = new Intl.Collator("es");
+
+/** Locale-aware comparison of two texts; a value that is no text compares as an empty text. */
+export function compareText(a: unknown, b: unknown): number {
+  return collator.compare(textOf(a), textOf(b));
 }
 
 /** The items falling on the day in one category (or all), tasks first, then meetings by time. */
 export function itemsOn(items: readonly TaskItem[], day: DayLike, category: string): TaskItem[] {
+  const text = asDayText(day);
   return items
-    .filter((item) => occursOn(item, day))
-    .filter((item) => category === ALL_CATEGORIES || item.category === category)
+    .filter((item) => (category === ALL_CATEGORIES || item.category === category) && occursOn(item, text))
     .sort((a, b) => compareText(meetingTime(a), meetingTime(b)) || compareText(a.title, b.title));
 }
 
-export function isOverdue(item: TaskItem, now: Date = new Date()): boolean {
+export function isOverdue(item: TaskItem, now: DayLike = new Date()): boolean {
+  const due = dueDay(item);
   return (
-    item.kind === "task" &&
+    isTaskKind(item) &&
     !isRecurring(item) &&
     !isFromOutlook(item) &&
     item.status === "pending" &&
-    dueDay(item) < dayText(now)
+    isDayText(due) &&
+    due < asDayText(now)
   );
 }
 
-export function isPendingTask(item: TaskItem, now: Date = new Date()): boolean {
-  if (item.kind !== "task") return false;
+export function isPendingTask(item: TaskItem, now: DayLike = new Date()): boolean {
+  if (!isTaskKind(item)) return false;
   if (isRecurring(item)) return occursOn(item, now) && !isDoneOn(item, now);
   return item.status === "pending";
 }

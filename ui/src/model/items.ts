@@ -1,5 +1,6 @@
 import { dayText, joinDayTime, DEFAULT_TIME } from "./days";
 import { defaultRecurrence } from "./recurrence";
+import { parseTask } from "./taskRecord";
 import type { MailAccount, MailMessage, MeetingDto, TaskItem } from "./records";
 
 export function newTask(day: Date = new Date()): TaskItem {
@@ -66,13 +67,7 @@ export function meetingItem(meeting: MeetingDto): TaskItem {
   };
 }
 
-/** A stored item with kind, repetition, rule and done days filled in where missing or null. */
-export function normalizeTask(item: Partial<TaskItem>): TaskItem {
-  return {
-    ...item,
-    kind: item.kind ?? "task",
-    repeatEvery: item.repeatEvery ?? 0,
-    recurrence: item.recurrence ?? defaultRecurrence(),
-    completedDates: item.completedDates ?? [],
-  } as TaskItem;
+/** A stored item with kind, repetition, rule and done days filled in where missing or of the wrong type. */
+export function normalizeTask(item: object): TaskItem {
+  return parseTask(item) as TaskItem;
 }

@@ -118,11 +118,15 @@ export interface SettingsDto {
   workDays?: number[];
   workStart?: string;
   workEnd?: string;
+  /** Sent with the rest of the settings; the back end does not use it. */
+  darkMode?: boolean;
   notifyInWorkHoursOnly?: boolean;
   outlookEnabled?: boolean;
   meetingAlertMinutes?: number;
   notificationSound?: string;
   alarmSound?: string;
+  /** Sent with the rest of the settings; the back end does not use them. */
+  categories?: Category[];
 }
 
 export interface MeetingDto {

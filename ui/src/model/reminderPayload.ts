@@ -1,4 +1,4 @@
-import type { Recurrence, RecurrenceDto, SettingsDto, TaskDto, TaskItem, UserSettings } from "./records";
+import type { Category, Recurrence, RecurrenceDto, SettingsDto, TaskDto, TaskItem, UserSettings } from "./records";
 
 // The arguments of `update_reminders` as the back end reads them. Members without a value are left
 // out (the back end refuses null), numbers travel as JSON numbers and whole-number fields as whole
@@ -31,6 +31,13 @@ function texts(value: unknown): string[] | undefined {
 function weekdays(value: unknown): number[] | undefined {
   if (!Array.isArray(value)) return undefined;
   return value.map(whole).filter((w): w is number => w !== undefined && w >= 0 && w <= 6);
+}
+
+function categories(value: unknown): Category[] | undefined {
+  if (!Array.isArray(value)) return undefined;
+  return value
+    .filter((c): c is Record<string, unknown> => typeof c === "object" && c !== null && !Array.isArray(c))
+    .map((c) => present<Category>({ id: text(c.id) ?? "", name: text(c.name) ?? "", color: text(c.color) ?? "", icon: text(c.icon) ?? "" }));
 }
 
 /** Copies the members that hold a value, in the given order. */
@@ -73,16 +80,19 @@ export function taskDto(item: TaskItem): TaskDto | undefined {
   });
 }
 
+/** The whole settings as handed over; the back end reads eight of them and ignores the rest. */
 export function settingsDto(settings: UserSettings): SettingsDto {
   return present<SettingsDto>({
     workDays: weekdays(settings.workDays),
     workStart: text(settings.workStart),
     workEnd: text(settings.workEnd),
+    darkMode: flag(settings.darkMode),
     notifyInWorkHoursOnly: flag(settings.notifyInWorkHoursOnly),
     outlookEnabled: flag(settings.outlookEnabled),
     meetingAlertMinutes: whole(settings.meetingAlertMinutes),
     notificationSound: text(settings.notificationSound),
     alarmSound: text(settings.alarmSound),
+    categories: categories(settings.categories),
   });
 }
 

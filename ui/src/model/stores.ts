@@ -1,6 +1,6 @@
-import { normalizeTask } from "./items";
 import type { CloudEvent, MailAccountConfig, TaskItem, UserSettings } from "./records";
 import { defaultSettings, sharedSettingKeys } from "./settings";
+import { parseTask, settingsRecord, taskRecord } from "./taskRecord";
 
 // The client stores in the local storage that all windows share. A stored value that cannot be
 // read is never silently replaced: before a save overwrites it, its text is copied aside under the
@@ -103,7 +103,7 @@ function listOf<T>(readElement: (element: unknown) => Reading<T>) {
 const tasksStore: Store<TaskItem[]> = {
   key: TASKS_KEY,
   empty: () => [],
-  read: listOf((element) => (isRecord(element) ? normalizeTask(element) : UNREADABLE)),
+  read: listOf((element) => parseTask(element) ?? UNREADABLE),
 };
 
 const settingsStore: Store<UserSettings> = {
@@ -137,10 +137,10 @@ const accountConfigsStore: Store<MailAccountConfig[]> = {
 };
 
 export const loadTasks = (): TaskItem[] => load(tasksStore);
-export const saveTasks = (tasks: readonly TaskItem[]): boolean => save(tasksStore, [...tasks]);
+export const saveTasks = (tasks: readonly TaskItem[]): boolean => save(tasksStore, tasks.map(taskRecord));
 
 export const loadSettings = (): UserSettings => load(settingsStore);
-export const saveSettings = (settings: UserSettings): boolean => save(settingsStore, settings);
+export const saveSettings = (settings: UserSettings): boolean => save(settingsStore, settingsRecord(settings));
 
 /** The first day whose meeting-done marks are kept: 30 local days back, as its UTC date. */
 export function meetingDoneCutoff(now: Date): string {

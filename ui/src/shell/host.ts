@@ -53,15 +53,19 @@ export function windowLabel(): string {
 }
 
 type Handler = (event: HostEvent<unknown>) => void;
-const handlers = new Map<string, Set<Handler>>();
+/** One entry per `listen` call, so the same function subscribed twice is heard twice. */
+interface Subscription {
+  handler: Handler;
+}
+const subscriptions = new Map<string, Set<Subscription>>();
 
 function receive(name: string, payload: unknown): void {
-  const listeners = handlers.get(name);
+  const listeners = subscriptions.get(name);
   if (!listeners) return;
   const event: HostEvent<unknown> = { event: name, payload: payload === undefined ? null : payload };
-  for (const handler of [...listeners]) {
+  for (const subscription of [...listeners]) {
     try {
-      handler(event);
+      subscription.handler(event);
     } catch (error) {
       // One failing listener must not keep the event from the others.
       setTimeout(() => {
@@ -75,18 +79,18 @@ window.__quorvelReceive = receive;
 
 /**
  * Subscribes to every event of the name, whoever sends it (this page included). Answers a promise
- * of the function that ends the subscription.
+ * of the function that ends this subscription, and only this one.
  */
 export function listen<E extends EventName>(
   name: E,
   handler: (event: HostEvent<Events[E]>) => void,
 ): Promise<() => void> {
-  const entry = handler as Handler;
-  let listeners = handlers.get(name);
-  if (!listeners) handlers.set(name, (listeners = new Set()));
-  listeners.add(entry);
+  const subscription: Subscription = { handler: handler as Handler };
+  let listeners = subscriptions.get(name);
+  if (!listeners) subscriptions.set(name, (listeners = new Set()));
+  listeners.add(subscription);
   return Promise.resolve(() => {
-    handlers.get(name)?.delete(entry);
+    subscriptions.get(name)?.delete(subscription);
   });
 }
 

@@ -120,6 +120,20 @@ describe("events", () => {
     expect(other).toEqual([{ event: "widget:wake", payload: null }]);
   });
 
+  it("makes each call its own subscription, even for the same function", async () => {
+    const heard: unknown[] = [];
+    const handler = (event: { payload: unknown }) => heard.push(event.payload);
+    const first = await host.listen("widget:edge", handler);
+    const second = await host.listen("widget:edge", handler);
+    receive("widget:edge", "left");
+    first();
+    first();
+    receive("widget:edge", "top");
+    second();
+    receive("widget:edge", "bottom");
+    expect(heard).toEqual(["left", "left", "top"]);
+  });
+
   it("keeps delivering to the other listeners when one throws", async () => {
     vi.useFakeTimers();
     const heard: string[] = [];

@@ -57,8 +57,11 @@ describe("reminderArgs", () => {
         '"status":"pending","completedDates":[]}]',
     );
     expect(JSON.stringify(args.settings)).toBe(
-      '{"workDays":[1,2,3,4,5],"workStart":"08:00","workEnd":"17:00","notifyInWorkHoursOnly":true,' +
-        '"outlookEnabled":false,"meetingAlertMinutes":10,"notificationSound":"Default","alarmSound":"Alarm01"}',
+      '{"workDays":[1,2,3,4,5],"workStart":"08:00","workEnd":"17:00","darkMode":false,"notifyInWorkHoursOnly":true,' +
+        '"outlookEnabled":false,"meetingAlertMinutes":10,"notificationSound":"Default","alarmSound":"Alarm01",' +
+        '"categories":[{"id":"Empresa","name":"Empresa","color":"#4f72e8","icon":"briefcase"},' +
+        '{"id":"Estudios","name":"Estudios","color":"#8b5cf6","icon":"graduation"},' +
+        '{"id":"Personal","name":"Personal","color":"#0ea5a3","icon":"calendar"}]}',
     );
     expect(args.meetingsDone).toEqual(["outlook:a:2024-05-01"]);
   });

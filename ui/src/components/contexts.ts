@@ -1,6 +1,6 @@
 import { createContext } from "react";
-import { defaultCategories } from "./categories";
-import type { Category } from "./records";
+import { defaultCategories } from "../model/categories";
+import type { Category } from "../model/records";
 
 /** The user's categories for every view below the main window; the built-in ones by default. */
 export const CategoriesContext = createContext<readonly Category[]>(defaultCategories);
