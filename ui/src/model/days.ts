@@ -115,6 +115,12 @@ export function monthDistance(a: DayLike, b: DayLike): number {
   return months(b) - months(a);
 }
 
+/** The day text a number of calendar days after a day (before it when negative). */
+export function shiftDay(day: DayLike, days: number): string {
+  const date = toDay(day);
+  return dayText(new Date(date.getFullYear(), date.getMonth(), date.getDate() + days));
+}
+
 /** Monday-first index of a weekday number (0 = Sunday): Monday 0 … Sunday 6. */
 export function mondayIndex(weekday: number): number {
   return (weekday + 6) % 7;

@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import { MainWindow } from "../main-window/MainWindow";
 import { EmptyView } from "./EmptyView";
+import { ErrorBoundary } from "./ErrorBoundary";
 
 // The view of each window label; any other label shows the main view.
 const VIEWS: Record<string, ComponentType> = {
@@ -18,5 +19,9 @@ export function viewFor(label: string): ComponentType {
 /** Renders the view of the window's label, chosen once for the life of the page. */
 export function WindowRouter({ label }: { label: string }) {
   const View = viewFor(label);
-  return <View />;
+  return (
+    <ErrorBoundary>
+      <View />
+    </ErrorBoundary>
+  );
 }

@@ -1,0 +1,107 @@
+import { applyMeetings, changeProgress, saveItem, toggleItemDone, type LiveData, type LiveStore } from "../model/liveData";
+import { dayText } from "../model/days";
+import { reminderArgs } from "../model/reminderPayload";
+import { loadAccountConfigs, loadMeetingDone, loadMeetingEvents, loadSettings, loadTasks, saveAccountConfigs, saveMeetingDone, saveMeetingEvents, saveSettings, saveTasks } from "../model/stores";
+import { parseTask } from "../model/taskRecord";
+import { invoke } from "./host";
+import { ensureNotificationPermission } from "./notifications";
+import { applyTheme } from "./theme";
+import { listenUntilStopped } from "./useEvent";
+
+// What the main window's live data does outside the page: it is loaded from the stores, written
+// back on every change, handed to the reminders, and changed by the other windows' events.
+
+/** The live data as the stores hold it; no meetings of the back end yet. */
+export function loadLiveData(): LiveData {
+  return {
+    tasks: loadTasks(),
+    settings: loadSettings(),
+    outlookDone: loadMeetingDone(),
+    meetingEvents: loadMeetingEvents(),
+    mailAccounts: loadAccountConfigs(),
+    meetingItems: [],
+  };
+}
+
+/**
+ * A sender of the items, settings and marks to the back end's reminders, each hand-over after the
+ * permission check. Hand-overs leave in the order they were made, so the last one is the latest.
+ */
+export function reminderSender(): (state: LiveData) => void {
+  let queue: Promise<unknown> = Promise.resolve();
+  return (state) => {
+    const args = reminderArgs(state.tasks, state.settings, state.outlookDone);
+    queue = queue
+      .then(() => ensureNotificationPermission())
+      .then(() => {
+        invoke("update_reminders", args).catch(() => {});
+      });
+  };
+}
+
+/** Writes every changed member to its store; a settings change also sets the theme. */
+function persist(state: LiveData, previous: LiveData): void {
+  if (state.meetingEvents !== previous.meetingEvents) saveMeetingEvents(state.meetingEvents);
+  if (state.mailAccounts !== previous.mailAccounts) saveAccountConfigs(state.mailAccounts);
+  if (state.tasks !== previous.tasks) saveTasks(state.tasks);
+  if (state.outlookDone !== previous.outlookDone) saveMeetingDone(state.outlookDone);
+  if (state.settings !== previous.settings) {
+    saveSettings(state.settings);
+    applyTheme(state.settings.darkMode === true);
+  }
+}
+
+function remindersChanged(state: LiveData, previous: LiveData): boolean {
+  return state.tasks !== previous.tasks || state.settings !== previous.settings || state.outlookDone !== previous.outlookDone;
+}
+
+/**
+ * Starts the live data's work: writes every store back once (so pruned marks stay pruned), applies
+ * the theme, sends the reminders, then keeps all of it in step with every change and maps the other
+ * windows' events and "meetings:update" onto the store's changes. Answers the function that stops it.
+ */
+export function startLiveEffects(store: LiveStore): () => void {
+  const initial = store.getState();
+  saveMeetingEvents(initial.meetingEvents);
+  saveAccountConfigs(initial.mailAccounts);
+  saveTasks(initial.tasks);
+  saveMeetingDone(initial.outlookDone);
+  saveSettings(initial.settings);
+  applyTheme(initial.settings.darkMode === true);
+  const sendReminders = reminderSender();
+  sendReminders(initial);
+
+  const stops = [
+    store.subscribe(persist),
+    store.subscribe((state, previous) => {
+      if (remindersChanged(state, previous)) sendReminders(state);
+    }),
+    ...connectWindowEvents(store),
+  ];
+  return () => {
+    for (const stop of stops) stop();
+  };
+}
+
+/** The events of the widget, detail and quick-add windows and the back end's meeting list. */
+export function connectWindowEvents(store: LiveStore): (() => void)[] {
+  return [
+    listenUntilStopped("widget:toggle", ({ payload }) => {
+      if (!payload || typeof payload.id !== "string") return;
+      const day = typeof payload.date === "string" && payload.date !== "" ? payload.date : dayText(new Date());
+      store.update(toggleItemDone(payload.id, day));
+    }),
+    listenUntilStopped("quickadd:create", ({ payload }) => {
+      const item = parseTask(payload);
+      if (item) store.update(saveItem(item));
+    }),
+    listenUntilStopped("task:progress", ({ payload }) => {
+      if (payload && typeof payload.id === "string" && typeof payload.progress === "number") {
+        store.update(changeProgress(payload.id, payload.progress));
+      }
+    }),
+    listenUntilStopped("meetings:update", ({ payload }) => {
+      if (Array.isArray(payload)) store.update(applyMeetings(payload));
+    }),
+  ];
+}

@@ -1,0 +1,62 @@
+import { useEffect, useRef, useState } from "react";
+import type { EventName } from "./events";
+import { applyStoredTheme } from "./theme";
+import { listenUntilStopped } from "./useEvent";
+
+export interface SnapshotOptions {
+  /** Also re-read every so many milliseconds (the widget: each second). */
+  everyMs?: number;
+  /** Events after which the window reads again, such as "widget:wake" or "detail:show". */
+  events?: readonly EventName[];
+}
+
+/**
+ * For the windows that only read the stores (widget, quick-add, detail, alarm): the value `read`
+ * answers, read again on the storage event (another window wrote), when the window gains focus or
+ * becomes visible, on the given events and every `everyMs`. Each reading re-applies the stored
+ * theme. The value keeps its identity while its JSON text stays the same, so nothing is drawn again
+ * for a reading that found nothing new.
+ */
+export function useStoredSnapshot<T>(read: () => T, options: SnapshotOptions = {}): T {
+  const latestRead = useRef(read);
+  latestRead.current = read;
+  const [value, setValue] = useState(() => {
+    applyStoredTheme();
+    return read();
+  });
+  const lastText = useRef(JSON.stringify(value));
+  const { everyMs } = options;
+  const events = (options.events ?? []).join(" ");
+
+  useEffect(() => {
+    const reload = () => {
+      applyStoredTheme();
+      const next = latestRead.current();
+      const text = JSON.stringify(next);
+      if (text === lastText.current) return;
+      lastText.current = text;
+      setValue(next);
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === "visible") reload();
+    };
+    window.addEventListener("storage", reload);
+    window.addEventListener("focus", reload);
+    document.addEventListener("visibilitychange", onVisibility);
+    const timer = everyMs ? window.setInterval(reload, everyMs) : undefined;
+    const stops = events
+      .split(" ")
+      .filter(Boolean)
+      .map((name) => listenUntilStopped(name as EventName, reload));
+    reload();
+    return () => {
+      window.removeEventListener("storage", reload);
+      window.removeEventListener("focus", reload);
+      document.removeEventListener("visibilitychange", onVisibility);
+      if (timer !== undefined) window.clearInterval(timer);
+      for (const stop of stops) stop();
+    };
+  }, [everyMs, events]);
+
+  return value;
+}
