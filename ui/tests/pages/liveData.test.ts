@@ -14,7 +14,8 @@ const stored = [
 const reminderCalls = (page: PageHandle) =>
   page.evaluate(() => window.__bridgeLog.filter((m) => m.cmd === "update_reminders").map((m) => m.args));
 
-const storedTasks = () => suite.control.evaluate(() => JSON.parse(localStorage.getItem("quorvel.tasks") ?? "null"));
+// Read in the main window itself: another page of the origin may see its writes a moment later.
+const storedTasks = (page: PageHandle) => page.evaluate(() => JSON.parse(localStorage.getItem("quorvel.tasks") ?? "null"));
 
 async function emitFrom(page: PageHandle, event: string, payload: unknown): Promise<void> {
   await page.evaluate(
@@ -38,7 +39,7 @@ describe("the main window's live data", () => {
     expect(first!.settings).toMatchObject({ darkMode: true, meetingAlertMinutes: 15, workDays: [1, 2, 3, 4, 5] });
     expect(first!.meetingsDone).toEqual([]);
     // The stores are written back once, the unknown member kept.
-    expect((await storedTasks())[1]).toMatchObject({ id: "t2", kind: "task", extra: "kept" });
+    expect((await storedTasks(main))[1]).toMatchObject({ id: "t2", kind: "task", extra: "kept" });
     expect(await main.evaluate(() => document.documentElement.dataset.theme)).toBe("dark");
   });
 
@@ -55,7 +56,7 @@ describe("the main window's live data", () => {
     await emitFrom(widget, "widget:toggle", { id: "nobody" });
     await main.waitFor(() => window.__bridgeLog.filter((m) => m.cmd === "update_reminders").length >= 4);
 
-    const tasks = (await storedTasks()) as { id: string; status: string; progress?: number }[];
+    const tasks = (await storedTasks(main)) as { id: string; status: string; progress?: number }[];
     expect(tasks.map((t) => [t.id, t.status, t.progress])).toEqual([
       ["t1", "completed", undefined],
       ["t2", "completed", 100],
