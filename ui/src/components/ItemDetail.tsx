@@ -1,5 +1,5 @@
 import { Bell, CalendarDays, Flag, Link, Mail, MapPin, Repeat, Video } from "lucide-react";
-import { categoryIcon } from "../model/categories";
+import { categoryIcon } from "./categoryIcon";
 import type { DayLike } from "../model/days";
 import { isMeeting, isRangeTask, isRecurring } from "../model/dayRules";
 import { deliveryText, detailDateText, reminderText, sourceMailLine } from "../model/detailTexts";

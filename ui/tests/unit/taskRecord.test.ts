@@ -142,6 +142,7 @@ describe("the model", () => {
     const imports = readdirSync(folder).flatMap((file) =>
       [...readFileSync(join(folder, file), "utf8").matchAll(/from "([^"]+)"/g)].map((m) => m[1]!),
     );
-    expect([...new Set(imports.filter((name) => !name.startsWith("./")))]).toEqual(["date-fns"]);
+    const outside = new Set(imports.filter((name) => !name.startsWith("./")));
+    expect([...outside].filter((name) => name !== "date-fns" && !name.startsWith("date-fns/"))).toEqual([]);
   });
 });

@@ -3,10 +3,10 @@ import { useContext } from "react";
 import { ItemDetail } from "../../components/ItemDetail";
 import { ProgressControl } from "../../components/ProgressControl";
 import { findCategory } from "../../model/categories";
-import { CategoriesContext, MeetingDoneContext } from "../../model/contexts";
+import { CategoriesContext, MeetingDoneContext } from "../../components/contexts";
 import { isFromOutlook, isItemDone, isMeeting, isRangeTask } from "../../model/dayRules";
 import type { SourceEmail, TaskItem } from "../../model/records";
-import { accentStyle } from "../../model/text";
+import { accentStyle } from "../../components/accentStyle";
 import "../../styles/sheets.css";
 
 interface DetailSheetProps {

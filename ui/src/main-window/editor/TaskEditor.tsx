@@ -5,13 +5,13 @@ import { RangeEditor } from "../../components/RangeEditor";
 import { ProgressControl } from "../../components/ProgressControl";
 import { RecurrenceEditor } from "../../components/RecurrenceEditor";
 import { Segmented } from "../../components/Segmented";
-import { CategoriesContext } from "../../model/contexts";
+import { CategoriesContext } from "../../components/contexts";
 import { dayOf, parseDay, timeOf } from "../../model/days";
 import { dueDay, isMeeting, isRangeTask, setProgress } from "../../model/dayRules";
 import { editorHeading } from "../../model/editorTexts";
 import { withKind, withMeetingDay, withMeetingTime } from "../../model/itemEdits";
 import type { ItemKind, TaskItem } from "../../model/records";
-import { accentStyle } from "../../model/text";
+import { accentStyle } from "../../components/accentStyle";
 import "../../styles/sheets.css";
 
 interface TaskEditorProps {
