@@ -13,9 +13,12 @@ run: build
 test: build
 	bash scripts/test.sh
 
-# The front end's benchmarks (bench/ui); not part of `make test`.
+# The front end's benchmarks (bench/ui): the day rules, then the main window in Chromium over a build
+# of its own. Not part of `make test`.
 bench-ui: deps
 	npm --prefix ui run bench
+	npm --prefix ui run build -- --outDir ../build/bench-ui-dist --emptyOutDir
+	node bench/ui/mainWindow.mjs build/bench-ui-dist
 
 clean:
 	rm -rf build build-asan

@@ -3,8 +3,15 @@ import { createLiveStore } from "../model/liveData";
 import { loadLiveData, startLiveEffects } from "../shell/liveEffects";
 import { LiveStoreContext } from "../shell/useLiveData";
 import { useEvent } from "../shell/useEvent";
+import { useCloudSession } from "./cloud/useCloudSession";
+import { MainLayout } from "./MainLayout";
+import { useMeetingEventsHandOver } from "./useMeetingEventsHandOver";
+import { useSessionReports } from "./useSessionReports";
 
-/** The main window: it holds the live data, keeps the stores and the back end in step, and draws the shell. */
+/**
+ * The main window: it holds the live data, keeps the stores and the back end in step, reports the
+ * session, and draws the calendar while a cloud session is signed in.
+ */
 export function MainWindow() {
   const [store] = useState(() => createLiveStore(loadLiveData()));
   useEffect(() => startLiveEffects(store), [store]);
@@ -12,7 +19,15 @@ export function MainWindow() {
   useEvent("auth:signed-in", () => window.location.reload());
   return (
     <LiveStoreContext.Provider value={store}>
-      <div className="shell" />
+      <SessionGate />
     </LiveStoreContext.Provider>
   );
+}
+
+/** Signed out, the window draws nothing: the back end shows the sign-in window in its place. */
+function SessionGate() {
+  const session = useCloudSession();
+  useSessionReports(session);
+  useMeetingEventsHandOver(session.signedIn);
+  return session.signedIn ? <MainLayout session={session} /> : <main className="shell" data-session="signed-out" />;
 }

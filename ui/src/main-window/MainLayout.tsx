@@ -1,0 +1,254 @@
+import { useMemo, useState } from "react";
+import { CategoriesContext, MeetingDoneContext } from "../components/contexts";
+import {
+  dayItems,
+  dayProgress,
+  monthDays,
+  notificationItems,
+  overdueItems,
+  pendingCounts,
+  stepDay,
+  viewTitles,
+  weekDays,
+  weekdayLabels,
+  type CalendarView,
+} from "../model/calendar";
+import { ALL_CATEGORIES, setProgress } from "../model/dayRules";
+import { toDay } from "../model/days";
+import { newMeeting, newTask } from "../model/items";
+import {
+  allItems,
+  changeProgress,
+  deleteItem,
+  hasTitle,
+  moveItemToDay,
+  saveItem,
+  setSettings,
+  toggleItemDone,
+} from "../model/liveData";
+import type { TaskItem } from "../model/records";
+import { parseTask } from "../model/taskRecord";
+import { invoke } from "../shell/host";
+import { ensureNotificationPermission } from "../shell/notifications";
+import { openUrl } from "../shell/opener";
+import { useEvent } from "../shell/useEvent";
+import { useLiveData, useLiveStore } from "../shell/useLiveData";
+import { useToday } from "../shell/useToday";
+import { CalendarToolbar } from "./CalendarToolbar";
+import { DayView } from "./calendar/DayView";
+import { useDragState } from "./calendar/dragState";
+import { MonthView } from "./calendar/MonthView";
+import { WeekView } from "./calendar/WeekView";
+import type { CloudSession } from "./cloud/useCloudSession";
+import { DetailSheet } from "./detail/DetailSheet";
+import { closeEditor, closedEditor, openEditor as openEditorOn, requestEdit, savedElsewhere, type EditorSlot } from "./editor/editorSlot";
+import { TaskEditor } from "./editor/TaskEditor";
+import { SettingsSheet } from "./settings/SettingsSheet";
+import { Sidebar } from "./Sidebar";
+import { TopBar } from "./TopBar";
+import "../styles/buttons.css";
+import "../styles/main-window.css";
+
+/** The sheets that open over the calendar, besides the editor: the detail, the settings and the mail viewer. */
+interface Sheets {
+  detailTarget: { item: TaskItem; day: string } | null;
+  settingsOpen: boolean;
+  mailSheet: { open: boolean; mail?: { mailId: string; messageId: string } };
+}
+
+const NO_SHEETS: Sheets = { detailTarget: null, settingsOpen: false, mailSheet: { open: false } };
+
+/** The signed-in main window: sidebar, top bar, calendar toolbar and the task panel with its view. */
+export function MainLayout({ session }: { session: CloudSession }) {
+  const store = useLiveStore();
+  const tasks = useLiveData((state) => state.tasks);
+  const meetingItems = useLiveData((state) => state.meetingItems);
+  const settings = useLiveData((state) => state.settings);
+  const outlookDone = useLiveData((state) => state.outlookDone);
+  const today = useToday();
+  const [selectedDate, setSelectedDate] = useState(today);
+  const [view, setView] = useState<CalendarView>("week");
+  const [activeCategory, setActiveCategory] = useState(ALL_CATEGORIES);
+  const [notificationsOpen, setNotificationsOpen] = useState(false);
+  const [sheets, setSheets] = useState<Sheets>(NO_SHEETS);
+  const [editor, setEditor] = useState<EditorSlot>(closedEditor);
+  const drag = useDragState((id, day) => store.update(moveItemToDay(id, day)));
+
+  const items = useMemo(() => [...tasks, ...meetingItems], [tasks, meetingItems]);
+  const marks = useMemo(() => new Set(outlookDone), [outlookDone]);
+  const categories = Array.isArray(settings.categories) ? settings.categories : [];
+  const overdue = useMemo(() => overdueItems(items, today), [items, today]);
+  const progress = useMemo(() => dayProgress(tasks, selectedDate), [tasks, selectedDate]);
+  const pending = useMemo(() => pendingCounts(tasks, today), [tasks, today]);
+  const notifications = useMemo(() => notificationItems(items, today, marks), [items, today, marks]);
+  const titles = viewTitles(view, selectedDate);
+
+  const toggle = (id: string, day: string) => store.update(toggleItemDone(id, day));
+  const openDetail = (item: TaskItem, day: string) => setSheets((s) => ({ ...s, detailTarget: { item, day } }));
+  const openEditor = (item: TaskItem) => setEditor((slot) => openEditorOn(slot, item));
+  const findItem = (id: string) => allItems(store.getState()).find((candidate) => candidate.id === id);
+  const closeDetail = () => setSheets((s) => ({ ...s, detailTarget: null }));
+  const openDay = (day: string) => {
+    setSelectedDate(day);
+    setView("day");
+  };
+
+  // The detail window asks for the editor on an item; the latest items are looked up when it arrives.
+  useEvent("open-edit", ({ payload }) => {
+    if (typeof payload?.id === "string") setEditor((slot) => requestEdit(slot, findItem(payload.id)));
+  });
+  // The quick-add window saved an item (the live data stores it): an editor open on it follows.
+  useEvent("quickadd:create", ({ payload }) => {
+    const item = parseTask(payload);
+    if (item) setEditor((slot) => savedElsewhere(slot, item));
+  });
+
+  return (
+    <CategoriesContext.Provider value={categories}>
+      <MeetingDoneContext.Provider value={marks}>
+        <main className="shell" data-sheets={sheetNames(sheets, editor)}>
+          <Sidebar
+            categories={categories}
+            activeCategory={activeCategory}
+            onCategory={setActiveCategory}
+            pending={pending}
+            progress={progress}
+            overdueCount={overdue.length}
+          />
+          <div className="content">
+            <TopBar
+              eyebrow={titles.eyebrow}
+              title={titles.title}
+              today={today}
+              notifications={notifications}
+              notificationsOpen={notificationsOpen}
+              onToggleNotifications={() => {
+                setNotificationsOpen((open) => !open);
+                void ensureNotificationPermission();
+              }}
+              onCloseNotifications={() => setNotificationsOpen(false)}
+              onOpenNotification={(item, day) => {
+                setNotificationsOpen(false);
+                openDetail(item, day);
+              }}
+              darkMode={settings.darkMode === true}
+              onToggleTheme={() => {
+                const current = store.getState().settings;
+                store.update(setSettings({ ...current, darkMode: current.darkMode !== true }));
+              }}
+              cloudStatus={session.status}
+              onOpenSettings={() => setSheets((s) => ({ ...s, settingsOpen: true }))}
+              onOpenMail={() => setSheets((s) => ({ ...s, mailSheet: { open: true } }))}
+            />
+            <CalendarToolbar
+              view={view}
+              onView={setView}
+              onPrevious={() => setSelectedDate((day) => stepDay(view, day, -1))}
+              onNext={() => setSelectedDate((day) => stepDay(view, day, 1))}
+              onToday={() => setSelectedDate(today)}
+              onShowWidget={() => invoke("show_widget", {}).catch(() => {})}
+              onNewMeeting={() => openEditor(newMeeting(toDay(selectedDate)))}
+              onNewTask={() => openEditor(newTask(toDay(selectedDate)))}
+            />
+            <section className="task-panel">
+              {view === "day" && (
+                <DayView
+                  tasks={dayItems(items, selectedDate, activeCategory, today)}
+                  selectedDate={selectedDate}
+                  today={today}
+                  activeCategory={activeCategory}
+                  onToggle={toggle}
+                  onOpen={(item) => openDetail(item, selectedDate)}
+                  onCreate={() => openEditor(newTask(toDay(selectedDate)))}
+                />
+              )}
+              {view === "week" && (
+                <WeekView
+                  days={weekDays(selectedDate)}
+                  tasks={items}
+                  today={today}
+                  activeCategory={activeCategory}
+                  drag={drag}
+                  onToggle={toggle}
+                  onOpen={openDetail}
+                  onCreate={(day) => openEditor(newTask(toDay(day)))}
+                  onOpenDay={openDay}
+                />
+              )}
+              {view === "month" && (
+                <MonthView
+                  days={monthDays(selectedDate)}
+                  weekdayLabels={weekdayLabels()}
+                  tasks={items}
+                  today={today}
+                  activeCategory={activeCategory}
+                  selectedDate={selectedDate}
+                  drag={drag}
+                  onOpen={openDetail}
+                  onCreate={(day) => openEditor(newTask(toDay(day)))}
+                  onOpenDay={openDay}
+                />
+              )}
+            </section>
+          </div>
+          {sheets.detailTarget && (
+            <DetailSheet
+              task={sheets.detailTarget.item}
+              date={toDay(sheets.detailTarget.day)}
+              onClose={closeDetail}
+              onEdit={(item) => {
+                closeDetail();
+                openEditor(item);
+              }}
+              onToggle={(id, day) => {
+                store.update(toggleItemDone(id, day));
+                closeDetail();
+              }}
+              onDelete={(id) => {
+                store.update(deleteItem(id));
+                closeDetail();
+              }}
+              onOpenLink={openUrl}
+              onProgress={(id, value) => {
+                store.update(changeProgress(id, value));
+                setSheets((s) => (s.detailTarget ? { ...s, detailTarget: { ...s.detailTarget, item: setProgress(s.detailTarget.item, value) } } : s));
+              }}
+              onOpenMail={(mail) => setSheets((s) => ({ ...s, detailTarget: null, mailSheet: { open: true, mail } }))}
+            />
+          )}
+          {/* The mail viewer opens here from `sheets.mailSheet` once it is built. */}
+          {editor.editing && (
+            <TaskEditor
+              task={editor.editing}
+              onChange={(item) => setEditor((slot) => ({ ...slot, editing: item }))}
+              onClose={() => setEditor((slot) => closeEditor(slot, findItem))}
+              onSave={(item) => {
+                if (!hasTitle(item)) return;
+                store.update(saveItem(item));
+                setEditor((slot) => closeEditor(slot, findItem));
+              }}
+              onDelete={(id) => {
+                store.update(deleteItem(id));
+                setEditor((slot) => closeEditor(slot, findItem));
+              }}
+            />
+          )}
+          {sheets.settingsOpen && (
+            <SettingsSheet
+              settings={settings}
+              onChange={(next) => store.update(setSettings(next))}
+              onClose={() => setSheets((s) => ({ ...s, settingsOpen: false }))}
+            />
+          )}
+        </main>
+      </MeetingDoneContext.Provider>
+    </CategoriesContext.Provider>
+  );
+}
+
+/** The names of the sheets that stand open, shown on the shell as `data-sheets`. */
+function sheetNames(sheets: Sheets, editor: EditorSlot): string {
+  return [sheets.detailTarget && "detail", sheets.mailSheet.open && "mail", editor.editing && "editor", sheets.settingsOpen && "settings"]
+    .filter(Boolean)
+    .join(" ");
+}

@@ -1,0 +1,44 @@
+import { Check, Repeat, Video } from "lucide-react";
+import { useContext } from "react";
+import { CategoriesContext, MeetingDoneContext } from "../../components/contexts";
+import { isFromOutlook, isItemDone, isMeeting, isOverdue, isRecurring, meetingTime } from "../../model/dayRules";
+import type { TaskItem } from "../../model/records";
+import { dragHandlers, type DragState } from "./dragState";
+import { itemAttributes, textOrEmpty } from "./itemLook";
+
+interface Props {
+  task: TaskItem;
+  day: string;
+  today: string;
+  drag: DragState;
+  onToggle: (id: string, day: string) => void;
+  onOpen: (item: TaskItem, day: string) => void;
+}
+
+/** A compact card of an item in a week column. */
+export function MiniTask({ task, day, today, drag, onToggle, onOpen }: Props) {
+  const categories = useContext(CategoriesContext);
+  const marks = useContext(MeetingDoneContext);
+  const done = isItemDone(task, day, marks);
+  const classes = ["mini-task", done && "completed", isOverdue(task, today) && "overdue", drag.draggingId === task.id && "dragging"];
+  const checkTitle = done ? "Quitar del checklist" : isMeeting(task) ? "Marcar atendida" : "Marcar completada";
+  return (
+    <div className={classes.filter(Boolean).join(" ")} {...itemAttributes(task, categories)} {...dragHandlers(drag, task.id, !isFromOutlook(task))}>
+      <button type="button" className="mini-check" title={checkTitle} onClick={() => onToggle(task.id, day)}>
+        {done && <Check size={12} />}
+      </button>
+      <button type="button" className="mini-body" onClick={() => onOpen(task, day)}>
+        <span className="mini-time">
+          {isMeeting(task) ? (
+            <>
+              {meetingTime(task)} <Video size={11} />
+            </>
+          ) : isRecurring(task) ? (
+            <Repeat size={11} />
+          ) : null}
+        </span>
+        <span className="mini-title">{textOrEmpty(task.title)}</span>
+      </button>
+    </div>
+  );
+}

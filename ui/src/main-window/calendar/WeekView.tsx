@@ -1,0 +1,62 @@
+import { Plus } from "lucide-react";
+import { formatDay } from "../../model/calendar";
+import { isRangeTask, itemsOn, startDay } from "../../model/dayRules";
+import { ganttSegments, laneCount } from "../../model/gantt";
+import type { TaskItem } from "../../model/records";
+import { dropHandlers, type DragState } from "./dragState";
+import { GanttBar } from "./GanttBar";
+import { MiniTask } from "./MiniTask";
+import { useRangeSet } from "./rangeSet";
+import "../../styles/calendar.css";
+
+interface Props {
+  days: readonly string[];
+  tasks: readonly TaskItem[];
+  today: string;
+  activeCategory: string;
+  drag: DragState;
+  onToggle: (id: string, day: string) => void;
+  onOpen: (item: TaskItem, day: string) => void;
+  onCreate: (day: string) => void;
+  onOpenDay: (day: string) => void;
+}
+
+/** Seven day columns under a Gantt strip of the range tasks that touch the week. */
+export function WeekView({ days, tasks, today, activeCategory, drag, onToggle, onOpen, onCreate, onOpenDay }: Props) {
+  const { ranges, lanes } = useRangeSet(tasks, activeCategory);
+  const segments = ganttSegments(days, ranges, lanes);
+  return (
+    <div className="week-view">
+      {segments.length > 0 && (
+        <div className="week-gantt" style={{ gridTemplateRows: `repeat(${laneCount(segments)}, 26px)` }}>
+          {segments.map((seg) => (
+            <GanttBar key={seg.task.id} seg={seg} date={startDay(seg.task)} today={today} drag={drag} onOpen={onOpen} onToggle={onToggle} />
+          ))}
+        </div>
+      )}
+      <div className="week-cols">
+        {days.map((day) => {
+          const classes = ["week-col", day === today && "today", drag.draggingId !== null && drag.dragOverKey === day && "drop-over"];
+          return (
+            <div key={day} className={classes.filter(Boolean).join(" ")} data-day={day} {...dropHandlers(drag, day)}>
+              <button type="button" className="week-col-head" title="Ver día" onClick={() => onOpenDay(day)}>
+                <span className="week-col-weekday">{formatDay(day, "EEE")}</span>
+                <strong className="week-col-daynum">{formatDay(day, "d")}</strong>
+              </button>
+              <div className="week-col-body">
+                {itemsOn(tasks, day, activeCategory)
+                  .filter((item) => !isRangeTask(item))
+                  .map((item) => (
+                    <MiniTask key={item.id} task={item} day={day} today={today} drag={drag} onToggle={onToggle} onOpen={onOpen} />
+                  ))}
+              </div>
+              <button type="button" className="week-add" title="Nueva tarea" onClick={() => onCreate(day)}>
+                <Plus size={15} />
+              </button>
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
