@@ -72,15 +72,23 @@ function load<T>(store: Store<T>): T {
  * Writes the whole value as compact JSON. An unreadable stored value is first copied aside; when
  * that copy cannot be written, nothing is overwritten. Answers whether the value was written.
  */
+/**
+ * The text this page last wrote under each key: a stored value equal to it is known to be readable,
+ * so a save need not read it again (with thousands of tasks that reading costs more than the write).
+ */
+const written = new Map<string, string>();
+
 function save<T>(store: Store<T>, value: T): boolean {
   const target = storage();
   if (!target) return false;
   try {
     const raw = target.getItem(store.key);
-    if (interpret(store, raw) === UNREADABLE && raw !== null) {
+    if (raw !== null && raw !== written.get(store.key) && interpret(store, raw) === UNREADABLE) {
       target.setItem(store.key + UNREADABLE_SUFFIX, raw);
     }
-    target.setItem(store.key, JSON.stringify(value));
+    const text = JSON.stringify(value);
+    target.setItem(store.key, text);
+    written.set(store.key, text);
     return true;
   } catch {
     return false;
