@@ -15,6 +15,7 @@
 
 using namespace quorvel;
 using namespace quorvel::reminders;
+using namespace quorvel::datetime;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -30,6 +30,7 @@ inline constexpr HostOperation kHostOperations[] = {
     {"plugin:set_size", "core:window:allow-set-size"},
     {"plugin:start_dragging", "core:window:allow-start-dragging"},
     {"plugin:notification_permission", "notification:default"},
+    {"plugin:notify", "notification:default"},
 };
 
 // The grant a host operation needs, or empty for a name that is not a host operation.

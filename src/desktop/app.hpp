@@ -43,11 +43,13 @@ class App {
   platform::Platform& platform;
   Locked<ReminderState> reminder;
   Locked<mail::MailState> mail;
-  Dispatcher dispatcher;
   BackgroundThreads threads;
   ShellSteps steps;
   // The headless host drives the loops itself and leaves this off.
   bool start_background_loops = true;
+  // Last, so that it goes first: its destructor waits for the running tasks, which use every member
+  // above.
+  Dispatcher dispatcher;
 
   Locked<ReminderState>& reminder_state() { return reminder; }
   Locked<mail::MailState>& mail_state() { return mail; }

@@ -60,15 +60,6 @@ Result<double> parse_real(std::string_view text) {
   return value;
 }
 
-std::pair<std::string_view, std::string_view> split_word(std::string_view line) {
-  const auto blank = line.find(' ');
-  if (blank == std::string_view::npos) return {line, {}};
-  std::string_view rest = line.substr(blank + 1);
-  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-  return {line.substr(0, blank), rest};
-}
-
-
 }  // namespace
 
 Result<MonitorScript> monitors_from_json(const json::Value& value) {

@@ -14,21 +14,21 @@ std::string json_quoted(std::string_view text) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
+}  // namespace
+
+std::string_view trim_blanks(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
   const auto last = s.find_last_not_of(" \t\r");
   return s.substr(first, last - first + 1);
 }
 
-// Splits "word rest" at the first blank.
 std::pair<std::string_view, std::string_view> split_word(std::string_view line) {
+  line = trim_blanks(line);
   const auto blank = line.find_first_of(" \t");
   if (blank == std::string_view::npos) return {line, {}};
-  return {line.substr(0, blank), trim(line.substr(blank + 1))};
+  return {line.substr(0, blank), trim_blanks(line.substr(blank + 1))};
 }
-
-}  // namespace
 
 Host::Host(platform::fake::FakePlatform& fake, desktop::App& app, std::ostream& out)
     : fake_(fake), app_(app), out_(out) {}
@@ -53,7 +53,12 @@ bool Host::run_control(std::string_view name, std::string_view rest) {
 }
 
 void Host::handle_line(const std::string& raw, const std::function<void()>& answered) {
-  const std::string_view line = trim(raw);
+  const std::string_view line = trim_blanks(raw);
+  if (line.empty()) {
+    print("err " + json_quoted("empty line: expected a command or a .control"));
+    answered();
+    return;
+  }
   if (line.front() == '.') {
     const auto [name, rest] = split_word(line.substr(1));
     run_control(name, rest);
@@ -77,7 +82,6 @@ void Host::handle_line(const std::string& raw, const std::function<void()>& answ
 void Host::serve(std::istream& in) {
   std::string line;
   while (!quit_ && std::getline(in, line)) {
-    if (trim(line).empty()) continue;
     auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     auto done = std::make_shared<bool>(false);
     auto answered = [state, done] {

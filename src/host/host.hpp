@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "desktop/app.hpp"
 #include "platform/fake/fake_platform.hpp"
@@ -58,6 +59,12 @@ class Host {
   std::set<std::string, std::less<>> deferred_;
   bool quit_ = false;
 };
+
+// The line without the blanks (spaces, tabs, carriage returns) around it.
+std::string_view trim_blanks(std::string_view line);
+// Splits "word rest" at the first space or tab; both parts without the blanks around them. Every
+// line and every control's rest is split this way.
+std::pair<std::string_view, std::string_view> split_word(std::string_view line);
 
 // The controls of the shell (`.quit`) and of every subsystem that adds its own here.
 void install_host_controls(Host& host);

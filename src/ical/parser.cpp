@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "ical/local_time.hpp"
+#include "datetime/local_zone.hpp"
 #include "ical/meeting_link.hpp"
 #include "ical/text.hpp"
 #include "ical/time_zones.hpp"
@@ -11,6 +11,10 @@
 namespace quorvel::ical {
 
 namespace {
+
+using datetime::LocalTime;
+using datetime::LocalZone;
+using datetime::UtcTime;
 
 // Calls `fn` with every piece of `text` between the separators, empty pieces included.
 template <typename Fn>
@@ -47,17 +51,29 @@ std::string clean_address(std::string_view value) {
   return unicode_lower(value);
 }
 
-std::optional<LocalTime> ics_local_time(std::string_view value, const LocalZone& local) {
-  value = trim(value);
+// The wall time a DATE or DATE-TIME value writes, before any zone is applied.
+std::optional<LocalTime> ics_wall_time(std::string_view value) {
   if (value.size() < 8) return std::nullopt;
   if (value.size() >= 15 && value[8] == 'T') {
-    const std::optional<LocalTime> wall = parse_pattern(value.substr(0, 15), "YmdTHMS");
+    const auto wall = datetime::parse_basic_date_time(value.substr(0, 15));
     if (!wall) return std::nullopt;
-    if (value.back() == 'Z') return local.to_local(UtcTime{wall->time_since_epoch()});
-    return wall;
+    return datetime::to_local_time(*wall);
   }
-  return parse_pattern(value.substr(0, 8), "Ymd");
+  const auto day = datetime::parse_basic_day(value.substr(0, 8));
+  if (!day) return std::nullopt;
+  return datetime::to_local_time(*day * datetime::kMsPerDay);
 }
+
+// A DATE or DATE-TIME value as local time; a UTC value is converted, any other keeps its wall time.
+std::optional<LocalTime> ics_local_time(std::string_view value, const LocalZone& local) {
+  value = trim(value);
+  const std::optional<LocalTime> wall = ics_wall_time(value);
+  if (wall && value.size() >= 15 && value[8] == 'T' && value.back() == 'Z')
+    return local.to_local(UtcTime{wall->time_since_epoch()});
+  return wall;
+}
+
+std::string minutes_text(LocalTime time) { return datetime::format_minute_time(datetime::to_local_ms(time)); }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::size_t at = text.find(from);
@@ -87,17 +103,36 @@ struct OpenEvent {
   int depth = 0;
 };
 
-std::optional<std::string> day_key(std::string_view value, const LocalZone& local) {
+// A value as local time of the machine: UTC values converted, and the date-times of a property with a
+// TZID parameter turned from that zone into local time (kept as written when the zone is unknown).
+std::optional<LocalTime> zoned_local_time(std::string_view value, std::string_view name_part, const FileZones& zones,
+                                          const LocalZone& local) {
   const std::optional<LocalTime> time = ics_local_time(value, local);
-  if (!time) return std::nullopt;
-  std::string key = format_minutes(*time);
+  if (!time) return time;
+  const std::string_view v = trim(value);
+  if (v.size() < 15 || v[8] != 'T' || v.ends_with('Z')) return time;
+  const auto tzid = find_param(name_part, "TZID");
+  if (!tzid) return time;
+  return zone_to_local(*time, *tzid, zones, local);
+}
+
+std::string day_text(LocalTime time) {
+  std::string key = minutes_text(time);
   key.resize(10);
   return key;
 }
 
-void day_keys(std::string_view value, std::vector<std::string>& keys, const LocalZone& local) {
+std::optional<std::string> day_key(std::string_view value, const LocalZone& local) {
+  const std::optional<LocalTime> time = ics_local_time(value, local);
+  if (!time) return std::nullopt;
+  return day_text(*time);
+}
+
+// The local day of each comma-separated piece of a property's value; unreadable pieces are skipped.
+void day_keys(std::string_view value, std::string_view name_part, const FileZones& zones, const LocalZone& local,
+              std::vector<std::string>& keys) {
   for_each_piece(value, ',', [&](std::string_view piece) {
-    if (auto key = day_key(piece, local)) keys.push_back(std::move(*key));
+    if (const auto time = zoned_local_time(piece, name_part, zones, local)) keys.push_back(day_text(*time));
   });
 }
 
@@ -140,7 +175,7 @@ std::optional<RecurrenceDto> rrule(std::string_view value, const LocalZone& loca
   return rule;
 }
 
-void read_event_property(OpenEvent& open, const PropertyLine& p, const LocalZone& local) {
+void read_event_property(OpenEvent& open, const PropertyLine& p, const FileZones& zones, const LocalZone& local) {
   MailEvent& e = open.event;
   const std::string_view name = p.name;
   switch (name.size()) {
@@ -152,7 +187,7 @@ void read_event_property(OpenEvent& open, const PropertyLine& p, const LocalZone
       if (iequals(name, "RRULE")) e.recurrence = rrule(p.value, local);
       return;
     case 6:
-      if (iequals(name, "EXDATE")) day_keys(p.value, e.exdates, local);
+      if (iequals(name, "EXDATE")) day_keys(p.value, p.name_part, zones, local, e.exdates);
       else if (iequals(name, "STATUS")) open.status = trim(p.value);
       return;
     case 7:
@@ -180,7 +215,10 @@ void read_event_property(OpenEvent& open, const PropertyLine& p, const LocalZone
       if (iequals(name, "DESCRIPTION")) open.description = ics_unescape(p.value);
       return;
     case 13:
-      if (iequals(name, "RECURRENCE-ID")) e.recurrenceId = day_key(p.value, local).value_or("");
+      if (iequals(name, "RECURRENCE-ID")) {
+        const auto time = zoned_local_time(p.value, p.name_part, zones, local);
+        e.recurrenceId = time ? day_text(*time) : "";
+      }
       return;
     default:
       return;
@@ -191,13 +229,18 @@ void finish_event(OpenEvent& open, std::string_view method, const FileZones& zon
                   std::vector<MailEvent>& out) {
   MailEvent& e = open.event;
   if (!open.has_dtstart) return;
-  const std::optional<LocalTime> start = ics_local_time(open.dtstart_value, local);
+  const std::optional<LocalTime> start = zoned_local_time(open.dtstart_value, open.dtstart_name, zones, local);
   if (!start) return;
-  e.start = format_minutes(*start);
+  e.start = minutes_text(*start);
 
-  if (const auto tzid = find_param(open.dtstart_name, "TZID")) {
-    const std::string_view value = trim(open.dtstart_value);
-    if (!value.ends_with('Z') && value.size() >= 15) e.start = zone_start(e.start, *tzid, zones, local);
+  // The weekdays of a rule are days of the start's own zone: they move with the start's day.
+  if (e.recurrence && !e.recurrence->weekdays.empty()) {
+    const auto wall = ics_wall_time(trim(open.dtstart_value));
+    const std::int64_t moved = wall ? (date::floor<date::days>(*start) - date::floor<date::days>(*wall)).count() : 0;
+    if (moved != 0) {
+      for (std::uint32_t& day : e.recurrence->weekdays)
+        day = static_cast<std::uint32_t>(((static_cast<std::int64_t>(day % 7) + moved) % 7 + 7) % 7);
+    }
   }
 
   std::string joined;
@@ -280,7 +323,7 @@ std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account
         continue;
       }
       if (open->depth > 0) continue;
-      if (const auto property = split_property(line)) read_event_property(*open, *property, local);
+      if (const auto property = split_property(line)) read_event_property(*open, *property, zones, local);
       continue;
     }
     const auto property = split_property(line);
@@ -303,13 +346,13 @@ std::string ics_unescape(std::string_view text) {
 std::optional<std::string> parse_ics_datetime(std::string_view value) {
   const std::optional<LocalTime> time = ics_local_time(value, LocalZone::current());
   if (!time) return std::nullopt;
-  return format_minutes(*time);
+  return minutes_text(*time);
 }
 
 std::optional<std::string> date_key(std::string_view value) { return day_key(value, LocalZone::current()); }
 
 void exdate_keys(std::string_view value, std::vector<std::string>& keys) {
-  day_keys(value, keys, LocalZone::current());
+  day_keys(value, {}, {}, LocalZone::current(), keys);
 }
 
 std::optional<std::string> partstat_param(std::string_view name_part) {

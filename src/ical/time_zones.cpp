@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "ical/local_time.hpp"
 #include "ical/text.hpp"
 
 namespace quorvel::ical {
@@ -47,7 +46,7 @@ void read_offset(std::string_view value, ZoneRule& rule) {
 
 void read_time_of_day(std::string_view value, ZoneRule& rule) {
   if (value.size() < 15) return;
-  if (const auto t = parse_pattern(value.substr(9, 6), "HMS")) rule.time_of_day = t->time_since_epoch();
+  if (const auto t = datetime::parse_clock_seconds(value.substr(9, 6))) rule.time_of_day = std::chrono::seconds{*t};
 }
 
 void read_rule(std::string_view value, ZoneRule& rule) {
@@ -183,14 +182,21 @@ std::optional<std::int32_t> fixed_zone_offset(std::string_view name) {
 }
 
 std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones) {
-  return zone_start(start, tzid, file_zones, LocalZone::current());
+  return zone_start(start, tzid, file_zones, datetime::LocalZone::current());
 }
 
 std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones,
-                       const LocalZone& local) {
-  const std::optional<LocalTime> wall = parse_local_datetime(start);
+                       const datetime::LocalZone& local) {
+  const std::optional<datetime::LocalMs> wall = datetime::parse_date_time(start);
   if (!wall) return std::string(start);
+  const datetime::LocalTime wall_time = datetime::to_local_time(*wall);
+  const datetime::LocalTime moved = zone_to_local(wall_time, tzid, file_zones, local);
+  if (moved == wall_time) return std::string(start);
+  return datetime::format_minute_time(datetime::to_local_ms(moved));
+}
 
+datetime::LocalTime zone_to_local(datetime::LocalTime wall, std::string_view tzid, const FileZones& file_zones,
+                                  const datetime::LocalZone& local) {
   std::optional<std::int32_t> offset;
   const auto found = file_zones.find(tzid);
   if (found != file_zones.end() && found->second.standard && found->second.standard->has_offset) {
@@ -199,13 +205,13 @@ std::string zone_start(std::string_view start, std::string_view tzid, const File
     if (!daylight || daylight->month == 0 || standard.month == 0) {
       offset = standard.offset_minutes;
     } else {
-      const int year = static_cast<int>(date::year_month_day{date::floor<date::days>(*wall)}.year());
+      const int year = static_cast<int>(date::year_month_day{date::floor<date::days>(wall)}.year());
       const auto d_day = nth_weekday(year, daylight->month, daylight->ordinal, daylight->weekday);
       const auto s_day = nth_weekday(year, standard.month, standard.ordinal, standard.weekday);
       if (d_day && s_day) {
         const auto d = *d_day + daylight->time_of_day;
         const auto s = *s_day + standard.time_of_day;
-        const auto l = *wall;
+        const auto l = wall;
         const bool in_daylight = d < s ? (l >= d && l < s) : (l >= d || l < s);
         const std::int32_t daylight_offset = daylight->has_offset ? daylight->offset_minutes : standard.offset_minutes;
         offset = in_daylight ? daylight_offset : standard.offset_minutes;
@@ -213,10 +219,9 @@ std::string zone_start(std::string_view start, std::string_view tzid, const File
     }
   }
   if (!offset) offset = fixed_zone_offset(ascii_lower(tzid));
-  if (!offset) return std::string(start);
-
-  const UtcTime utc{wall->time_since_epoch() - std::chrono::minutes{*offset}};
-  return format_minutes(local.to_local(utc));
+  if (!offset) return wall;
+  const datetime::UtcTime utc{wall.time_since_epoch() - std::chrono::minutes{*offset}};
+  return local.to_local(utc);
 }
 
 }  // namespace quorvel::ical

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ical/local_time.hpp"
+#include "datetime/local_zone.hpp"
 
 namespace quorvel::ical {
 
@@ -42,7 +42,12 @@ FileZones collect_file_zones(const std::vector<std::string_view>& lines);
 // unchanged when no offset is known for the zone.
 std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones);
 std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones,
-                       const LocalZone& local);
+                       const datetime::LocalZone& local);
+
+// A zone's wall time as local time of the machine, or `wall` unchanged when no offset is known for
+// the zone.
+datetime::LocalTime zone_to_local(datetime::LocalTime wall, std::string_view tzid, const FileZones& file_zones,
+                                  const datetime::LocalZone& local);
 
 // A day count wide enough for any ordinal a BYDAY value can hold.
 using WideDays = std::chrono::duration<std::int64_t, std::ratio<86400>>;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <unicode/uchar.h>
+
 #include "records/internal/text_reader.hpp"
 #include "records/internal/utf8.hpp"
 
@@ -83,21 +85,24 @@ void append_signed(std::string& out, std::int64_t v) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Whether a code point is shown as is in a description; controls, separators, format characters,
-// private-use characters and non-characters are escaped.
+// Whether a code point is shown as is in a description, by its Unicode general category: controls,
+// format characters, surrogates, private-use and unassigned code points, and separators other than
+// the plain space are escaped.
 bool printable(std::uint32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) return false;
-  if (c < 0x600) return true;
-  if ((c >= 0x600 && c <= 0x605) || c == 0x61C || c == 0x6DD || c == 0x70F || c == 0x1680 ||
-      c == 0x180E)
-    return false;
-  if ((c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F))
-    return false;
-  if (c == 0x3000 || (c >= 0xE000 && c <= 0xF8FF) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB))
-    return false;
-  if ((c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF)) return false;
-  if ((c >= 0xE0000 && c <= 0xE007F) || c >= 0xF0000) return false;
-  return true;
+  if (c == ' ') return true;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return false;
+    default:
+      return true;
+  }
 }
 
 }  // namespace

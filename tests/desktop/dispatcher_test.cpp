@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -256,6 +258,60 @@ TEST(Dispatcher, ATaskThatThrowsStillAnswersAndOthersGoOn) {
   EXPECT_EQ(task_reply(shell, failing), (Reply{false, "internal error"}));
   Call next = call(shell, "snap_widget", "{}");
   EXPECT_EQ(task_reply(shell, next), (Reply{true, "\"\""}));
+}
+
+// Destroying the application waits for a running task while everything the task may call is still
+// there. The steps' guard releases the task when the steps go; so does a helper thread after a
+// while, which is all a correct order ever needs.
+TEST(Dispatcher, ARunningTaskOutlivesNothingItCalls) {
+  test::Shell shell;
+  shell.install_dispatcher();
+  struct Release {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false, released = false, steps_gone = false;
+    void set(bool Release::*flag) {
+      std::lock_guard lock(mutex);
+      this->*flag = true;
+      changed.notify_all();
+    }
+  };
+  auto release = std::make_shared<Release>();
+  struct StepsGuard {
+    std::shared_ptr<Release> release;
+    ~StepsGuard() {
+      if (!release) return;
+      release->set(&Release::steps_gone);
+      release->set(&Release::released);
+    }
+  };
+  auto guard = std::make_shared<StepsGuard>();
+  guard->release = release;
+  shell.app->steps.refresh_meetings = [guard](App&) {};
+  guard.reset();
+  std::atomic<bool> steps_there = false;
+  shell.app->dispatcher.on<cmd::SnapWidget>([&](App& app, cmd::SnapWidget) {
+    release->set(&Release::started);
+    std::unique_lock lock(release->mutex);
+    release->changed.wait(lock, [&] { return release->released; });
+    steps_there = !release->steps_gone && static_cast<bool>(app.steps.refresh_meetings);
+    return reply::text("");
+  });
+  Call pending = call(shell, "snap_widget", "{}");
+  EXPECT_TRUE(pending.taken);
+  {
+    std::unique_lock lock(release->mutex);
+    release->changed.wait(lock, [&] { return release->started; });
+  }
+  std::thread helper([release] {
+    std::unique_lock lock(release->mutex);
+    release->changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return release->released; });
+    lock.unlock();
+    release->set(&Release::released);
+  });
+  shell.app.reset();
+  helper.join();
+  EXPECT_TRUE(steps_there);
 }
 
 }  // namespace

@@ -45,6 +45,23 @@ TEST(HostProtocol, AnswersEveryLineBeforeTheNextAndQuitsWithZero) {
   EXPECT_TRUE(fs::is_directory(dir.data / "outlook-inbox"));
 }
 
+// A blank line is answered, and every line and control splits its words on spaces and tabs alike.
+TEST(HostProtocol, BlankLinesAreAnsweredAndTabsSplitWords) {
+  DataDir dir;
+  HostProcess host({"--data", dir.data.string()});
+  ASSERT_TRUE(host.running());
+  const std::string blank = R"(err "empty line: expected a command or a .control")";
+  EXPECT_EQ(host.ask(""), blank);
+  EXPECT_EQ(host.ask(" \t "), blank);
+  EXPECT_EQ(host.ask("show_detail\t{}"),
+            R"(err "invalid args `item` for command `show_detail`: command show_detail missing required key item")");
+  // The state after the tab is read as the state, not as part of the label.
+  EXPECT_TRUE(host.ask(".window\twidget\t{\"x\":\"left\"}").starts_with("err ")) << "the state was not read";
+  EXPECT_EQ(host.ask(".window\twidget \t{\"x\":5}"), "ok");
+  EXPECT_EQ(host.ask(".quit"), "ok");
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
 TEST(HostProtocol, TheEndOfInputEndsTheHostWithZero) {
   DataDir dir;
   HostProcess host({"--data", dir.data.string()});

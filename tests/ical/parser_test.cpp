@@ -49,6 +49,7 @@ TEST(Unescape, EscapesInTheirFixedOrder) {
 }
 
 TEST(DateTime, DatesAndDateTimesAsLocalTime) {
+  testing::ScopedTz tz("Europe/Madrid");
   struct Case {
     const char* value;
     const char* start;  // "" when absent
@@ -74,6 +75,7 @@ TEST(DateTime, DatesAndDateTimesAsLocalTime) {
 }
 
 TEST(DateTime, ExdateKeysSkipUnreadablePieces) {
+  testing::ScopedTz tz("Europe/Madrid");
   std::vector<std::string> keys;
   exdate_keys("20240105T090000,20240112T090000", keys);
   exdate_keys("20240119", keys);
@@ -82,6 +84,7 @@ TEST(DateTime, ExdateKeysSkipUnreadablePieces) {
 }
 
 TEST(Rrule, RulesTheMeetingListCanRepeat) {
+  testing::ScopedTz tz("Europe/Madrid");
   using W = std::vector<std::uint32_t>;
   struct Case {
     const char* value;
@@ -125,6 +128,7 @@ TEST(Partstat, FirstParameterOfThatName) {
 }
 
 TEST(ParseIcs, RecurringSeriesWithExceptionsAndOverride) {
+  testing::ScopedTz tz("Europe/Madrid");
   const auto events = parse_fixture("series.ics");
   ASSERT_EQ(events.size(), 2u);
 
@@ -147,6 +151,7 @@ TEST(ParseIcs, RecurringSeriesWithExceptionsAndOverride) {
 }
 
 TEST(ParseIcs, CancellationByMethodOrStatus) {
+  testing::ScopedTz tz("Europe/Madrid");
   const auto cancelled = parse_fixture("cancel.ics");
   ASSERT_EQ(cancelled.size(), 1u);
   EXPECT_TRUE(cancelled[0].cancelled);
@@ -168,6 +173,7 @@ TEST(ParseIcs, CancellationByMethodOrStatus) {
 }
 
 TEST(ParseIcs, ReplyWithOrganizerAndAttendees) {
+  testing::ScopedTz tz("Europe/Madrid");
   const auto events = parse_fixture("reply.ics");
   ASSERT_EQ(events.size(), 1u);
   const MailEvent& reply = events[0];
@@ -184,6 +190,7 @@ TEST(ParseIcs, ReplyWithOrganizerAndAttendees) {
 }
 
 TEST(ParseIcs, ZonedStartsInBothHemispheres) {
+  testing::ScopedTz tz("Europe/Madrid");
   const auto events = parse_fixture("hemispheres.ics");
   std::vector<std::pair<std::string, std::string>> starts;
   for (const MailEvent& e : events) starts.emplace_back(e.uid, e.start);
@@ -198,6 +205,46 @@ TEST(ParseIcs, ZonedStartsInBothHemispheres) {
                     }));
 }
 
+// A zoned weekly series keeps its days: Fridays 20:00 in Bogota are Saturdays 02:00 in Madrid, so the
+// rule's weekday, the excluded dates and the moved occurrence follow the start into local time.
+TEST(ParseIcs, ZonedSeriesMovesItsWeekdaysAndDatesWithTheStart) {
+  struct Case {
+    const char* zone;
+    std::vector<std::uint32_t> weekdays;
+    const char* start;
+    const char* exdate;
+    const char* moved;
+  };
+  const Case cases[] = {
+      {"Europe/Madrid", {6}, "2024-01-06T02:00", "2024-01-13", "2024-01-20"},
+      {"America/Bogota", {5}, "2024-01-05T20:00", "2024-01-12", "2024-01-19"},
+      {"Pacific/Kiritimati", {6}, "2024-01-06T15:00", "2024-01-13", "2024-01-20"},
+  };
+  const char* text =
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:fri\r\nDTSTART;TZID=America/Bogota:20240105T200000\r\n"
+      "RRULE:FREQ=WEEKLY;BYDAY=FR;COUNT=3\r\nEXDATE;TZID=America/Bogota:20240112T200000\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:fri\r\nRECURRENCE-ID;TZID=America/Bogota:20240119T200000\r\n"
+      "DTSTART;TZID=America/Bogota:20240119T210000\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:utc\r\nDTSTART:20240105T230000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=FR,SA\r\n"
+      "EXDATE:20240112T230000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  for (const Case& c : cases) {
+    testing::ScopedTz tz(c.zone);
+    const auto events = parse_ics(text, "acc");
+    ASSERT_EQ(events.size(), 3u) << c.zone;
+    ASSERT_TRUE(events[0].recurrence) << c.zone;
+    EXPECT_EQ(events[0].start, c.start) << c.zone;
+    EXPECT_EQ(events[0].recurrence->weekdays, c.weekdays) << c.zone;
+    EXPECT_EQ(events[0].exdates, std::vector<std::string>{c.exdate}) << c.zone;
+    EXPECT_EQ(events[1].recurrenceId, c.moved) << c.zone;
+  }
+  // A UTC start moves its days too: Friday and Saturday 23:00 UTC are Saturday and Sunday in Madrid.
+  testing::ScopedTz madrid("Europe/Madrid");
+  const auto utc = parse_ics(text, "acc").at(2);
+  EXPECT_EQ(utc.start, "2024-01-06T00:00");
+  EXPECT_EQ(utc.recurrence->weekdays, (std::vector<std::uint32_t>{6, 0}));
+  EXPECT_EQ(utc.exdates, std::vector<std::string>{"2024-01-13"});
+}
+
 TEST(ParseIcs, ZonedStartFollowsMachineZone) {
   testing::ScopedTz tz("America/New_York");
   const auto events = parse_fixture("hemispheres.ics");
@@ -207,6 +254,7 @@ TEST(ParseIcs, ZonedStartFollowsMachineZone) {
 }
 
 TEST(ParseIcs, FoldedLinesWithCrLf) {
+  testing::ScopedTz tz("Europe/Madrid");
   const auto events = parse_fixture("folded.ics");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].uid, "folded-1@example.com");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "ical/local_time.hpp"
+#include "datetime/date_time.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "temp_dir.hpp"
 
@@ -15,7 +15,7 @@ class CloudSetEvents : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     platform_.set_data_dir(dir_.path());
-    platform_.set_local_now(platform::LocalTime{ical::parse_local_datetime("2025-03-01T08:00")->time_since_epoch()});
+    platform_.set_local_now(platform::LocalTime{std::chrono::milliseconds{*datetime::parse_date_time("2025-03-01T08:00")}});
   }
   static CloudEvent event(std::string uid, bool declined) {
     CloudEvent c;

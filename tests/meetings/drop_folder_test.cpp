@@ -1,13 +1,14 @@
 #include "desktop/meetings/drop_folder.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "desktop/app.hpp"
-#include "ical/local_time.hpp"
+#include "datetime/date_time.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "records/records_json.hpp"
 #include "temp_dir.hpp"
@@ -45,7 +46,7 @@ class DropFolder : public ::testing::Test {
     fs::create_directories(inbox());
   }
   static platform::LocalTime local(const char* text) {
-    return platform::LocalTime{ical::parse_local_datetime(text).value().time_since_epoch()};
+    return platform::LocalTime{std::chrono::milliseconds{datetime::parse_date_time(text).value()}};
   }
 
   fs::path inbox() const { return data_ / "outlook-inbox"; }
@@ -72,6 +73,7 @@ class DropFolder : public ::testing::Test {
   fs::path data_ = dir_.path();
   platform::fake::FakePlatform platform_;
   desktop::App app_{platform_};
+  DropFolderMemory memory_;
   int refreshes_ = 0;
 };
 
@@ -84,7 +86,7 @@ TEST_F(DropFolder, ImportsIcsFilesAndDeletesThem) {
   const auto no_start = drop("nostart.ics", "BEGIN:VEVENT\nUID:y\nEND:VEVENT\nBEGIN:VEVENT\nUID:z\nDTSTART:20240512\nEND:VEVENT\n");
   const auto writing = drop("writing.ics", event_text("w", "20240512T090000"), /*settled=*/false);
 
-  import_ics_folder(app_);
+  import_ics_folder(app_, memory_);
 
   auto ids = imported_ids();
   std::sort(ids.begin(), ids.end());  // the system lists the folder in no fixed order
@@ -97,7 +99,7 @@ TEST_F(DropFolder, ImportsIcsFilesAndDeletesThem) {
   EXPECT_EQ(refreshes_, 1);
 
   fs::last_write_time(writing, fs::file_time_type::clock::now() - std::chrono::minutes{1});
-  import_ics_folder(app_);
+  import_ics_folder(app_, memory_);
   EXPECT_FALSE(fs::exists(writing));
   EXPECT_EQ(imported().size(), 3u);
   EXPECT_EQ(refreshes_, 2);
@@ -109,7 +111,7 @@ TEST_F(DropFolder, PrunesOnlyOnPassesThatReadAMeeting) {
                            MeetingDto{"hand", "Editada", "pronto", "", "", "", ""}};
   });
   drop("empty.ics", "BEGIN:VCALENDAR\nEND:VCALENDAR\n");
-  import_ics_folder(app_);
+  import_ics_folder(app_, memory_);
   EXPECT_EQ(imported().size(), 2u);  // nothing read: nothing pruned, written or refreshed
   EXPECT_FALSE(fs::exists(list_file()));
   EXPECT_EQ(refreshes_, 0);
@@ -119,7 +121,7 @@ TEST_F(DropFolder, PrunesOnlyOnPassesThatReadAMeeting) {
   app_.reminder.with([](desktop::ReminderState& s) {
     s.imported_meetings.push_back(MeetingDto{"ics:x|2024-05-12T09:00", "X", "2024-05-12T09:00", "", "", "", ""});
   });
-  import_ics_folder(app_);
+  import_ics_folder(app_, memory_);
   EXPECT_EQ(imported_ids(), (std::vector<std::string>{"hand", "ics:x|2024-05-12T09:00"}));
   EXPECT_EQ(slurp(list_file()), meeting_list_to_json(imported()));
   EXPECT_EQ(refreshes_, 1);
@@ -128,24 +130,69 @@ TEST_F(DropFolder, PrunesOnlyOnPassesThatReadAMeeting) {
 TEST_F(DropFolder, UnreadableListIsKeptAside) {
   std::ofstream(list_file()) << "[{\"id\": roto";
   drop("a.ics", event_text("a", "20240511T090000"));
-  import_ics_folder(app_);
+  import_ics_folder(app_, memory_);
   EXPECT_EQ(slurp(list_file().string() + ".unreadable"), "[{\"id\": roto");
   EXPECT_EQ(slurp(list_file()), meeting_list_to_json(imported()));
 }
 
-TEST_F(DropFolder, FileStaysWhenTheListCannotBeWritten) {
+TEST_F(DropFolder, AFileWhoseListCannotBeWrittenIsImportedOnce) {
   fs::create_directories(list_file().string() + ".tmp");  // the temporary file cannot be created
   const auto file = drop("a.ics", event_text("a", "20240511T090000"));
-  import_ics_folder(app_);
+  for (int pass = 0; pass < 3; ++pass) import_ics_folder(app_, memory_);
   EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(imported().size(), 1u);  // the list in memory is updated all the same
+  EXPECT_EQ(imported().size(), 1u);  // the list in memory is updated all the same, once
   EXPECT_FALSE(fs::exists(list_file()));
-  EXPECT_EQ(refreshes_, 1);
+  EXPECT_EQ(refreshes_, 1) << "the unchanged file is not imported again";
 
+  // Once a later pass writes the list, the file that waited for it goes too.
   fs::remove(list_file().string() + ".tmp");
-  import_ics_folder(app_);
+  const auto next = drop("b.ics", event_text("b", "20240512T090000"));
+  import_ics_folder(app_, memory_);
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(imported().size(), 1u);
+  EXPECT_FALSE(fs::exists(next));
+  EXPECT_EQ(imported_ids(), (std::vector<std::string>{"ics:a|2024-05-11T09:00", "ics:b|2024-05-12T09:00"}));
+  EXPECT_EQ(slurp(list_file()), meeting_list_to_json(imported()));
+  EXPECT_EQ(refreshes_, 2);
+}
+
+// Entries that are not plain files are never opened: a FIFO would block the pass for good, a link
+// to a device would read without end. They are deleted like unreadable files; so is a file over
+// the size cap, which is not read either.
+TEST_F(DropFolder, OnlyRegularFilesUnderTheCapAreRead) {
+  const fs::path fifo = inbox() / "p.ics";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path zero = inbox() / "z.ics";
+  fs::create_symlink("/dev/zero", zero);
+  const fs::path target = drop("target.txt", event_text("t", "20240512T090000"));
+  const fs::path link = inbox() / "link.ics";
+  fs::create_symlink(target, link);
+  const fs::path big = drop("big.ics", event_text("big", "20240512T090000"));
+  fs::resize_file(big, kMaxDroppedFileBytes + 1);
+  fs::last_write_time(big, fs::file_time_type::clock::now() - std::chrono::minutes{1});
+  const fs::path folder = inbox() / "folder.ics";
+  fs::create_directories(folder);
+  const auto fine = drop("fine.ics", event_text("f", "20240512T090000"));
+
+  import_ics_folder(app_, memory_);
+
+  EXPECT_EQ(imported_ids(), (std::vector<std::string>{"ics:f|2024-05-12T09:00"}));
+  for (const auto& gone : {fifo, zero, link, big, fine}) EXPECT_EQ(fs::symlink_status(gone).type(), fs::file_type::not_found) << gone;
+  EXPECT_TRUE(fs::exists(target)) << "a link's target is not touched";
+  EXPECT_TRUE(fs::is_directory(folder)) << "folders are left alone";
+}
+
+TEST(ReadDroppedFile, ReadsWholeRegularFilesUpToTheCap) {
+  testing::TempDir dir{"quorvel-read"};
+  const fs::path file = dir.path() / "a.ics";
+  std::ofstream(file, std::ios::binary) << "0123456789";
+  EXPECT_EQ(read_dropped_file(file, 10), "0123456789");
+  EXPECT_EQ(read_dropped_file(file, 9), std::nullopt);
+  std::ofstream(dir.path() / "empty.ics", std::ios::binary).flush();
+  EXPECT_EQ(read_dropped_file(dir.path() / "empty.ics", 10), "");
+  fs::create_symlink(file, dir.path() / "link.ics");
+  EXPECT_EQ(read_dropped_file(dir.path() / "link.ics", 10), std::nullopt);
+  EXPECT_EQ(read_dropped_file(dir.path() / "missing.ics", 10), std::nullopt);
+  EXPECT_EQ(read_dropped_file("/dev/zero", 10), std::nullopt);
 }
 
 }  // namespace

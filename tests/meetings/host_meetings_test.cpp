@@ -2,6 +2,7 @@
 // DIR/outlook-inbox become meetings on the next `.tick`, survive a restart, and cloud events
 // reach the meeting list.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "../host/host_process.hpp"
+#include "../ical/tz_guard.hpp"
 #include "temp_dir.hpp"
 
 namespace quorvel::meetings {
@@ -59,6 +61,7 @@ const char* const kFirstMeeting =
     R"("location":"Sala 2","link":"https://zoom.us/j/123","category":"","account":""})";
 
 TEST(HostMeetings, DroppedFilesBecomeMeetingsOnTheNextTick) {
+  testing::ScopedTz tz("Europe/Madrid");  // the host inherits it
   testing::TempDir root("quorvel-host-drop");
   const fs::path data = root.path() / "data";
   const fs::path inbox = data / "outlook-inbox";
@@ -99,7 +102,40 @@ TEST(HostMeetings, DroppedFilesBecomeMeetingsOnTheNextTick) {
   }
 }
 
+// Hostile entries never stop the loop: a FIFO, a link to a device and a file over the size cap are
+// dropped without being read, and a file whose list cannot be written is imported once.
+TEST(HostMeetings, HostileDropsLeaveTheTickAnswering) {
+  testing::ScopedTz tz("Europe/Madrid");
+  testing::TempDir root("quorvel-host-hostile");
+  const fs::path data = root.path() / "data";
+  const fs::path inbox = data / "outlook-inbox";
+  HostProcess host({"--data", data.string()});
+  ASSERT_TRUE(host.running());
+  EXPECT_EQ(exchange(host, ".now 2024-05-10T08:00:00").back(), "ok");
+  ASSERT_EQ(::mkfifo((inbox / "p.ics").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", inbox / "z.ics");
+  write(inbox / "big.ics", kInvitation);
+  fs::resize_file(inbox / "big.ics", (16u << 20) + 1);
+  fs::last_write_time(inbox / "big.ics", fs::file_time_type::clock::now() - std::chrono::minutes{1});
+  fs::create_directories(data / "imported-meetings.json.tmp");  // the list cannot be written
+  write(inbox / "a.ics", kInvitation);
+
+  std::vector<std::string> updates;
+  for (int tick = 0; tick < 3; ++tick) {
+    const auto lines = exchange(host, ".tick");
+    EXPECT_EQ(lines.back(), "ok");
+    for (auto& u : meeting_updates(lines)) updates.push_back(std::move(u));
+  }
+  EXPECT_EQ(updates, (std::vector<std::string>{std::string("[") + kFirstMeeting + "]"}));
+  for (const char* gone : {"p.ics", "z.ics", "big.ics"})
+    EXPECT_EQ(fs::symlink_status(inbox / gone).type(), fs::file_type::not_found) << gone;
+  EXPECT_TRUE(fs::exists(inbox / "a.ics")) << "kept until its meeting is on disk";
+  EXPECT_EQ(exchange(host, ".quit").back(), "ok");
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
 TEST(HostMeetings, CloudEventsReachTheMeetingList) {
+  testing::ScopedTz tz("Europe/Madrid");
   testing::TempDir root("quorvel-host-cloud");
   HostProcess host({"--data", (root.path() / "data").string()});
   ASSERT_TRUE(host.running());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../ical/tz_guard.hpp"
+
 namespace quorvel::meetings {
 namespace {
 
@@ -11,6 +13,7 @@ MeetingDto meeting(std::string id, std::string subject, std::string start, std::
 }
 
 TEST(ReadIcsMeeting, FirstEventOfTheFile) {
+  testing::ScopedTz tz("Europe/Madrid");
   struct Case {
     const char* name;
     const char* text;
@@ -71,7 +74,7 @@ TEST(ImportedMeetings, PrunesStrictlyOlderStartsOnly) {
       meeting("new", "", "2024-05-10T09:00:30"),  meeting("hand-edited", "", "mañana"),
       meeting("old-seconds", "", "2024-05-09T09:59:59"),
   };
-  prune_old_meetings(list, *ical::parse_local_datetime("2024-05-09T10:00"));
+  prune_old_meetings(list, *datetime::parse_date_time("2024-05-09T10:00"));
   std::vector<std::string> ids;
   for (const auto& m : list) ids.push_back(m.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"edge", "new", "hand-edited"}));

@@ -66,6 +66,7 @@ class WebWindowsTest : public ::testing::Test {
             script + "</script></body></html>";
     AppPlan app;
     for (const auto& l : labels) app.windows.push_back(window(l));
+    app.capability = capability;
     app.assets = [this](const std::string& path) -> std::optional<Asset> {
       if (path != "/index.html") return std::nullopt;
       return Asset{std::vector<std::uint8_t>(page_.begin(), page_.end()), "text/html"};
@@ -107,6 +108,13 @@ class WebWindowsTest : public ::testing::Test {
   std::vector<std::string> notifications_;
   std::vector<std::string> opened_;
   std::function<void(CommandCall)> on_command;
+  // Every host operation for the six windows, as the product's capability grants them.
+  config::Capability capability = [] {
+    config::Capability c;
+    c.windows = {"main", "widget", "quickadd", "alarm", "detail", "login"};
+    for (const auto& op : config::kHostOperations) c.permissions.emplace_back(op.grant);
+    return c;
+  }();
 };
 
 TEST_F(WebWindowsTest, EachPageKnowsItsLabelAndCommandsNameTheirWindow) {
@@ -265,6 +273,24 @@ TEST_F(WebWindowsTest, ThePageNotificationObjectGoesToTheNotifier) {
   EXPECT_TRUE(reports_.has("main", "{\"permission\":\"granted\"}"));
   EXPECT_TRUE(reports_.has("main", "{\"asked\":\"granted\"}"));
   EXPECT_EQ(notifications_, std::vector<std::string>{"Tarea vencida|Pagar <b>luz</b> & agua"});
+}
+
+TEST_F(WebWindowsTest, HostOperationsTheCapabilityDoesNotGrantAreRefused) {
+  capability.windows = {"main"};
+  std::erase(capability.permissions, "core:window:allow-set-size");
+  const std::string script =
+      "const ask = (cmd, args) => host.postMessage({cmd, args}).then(() => 'ok', e => String(e.message || e));"
+      "Promise.all([ask('plugin:set_size', {width: 200, height: 200}), ask('plugin:emit', {event: 'x:y', payload: 1}),"
+      " ask('plugin:notify', {title: 't', body: 'b'})]).then(r => report(r));";
+  open({"main", "widget"}, script);
+  const char* main_answers = R"(["plugin:set_size is not allowed in the window main","ok","ok"])";
+  const char* widget_answers = R"(["plugin:set_size is not allowed in the window widget",)"
+                               R"("plugin:emit is not allowed in the window widget",)"
+                               R"("plugin:notify is not allowed in the window widget"])";
+  // Besides the answers, the main window's event reaches both pages.
+  ASSERT_TRUE(run_until([&] { return reports_.has("main", main_answers) && reports_.has("widget", widget_answers); }))
+      << reports_.text();
+  EXPECT_EQ(notifications_, std::vector<std::string>{"t|b"});
 }
 
 TEST_F(WebWindowsTest, SetSizeResizesAlsoWindowsTheUserCannotResize) {

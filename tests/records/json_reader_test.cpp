@@ -174,6 +174,9 @@ TEST(JsonDescribe, WrongValuesAreDescribedForErrorTexts) {
       {R"("plain")", R"(string "plain")"},
       {R"("q\"b\\t\tr\rn\nz\u0000")", R"(string "q\"b\\t\tr\rn\nz\0")"},
       {R"("\u0001\u007f\u00a0\u200b")", R"(string "\u{1}\u{7f}\u{a0}\u{200b}")"},
+      // Unassigned and format characters by their Unicode category; letters of any script stay.
+      {R"("\u0378\u08e2\ud834\udd73\u00ad\u2028\ue000")", R"(string "\u{378}\u{8e2}\u{1d173}\u{ad}\u{2028}\u{e000}")"},
+      {R"("\u0905\u4e2d\u00e9")", "string \"\xe0\xa4\x85\xe4\xb8\xad\xc3\xa9\""},
       {"\"caf\xc3\xa9 \xf0\x9f\x98\x80 '\"", "string \"caf\xc3\xa9 \xf0\x9f\x98\x80 '\""},
   };
   for (const auto& c : cases) {

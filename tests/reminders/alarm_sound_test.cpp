@@ -170,6 +170,11 @@ TEST_F(PlayerTest, PlaysTheFileCountTimesOrTheExclamationSound) {
 
   EXPECT_EQ(player_sound_argv(player, dir_ / "sounds", "Alarm02", 3).back(), "") << "no gap between files";
 
+  // The folder's names are found in any letter case.
+  fs::remove(dir_ / "log");
+  run("alarm02", 1);
+  EXPECT_EQ(log(), "paplay " + file + "\n");
+
   fs::remove(dir_ / "log");
   run("Ring01", 1);
   const std::string exclamation = (dir_ / "sounds" / "exclamation.wav").string();

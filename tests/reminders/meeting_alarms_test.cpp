@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 namespace quorvel::reminders {
+
+using namespace datetime;
 namespace {
 
 LocalMs at(const char* text) { return *parse_date_time(text); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 namespace quorvel::reminders {
+
+using namespace datetime;
 namespace {
 
 const Day kToday = *parse_day("2026-03-05");

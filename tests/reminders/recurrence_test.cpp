@@ -5,6 +5,8 @@
 #include <limits>
 
 namespace quorvel::reminders {
+
+using namespace datetime;
 namespace {
 
 Day day(const char* text) { return *parse_day(text); }

@@ -13,6 +13,8 @@
 #include "../support/temp_dir.hpp"
 
 namespace quorvel::reminders {
+
+using namespace datetime;
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,6 +253,17 @@ TEST_F(ReminderServiceTest, TheLoopExportsEveryFifteenthCycleWhenOutlookIsOn) {
   with_state([](auto& s) { s.settings.outlookEnabled = false; });
   reminder_cycle(app_, steps_, 45);
   EXPECT_EQ(exports_, 3);
+}
+
+TEST_F(ReminderServiceTest, AStepThatRunsOutOfMemoryEndsOnlyItself) {
+  with_state([](auto& s) {
+    s.settings.outlookEnabled = true;
+    s.tasks = {overdue_task("a")};
+  });
+  const ReminderLoopSteps failing{[](desktop::App&) { throw std::bad_alloc(); },
+                                  [](desktop::App&) { throw std::bad_alloc(); }};
+  EXPECT_NO_THROW(reminder_cycle(app_, failing, 0));
+  EXPECT_EQ(fake_.notifications().size(), 1u) << "the tick still ran";
 }
 
 MailAccount account(std::string id, bool enabled = true) {

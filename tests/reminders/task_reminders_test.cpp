@@ -6,6 +6,8 @@
 #include <limits>
 
 namespace quorvel::reminders {
+
+using namespace datetime;
 namespace {
 
 LocalMs at(const char* text) { return *parse_date_time(text); }

@@ -19,7 +19,10 @@ std::any make_generated_context() {
 
 reminders::ReminderLoopSteps reminder_loop_steps() {
   reminders::ReminderLoopSteps steps;
-  steps.import_ics_folder = &meetings::import_ics_folder;
+  // What the drop folder's passes remember lives as long as the loop's steps.
+  steps.import_ics_folder = [memory = std::make_shared<meetings::DropFolderMemory>()](App& app) {
+    meetings::import_ics_folder(app, *memory);
+  };
   return steps;
 }
 

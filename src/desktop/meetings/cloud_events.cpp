@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "ical/local_time.hpp"
+#include "datetime/local_zone.hpp"
 #include "ical/text.hpp"
 
 namespace quorvel::meetings {
@@ -11,24 +11,19 @@ std::string cloud_account_id(std::string_view account_email) { return "cloud:" +
 
 namespace {
 
-std::string start_in(const CloudEvent& event, const ical::LocalZone& local) {
-  std::string_view utc = event.startUtc;
-  while (utc.ends_with('Z')) utc.remove_suffix(1);
-  if (!event.startUtc.empty()) {
-    if (const auto wall = ical::parse_pattern(utc, "Y-m-dTH:M")) {
-      return ical::format_minutes(local.to_local(ical::UtcTime{wall->time_since_epoch()}));
-    }
-  }
+std::string start_in(const CloudEvent& event, const datetime::LocalZone& local) {
+  if (const auto instant = datetime::parse_utc_minute(event.startUtc))
+    return datetime::format_minute_time(datetime::to_local_ms(local.to_local(*instant)));
   return event.start;
 }
 
 }  // namespace
 
-std::string cloud_event_start(const CloudEvent& event) { return start_in(event, ical::LocalZone::current()); }
+std::string cloud_event_start(const CloudEvent& event) { return start_in(event, datetime::LocalZone::current()); }
 
 CloudPart build_cloud_part(const std::vector<CloudEvent>& events) {
   CloudPart part;
-  const ical::LocalZone local = ical::LocalZone::current();
+  const datetime::LocalZone local = datetime::LocalZone::current();
   std::unordered_set<std::string> seen;
   part.events.reserve(events.size());
   for (const CloudEvent& c : events) {
@@ -83,11 +78,11 @@ std::optional<CloudEvent> events_for_export(const MailEvent& event, const Accoun
 }
 
 std::string local_to_utc_text(std::string_view local) {
-  const auto wall = ical::parse_local_datetime(local);
+  const auto wall = datetime::parse_date_time(local);
   if (!wall) return "";
-  const auto instant = ical::local_to_utc(*wall);
+  const auto instant = datetime::local_to_utc(datetime::to_local_time(*wall));
   if (!instant) return "";
-  return ical::format_minutes(ical::LocalTime{instant->time_since_epoch()}) + "Z";
+  return datetime::format_utc_minute(*instant);
 }
 
 }  // namespace quorvel::meetings

@@ -1,19 +1,22 @@
 #include "desktop/meetings/drop_folder.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "desktop/app.hpp"
-#include "ical/text.hpp"
 #include "desktop/meetings/imported_meetings.hpp"
 #include "desktop/paths.hpp"
+#include "ical/text.hpp"
 #include "records/records_json.hpp"
 
 namespace quorvel::meetings {
@@ -24,6 +27,31 @@ namespace {
 
 constexpr std::chrono::seconds kSettleTime{2};
 constexpr std::chrono::seconds kKeepPastMeetings{86400};
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and tells whether that went well.
+  bool close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+DroppedFile identity_of(const struct stat& st) {
+  return DroppedFile{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
 
 std::optional<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,18 +64,17 @@ std::optional<std::string> read_file(const fs::path& path) {
 
 // Writes all of `text` to `path` and flushes it to the disk.
 bool write_synced(const fs::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return false;
   bool ok = true;
   while (ok && !text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
+    const ssize_t n = ::write(fd.get(), text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) ok = false;
     else text.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  if (ok && ::fsync(fd.get()) != 0) ok = false;
+  return fd.close() && ok;
 }
 
 // Sets an existing file that is not a list of meetings aside; false when it should be kept but
@@ -63,15 +90,55 @@ bool keep_unreadable_aside(const fs::path& path) {
   return !ec;
 }
 
-bool is_settling(const fs::path& path, fs::file_time_type now) {
-  std::error_code ec;
-  const fs::file_time_type modified = fs::last_write_time(path, ec);
-  if (ec) return false;
+bool is_settling(const DroppedFile& file, std::chrono::system_clock::time_point now) {
+  const auto modified = std::chrono::system_clock::time_point{
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds{file.modified_ns})};
   const auto age = now - modified;
-  return age >= fs::file_time_type::duration::zero() && age < kSettleTime;
+  return age >= std::chrono::system_clock::duration::zero() && age < kSettleTime;
+}
+
+// A dropped entry as the pass found it.
+struct Entry {
+  fs::path path;
+  DroppedFile file;
+};
+
+// Deletes a file of a pass unless it changed since the pass read it.
+void remove_if_unchanged(const Entry& entry) {
+  struct stat st{};
+  if (::lstat(entry.path.c_str(), &st) == 0 && identity_of(st) == entry.file) ::unlink(entry.path.c_str());
 }
 
 }  // namespace
+
+std::optional<std::string> read_dropped_file(const fs::path& path, std::size_t cap) {
+  struct stat named{};
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat opened{};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+      opened.st_ino != named.st_ino || static_cast<std::uint64_t>(opened.st_size) > cap)
+    return std::nullopt;
+
+  // One byte past the size shows a file that grew since fstat; a text past the cap is refused.
+  std::string text(static_cast<std::size_t>(opened.st_size) + 1, '\0');
+  std::size_t got = 0;
+  while (true) {
+    if (got == text.size()) {
+      if (got > cap) return std::nullopt;
+      text.resize(std::min(cap + 1, got + got / 2 + 4096));
+    }
+    const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > cap) return std::nullopt;
+  text.resize(got);
+  return text;
+}
 
 bool save_imported_meetings(const fs::path& path, const std::vector<MeetingDto>& list) {
   if (!keep_unreadable_aside(path)) return false;
@@ -90,47 +157,59 @@ bool save_imported_meetings(const fs::path& path, const std::vector<MeetingDto>&
   return true;
 }
 
-void import_ics_folder(desktop::App& app) {
+void import_ics_folder(desktop::App& app, DropFolderMemory& memory) {
   const auto inbox = desktop::outlook_inbox_path(app.platform);
   if (!inbox) return;
 
   std::vector<fs::path> dropped;
   std::error_code ec;
   for (fs::directory_iterator it(*inbox, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
-    if (ical::iequals(it->path().extension().string(), ".ICS") && !it->is_directory(kind)) dropped.push_back(it->path());
+    if (ical::iequals(it->path().extension().string(), ".ICS")) dropped.push_back(it->path());
   }
   if (ec && dropped.empty()) return;
 
-  const fs::file_time_type now = fs::file_time_type::clock::now();
+  const auto now = std::chrono::system_clock::now();
   std::vector<MeetingDto> fresh;
-  std::vector<fs::path> brought;  // the files of `fresh`, deleted once the list is saved
-  for (const fs::path& file : dropped) {
-    if (is_settling(file, now)) continue;
-    const std::optional<std::string> text = read_file(file);
+  std::vector<Entry> brought;  // the files of `fresh`, deleted once the list is saved
+  for (const fs::path& path : dropped) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    const Entry entry{path, identity_of(st)};
+    if (!S_ISREG(st.st_mode)) {
+      // A FIFO, a device, a socket or a link: never opened; deleted, or left alone when it cannot be.
+      ::unlink(path.c_str());
+      continue;
+    }
+    if (is_settling(entry.file, now) || memory.unsaved.contains(entry.file)) continue;
+    const std::optional<std::string> text = read_dropped_file(path, kMaxDroppedFileBytes);
     std::optional<MeetingDto> meeting;
     if (text && ical::is_valid_utf8(*text)) meeting = read_ics_meeting(*text);
     if (meeting) {
       fresh.push_back(std::move(*meeting));
-      brought.push_back(file);
+      brought.push_back(entry);
     } else {
-      fs::remove(file, ec);
+      ::unlink(path.c_str());
     }
   }
   if (fresh.empty()) return;
 
   const auto cutoff = app.platform.local_now() - kKeepPastMeetings;
-  const date::local_time<std::chrono::milliseconds> cutoff_ms{cutoff.time_since_epoch()};
-  const auto path = desktop::imported_meetings_path(app.platform);
-  bool saved = false;
+  const datetime::LocalMs cutoff_ms = cutoff.time_since_epoch().count();
+  std::vector<MeetingDto> snapshot;
   {
     auto state = app.reminder.lock();
     add_new_meetings(state->imported_meetings, fresh);
     prune_old_meetings(state->imported_meetings, cutoff_ms);
-    if (path) saved = save_imported_meetings(*path, state->imported_meetings);
+    snapshot = state->imported_meetings;
   }
-  if (saved) {
-    for (const fs::path& file : brought) fs::remove(file, ec);
+  // Written after the lock is released: the disk work never holds up the state's other users.
+  const auto path = desktop::imported_meetings_path(app.platform);
+  if (path && save_imported_meetings(*path, snapshot)) {
+    for (const Entry& entry : brought) remove_if_unchanged(entry);
+    for (const auto& [file, where] : memory.unsaved) remove_if_unchanged(Entry{where, file});
+    memory.unsaved.clear();
+  } else {
+    for (const Entry& entry : brought) memory.unsaved.emplace(entry.file, entry.path);
   }
   if (app.steps.refresh_meetings) app.steps.refresh_meetings(app);
 }

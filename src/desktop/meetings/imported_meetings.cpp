@@ -12,31 +12,37 @@ namespace quorvel::meetings {
 
 namespace {
 
-// Lines cut at line feeds; a non-empty line that begins with a space or a tab continues the one
-// before it, with all its leading white space removed.
-std::vector<std::string> unfold_dropped(std::string_view text) {
-  std::vector<std::string> lines;
+// Calls `fn` with each logical line of the text, in order, until it returns false. Lines are cut at
+// line feeds (one carriage return before each is dropped with it); a non-empty line that begins with
+// a space or a tab continues the one before it, with all its leading white space removed. Only the
+// line being joined is held apart from the text.
+template <typename Fn>
+void for_each_unfolded_line(std::string_view text, Fn&& fn) {
+  std::string line;
+  bool have_line = false;
   std::size_t pos = 0;
   while (true) {
     const std::size_t lf = text.find('\n', pos);
     const bool last = lf == std::string_view::npos;
-    std::string_view line = text.substr(pos, (last ? text.size() : lf) - pos);
-    if (!last && line.ends_with('\r')) line.remove_suffix(1);
-    if (!lines.empty() && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+    std::string_view piece = text.substr(pos, (last ? text.size() : lf) - pos);
+    if (!last && piece.ends_with('\r')) piece.remove_suffix(1);
+    if (have_line && !piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) {
       std::size_t skip = 0;
-      while (skip < line.size()) {
-        const std::size_t n = ical::space_length_at(line, skip);
+      while (skip < piece.size()) {
+        const std::size_t n = ical::space_length_at(piece, skip);
         if (n == 0) break;
         skip += n;
       }
-      lines.back().append(line.substr(skip));
+      line.append(piece.substr(skip));
     } else {
-      lines.emplace_back(line);
+      if (have_line && !fn(std::string_view(line))) return;
+      line.assign(piece);
+      have_line = true;
     }
     if (last) break;
     pos = lf + 1;
   }
-  return lines;
+  if (have_line) fn(std::string_view(line));
 }
 
 }  // namespace
@@ -44,22 +50,23 @@ std::vector<std::string> unfold_dropped(std::string_view text) {
 std::optional<MeetingDto> read_ics_meeting(std::string_view text) {
   std::string uid, url, summary, dtstart, location, description;
   bool in_event = false;
-  for (const std::string& raw : unfold_dropped(text)) {
+  for_each_unfolded_line(text, [&](std::string_view raw) {
     const std::string_view line = ical::trim(raw);
-    if (ical::iequals(line, "END:VEVENT")) break;
+    if (ical::iequals(line, "END:VEVENT")) return false;
     if (!in_event) {
       in_event = ical::iequals(line, "BEGIN:VEVENT");
-      continue;
+      return true;
     }
     const auto p = ical::split_property(line);
-    if (!p) continue;
+    if (!p) return true;
     if (ical::iequals(p->name, "UID")) uid = p->value;
     else if (ical::iequals(p->name, "URL")) url = p->value;
     else if (ical::iequals(p->name, "SUMMARY")) summary = ical::ics_unescape(p->value);
     else if (ical::iequals(p->name, "DTSTART")) dtstart = p->value;
     else if (ical::iequals(p->name, "LOCATION")) location = ical::ics_unescape(p->value);
     else if (ical::iequals(p->name, "DESCRIPTION")) description = ical::ics_unescape(p->value);
-  }
+    return true;
+  });
 
   const std::optional<std::string> start = ical::parse_ics_datetime(dtstart);
   if (!start) return std::nullopt;
@@ -81,9 +88,9 @@ void add_new_meetings(std::vector<MeetingDto>& list, const std::vector<MeetingDt
   }
 }
 
-void prune_old_meetings(std::vector<MeetingDto>& list, date::local_time<std::chrono::milliseconds> cutoff) {
+void prune_old_meetings(std::vector<MeetingDto>& list, datetime::LocalMs cutoff) {
   std::erase_if(list, [&](const MeetingDto& m) {
-    const auto start = ical::parse_local_datetime(m.start);
+    const auto start = datetime::parse_date_time(m.start);
     return start && *start < cutoff;
   });
 }

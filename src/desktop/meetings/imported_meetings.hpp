@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ical/local_time.hpp"
+#include "datetime/date_time.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::meetings {
@@ -17,6 +17,6 @@ std::optional<MeetingDto> read_ics_meeting(std::string_view text);
 void add_new_meetings(std::vector<MeetingDto>& list, const std::vector<MeetingDto>& fresh);
 
 // Removes, keeping the order of the rest, every meeting whose start reads and is before `cutoff`.
-void prune_old_meetings(std::vector<MeetingDto>& list, date::local_time<std::chrono::milliseconds> cutoff);
+void prune_old_meetings(std::vector<MeetingDto>& list, datetime::LocalMs cutoff);
 
 }  // namespace quorvel::meetings

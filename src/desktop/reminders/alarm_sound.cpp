@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace quorvel::reminders {
@@ -56,13 +58,39 @@ std::optional<std::filesystem::path> find_program(std::string_view program, std:
   return std::nullopt;
 }
 
+namespace {
+
+// The file `<name>.wav` of the folder, its letters matched without regard to case.
+std::optional<std::filesystem::path> find_sound_file(const std::filesystem::path& sounds_dir, std::string_view name) {
+  const std::string wanted = std::string(name) + ".wav";
+  std::error_code ec;
+  if (const auto exact = sounds_dir / wanted; std::filesystem::is_regular_file(exact, ec)) return exact;
+  const auto same_letters = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  // Of several spellings of the same name, the first in byte order, so that the choice never varies.
+  std::optional<std::filesystem::path> found;
+  for (std::filesystem::directory_iterator it(sounds_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    std::error_code kind;
+    if (!same_letters(file, wanted) || !it->is_regular_file(kind)) continue;
+    if (!found || file < found->filename().string()) found = it->path();
+  }
+  return found;
+}
+
+}  // namespace
+
 std::vector<std::string> player_sound_argv(const std::filesystem::path& player,
                                            const std::filesystem::path& sounds_dir, const std::string& name,
                                            int count) {
-  std::filesystem::path file = sounds_dir / (name + ".wav");
+  std::filesystem::path file;
   std::string gap;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
+  if (auto found = find_sound_file(sounds_dir, name)) {
+    file = std::move(*found);
+  } else {
     file = sounds_dir / "exclamation.wav";
     gap = "0.8";
   }

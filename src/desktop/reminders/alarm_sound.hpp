@@ -36,7 +36,7 @@ std::vector<std::string> powershell_sound_argv(const std::string& name, int coun
 // The first executable file called `program` in the folders of `search_path` (a PATH value).
 std::optional<std::filesystem::path> find_program(std::string_view program, std::string_view search_path);
 
-// The command that plays `sounds_dir/<name>.wav` (else `sounds_dir/exclamation.wav`, 800 ms apart)
+// The command that plays `sounds_dir/<name>.wav`, its name found in any letter case (else `sounds_dir/exclamation.wav`, 800 ms apart)
 // `count` times with `player`. `name` must be sanitised already.
 std::vector<std::string> player_sound_argv(const std::filesystem::path& player,
                                            const std::filesystem::path& sounds_dir, const std::string& name,

@@ -8,6 +8,8 @@
 
 namespace quorvel::reminders {
 
+using namespace datetime;
+
 namespace {
 
 // A meeting's start and subject texts, viewed in the candidate lists for the length of one tick.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/reminders/civil_time.hpp"
+#include "datetime/date_time.hpp"
 #include "desktop/reminders/task_reminders.hpp"
 #include "records/records.hpp"
 
@@ -18,10 +18,10 @@ constexpr std::int64_t kRang = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kDefaultMeetingMinutes = 9 * 60;
 
 // A meeting-kind task occurring today, as the meeting the alarms look at.
-MeetingDto meeting_of_task(const TaskDto& task, Day today);
+MeetingDto meeting_of_task(const TaskDto& task, datetime::Day today);
 
 // The meeting-kind tasks that occur today, in task order.
-std::vector<MeetingDto> meetings_of_tasks_today(const std::vector<TaskDto>& tasks, Day today);
+std::vector<MeetingDto> meetings_of_tasks_today(const std::vector<TaskDto>& tasks, datetime::Day today);
 
 struct AlarmSources {
   const std::vector<MeetingDto>* outlook = nullptr;  // none while Outlook is off
@@ -34,7 +34,7 @@ struct AlarmSources {
 
 // The meetings whose alarm must ring at this tick, in candidate order; each is recorded in
 // `alarm_until` as rung.
-std::vector<MeetingDto> choose_meeting_alarms(const AlarmSources& sources, LocalMs now_local, std::int64_t now_ms,
+std::vector<MeetingDto> choose_meeting_alarms(const AlarmSources& sources, datetime::LocalMs now_local, std::int64_t now_ms,
                                               InstantMap& alarm_until);
 
 // The end of a snooze of `minutes` (at least 1) from now_ms.

@@ -7,6 +7,8 @@
 
 namespace quorvel::reminders {
 
+using namespace datetime;
+
 namespace {
 
 // (uid, day) pairs of the overrides, as one text each: the uid's length keeps any two pairs apart.
@@ -17,41 +19,6 @@ std::string pair_key(std::string_view uid, std::string_view day) {
   key += day;
   return key;
 }
-
-void put_digits(char* out, std::int64_t value, int width) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
-// One occurrence's date and time in the three forms the list needs, written without allocating.
-struct OccurrenceTexts {
-  char day[10];      // %Y-%m-%d
-  char start[16];    // %Y-%m-%dT%H:%M
-  char compact[12];  // %Y%m%d%H%M
-
-  OccurrenceTexts(Day d, std::int64_t minutes_of_day) {
-    const auto c = civil_from_day(d);
-    const std::int64_t year = c.year < 0 ? 0 : c.year % 10000;  // days come from four-digit years
-    put_digits(day, year, 4);
-    day[4] = '-';
-    put_digits(day + 5, c.month, 2);
-    day[7] = '-';
-    put_digits(day + 8, c.day, 2);
-    std::copy(day, day + 10, start);
-    start[10] = 'T';
-    put_digits(start + 11, minutes_of_day / 60, 2);
-    start[13] = ':';
-    put_digits(start + 14, minutes_of_day % 60, 2);
-    put_digits(compact, year, 4);
-    put_digits(compact + 4, c.month, 2);
-    put_digits(compact + 6, c.day, 2);
-    put_digits(compact + 8, minutes_of_day / 60, 2);
-    put_digits(compact + 10, minutes_of_day % 60, 2);
-  }
-  std::string_view day_text() const { return {day, sizeof day}; }
-};
 
 // The list being built and the occurrence ids already used. An id is "mail:{uid}|{%Y%m%d%H%M}", so two
 // ids are equal exactly when uid and minute are; only uids shared by several events need a look-up.
@@ -64,7 +31,7 @@ void push_occurrence(Expansion& out, const MailEvent& event, const MailAccount& 
                      std::int64_t minutes_of_day) {
   if (const auto shared = out.used_minutes.find(event.uid); shared != out.used_minutes.end())
     if (!shared->second.insert(d * 1440 + minutes_of_day).second) return;
-  const OccurrenceTexts texts(d, minutes_of_day);
+  const MinuteTexts texts(d, minutes_of_day);
   std::string id;
   id.reserve(5 + event.uid.size() + 1 + sizeof texts.compact);
   id.append("mail:").append(event.uid).append("|").append(texts.compact, sizeof texts.compact);
@@ -156,7 +123,7 @@ std::vector<MeetingDto> compute_meetings(const std::vector<MailEvent>& events, c
       const auto day = cursor.next(horizon);
       if (!day) break;
       if (until_text || has_overrides || !e.exdates.empty()) {
-        const OccurrenceTexts texts(*day, 0);
+        const MinuteTexts texts(*day, 0);
         const std::string_view written = texts.day_text();
         if (until_text && written > std::string_view(rule.until)) break;
         if (std::find(e.exdates.begin(), e.exdates.end(), written) != e.exdates.end() ||

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "desktop/reminders/civil_time.hpp"
+#include "datetime/date_time.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/records.hpp"
 
@@ -13,7 +13,7 @@ namespace quorvel::reminders {
 
 using mail::DeclinedSet;
 
-constexpr Day kMeetingHorizonDays = 365;
+constexpr datetime::Day kMeetingHorizonDays = 365;
 constexpr std::size_t kMaxOccurrencesPerSeries = 3000;
 
 // The cloud part of the mail state, as copied for one computation.
@@ -40,7 +40,7 @@ bool is_new_event_key(const std::unordered_set<std::string>& keys, const MailEve
 // One MeetingDto per occurrence of every event of an enabled account that is neither cancelled nor
 // declined, up to today + 365 days; in event order and, within a series, in day order.
 std::vector<MeetingDto> compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
-                                         const std::vector<MailAccount>& accounts, Day today);
+                                         const std::vector<MailAccount>& accounts, datetime::Day today);
 
 // The merged list sent to the windows: Outlook meetings (when enabled), then imported ones, then the
 // mail and cloud meetings, keeping the first meeting of each start and subject.

@@ -8,6 +8,8 @@
 
 namespace quorvel::reminders {
 
+using namespace datetime;
+
 LocalMs local_now_ms(platform::Platform& platform) { return platform.local_now().time_since_epoch().count(); }
 
 Day local_today(platform::Platform& platform) { return day_of(local_now_ms(platform)); }

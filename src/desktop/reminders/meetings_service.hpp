@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "desktop/app.hpp"
-#include "desktop/reminders/civil_time.hpp"
+#include "datetime/date_time.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::reminders {
 
 // Today's local date from the platform's clock.
-Day local_today(platform::Platform& platform);
-LocalMs local_now_ms(platform::Platform& platform);
+datetime::Day local_today(platform::Platform& platform);
+datetime::LocalMs local_now_ms(platform::Platform& platform);
 
 // Merges the Outlook (when enabled), imported and mail meetings and emits "meetings:update".
 void refresh_meetings(desktop::App& app);

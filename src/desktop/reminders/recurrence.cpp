@@ -5,6 +5,8 @@
 
 namespace quorvel::reminders {
 
+using namespace datetime;
+
 namespace {
 
 std::int64_t effective_interval(const RecurrenceDto& rule) { return rule.interval >= 2 ? rule.interval : 1; }

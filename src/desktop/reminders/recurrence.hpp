@@ -5,20 +5,20 @@
 #include <optional>
 #include <vector>
 
-#include "desktop/reminders/civil_time.hpp"
+#include "datetime/date_time.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::reminders {
 
 // Whether the series of `rule` beginning on `first` occurs on `day`.
-bool recurrence_matches(const RecurrenceDto& rule, Day first, Day day);
+bool recurrence_matches(const RecurrenceDto& rule, datetime::Day first, datetime::Day day);
 
 // Zero-based index of `day` among the occurrences of the series from `first` on; meaningful only on
 // a day that passes the rule's frequency test. The largest value stands for "before the first".
-std::uint64_t occurrence_index(const RecurrenceDto& rule, Day first, Day day);
+std::uint64_t occurrence_index(const RecurrenceDto& rule, datetime::Day first, datetime::Day day);
 
 // Whole weeks from the Monday of a's week to the Monday of b's week.
-std::int64_t weeks_between(Day a, Day b);
+std::int64_t weeks_between(datetime::Day a, datetime::Day b);
 
 // Sunday-based weekday numbers (0 = Sunday) to Monday-based ones (0 = Monday): (w + 6) mod 7 on the
 // unsigned 32-bit value; order and repeats are kept.
@@ -31,16 +31,16 @@ bool is_recurring(const RecurrenceDto& rule);
 // looking at the days in between; it ends as soon as no later day can match.
 class OccurrenceCursor {
  public:
-  OccurrenceCursor(const RecurrenceDto& rule, Day first);
+  OccurrenceCursor(const RecurrenceDto& rule, datetime::Day first);
   // The next occurring day that is not after `last`, or none when there is no further one up to it.
-  std::optional<Day> next(Day last);
+  std::optional<datetime::Day> next(datetime::Day last);
 
  private:
-  std::optional<Day> next_candidate(Day last);
+  std::optional<datetime::Day> next_candidate(datetime::Day last);
 
   enum class Kind { single, daily, weekly, monthly, never };
   const RecurrenceDto& rule_;
-  Day first_;
+  datetime::Day first_;
   Kind kind_ = Kind::never;
   std::int64_t interval_ = 1;
   bool done_ = false;

@@ -1,12 +1,14 @@
 #include "desktop/reminders/reminder_commands.hpp"
 
 #include "desktop/reminders/alarm_sound.hpp"
-#include "desktop/reminders/civil_time.hpp"
+#include "datetime/date_time.hpp"
 #include "desktop/reminders/meeting_alarms.hpp"
 #include "desktop/reminders/meetings_service.hpp"
 #include "desktop/windows.hpp"
 
 namespace quorvel::reminders {
+
+using namespace datetime;
 
 using desktop::App;
 using desktop::Outcome;

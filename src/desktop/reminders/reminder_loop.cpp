@@ -1,5 +1,7 @@
 #include "desktop/reminders/reminder_loop.hpp"
 
+#include <exception>
+
 #include "desktop/events.hpp"
 #include "desktop/reminders/alarm_sound.hpp"
 #include "desktop/reminders/meeting_alarms.hpp"
@@ -8,6 +10,8 @@
 #include "records/records_json.hpp"
 
 namespace quorvel::reminders {
+
+using namespace datetime;
 
 namespace {
 
@@ -23,6 +27,16 @@ void ring(desktop::App& app, const MeetingDto& meeting, const std::string& sound
   p.sleep_for(kAlarmWindowSettle);
   desktop::events::emit(p, desktop::events::kAlarmShow, meeting_to_json(meeting));
   play_sound(p, sound, kAlarmRepeats);
+}
+
+// Runs one step of a pass. A step that fails, memory running out included, ends only itself: the
+// rest of the pass and the loop go on.
+template <typename Fn>
+void guarded(Fn&& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -62,9 +76,9 @@ TickReport reminder_tick(desktop::App& app) {
 void reminder_cycle(desktop::App& app, const ReminderLoopSteps& steps, std::int64_t cycle) {
   const bool outlook = app.reminder.with([](desktop::ReminderState& s) { return s.settings.outlookEnabled; });
   if (outlook && cycle % kOutlookExportEveryCycles == 0 && steps.export_outlook_calendar)
-    steps.export_outlook_calendar(app);
-  if (steps.import_ics_folder) steps.import_ics_folder(app);
-  (void)reminder_tick(app);
+    guarded([&] { steps.export_outlook_calendar(app); });
+  if (steps.import_ics_folder) guarded([&] { steps.import_ics_folder(app); });
+  guarded([&] { (void)reminder_tick(app); });
 }
 
 void reminder_loop(desktop::App& app, const ReminderLoopSteps& steps) {

@@ -8,6 +8,8 @@
 
 namespace quorvel::reminders {
 
+using namespace datetime;
+
 namespace {
 
 constexpr std::int64_t kEndOfDayFallbackMs = (23 * 3600 + 59 * 60 + 59) * 1000LL;

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "desktop/reminders/civil_time.hpp"
+#include "datetime/date_time.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::reminders {
@@ -26,11 +26,11 @@ constexpr std::int64_t kDailyIntervalMinutes = 1440;
 
 // Whether a tick at this local date and time may notify tasks (always, unless the setting
 // notifyInWorkHoursOnly asks for work days and hours).
-bool inside_work_hours(const SettingsDto& settings, LocalMs now_local);
+bool inside_work_hours(const SettingsDto& settings, datetime::LocalMs now_local);
 
 // Applies the task rules to every task in order; each reminder that the resend rule lets through is
 // recorded in `notified` at now_ms and appended to `pending`.
-void collect_task_reminders(const std::vector<TaskDto>& tasks, LocalMs now_local, std::int64_t now_ms,
+void collect_task_reminders(const std::vector<TaskDto>& tasks, datetime::LocalMs now_local, std::int64_t now_ms,
                             InstantMap& notified, std::vector<PendingNotification>& pending);
 
 // Progress figures of a range task on a day from its start to its due day.
@@ -41,7 +41,7 @@ struct RangeProgress {
   std::int64_t progress = 0;  // p: rounded, held within 0..100
   std::int64_t expected = 0;  // e: rounded
 };
-RangeProgress range_progress(Day start, Day due, Day today, double progress);
+RangeProgress range_progress(datetime::Day start, datetime::Day due, datetime::Day today, double progress);
 // p: the progress rounded half away from zero and held within 0..100; not a number counts as 0.
 std::int64_t rounded_progress(double progress);
 

@@ -1,5 +1,7 @@
 #include "desktop/widget/watcher.hpp"
 
+#include <exception>
+
 #include "desktop/app.hpp"
 #include "desktop/events.hpp"
 #include "desktop/windows.hpp"
@@ -63,7 +65,11 @@ void widget_watch_step(desktop::App& app) {
 void widget_watch_loop(desktop::App& app) {
   for (;;) {
     app.platform.sleep_for(watch_period);
-    widget_watch_step(app);
+    try {
+      widget_watch_step(app);
+    } catch (const std::exception&) {
+      // A failed step (memory running out included) waits for the next one.
+    }
   }
 }
 

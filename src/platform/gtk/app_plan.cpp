@@ -16,6 +16,7 @@ AppPlan app_plan(std::shared_ptr<const config::Context> context) {
     if (!found) return std::nullopt;
     return Asset{std::move(found->bytes), std::move(found->mime)};
   };
+  out.capability = context->config.capability;
   const config::Image& icon = context->default_window_icon;
   out.icon = IconImage{icon.width, icon.height, std::vector<std::uint8_t>(icon.rgba.begin(), icon.rgba.end())};
   return out;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "config/capability.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/web_rules.hpp"
 
@@ -174,8 +175,14 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     webkit_script_message_reply_return_error_message(reply, "a command needs a name");
     return TRUE;
   }
-  JSCValue* args = property(message, "args");
   WebWindows& owner = *w.owner;
+  // A host operation runs only when the capability grants it to this window's page.
+  if (!config::required_grant(cmd).empty() && !config::allows(owner.capability(), w.spec.label, uri, cmd)) {
+    const std::string refused = cmd + " is not allowed in the window " + w.spec.label;
+    webkit_script_message_reply_return_error_message(reply, refused.c_str());
+    return TRUE;
+  }
+  JSCValue* args = property(message, "args");
 
   if (cmd == kEmit) {
     std::string name = string_property(args, "event");
@@ -318,7 +325,7 @@ GdkPixbuf* icon_pixbuf(const IconImage& icon) {
 }  // namespace
 
 WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks)
-    : hooks_(std::move(hooks)), assets_(app.assets) {
+    : hooks_(std::move(hooks)), assets_(app.assets), capability_(app.capability) {
   WebKitWebsiteDataManager* data_manager = nullptr;
   if (profile_dir) {
     std::string data_dir = (*profile_dir / "data").string();

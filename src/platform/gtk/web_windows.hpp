@@ -50,6 +50,7 @@ class WebWindows {
   void set_size(const std::string& label, double width, double height);
 
   const WebHooks& hooks() const { return hooks_; }
+  const config::Capability& capability() const { return capability_; }
   bool notifications_enabled() const { return static_cast<bool>(hooks_.on_notification); }
 
   struct Window;
@@ -59,6 +60,7 @@ class WebWindows {
 
   WebHooks hooks_;
   AssetLookup assets_;
+  config::Capability capability_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* first_view_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;

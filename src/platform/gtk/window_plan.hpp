@@ -34,6 +34,8 @@ struct AppPlan {
   std::vector<config::WindowConfig> windows;  // created in this order
   AssetLookup assets;
   IconImage icon;
+  // What the pages may ask of the host; every host operation is checked against it.
+  config::Capability capability;
 };
 
 }  // namespace quorvel::platform::gtk

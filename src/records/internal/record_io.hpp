@@ -191,11 +191,13 @@ struct ValueReader {
       return true;
     } else if constexpr (IsVector<T>::value) {
       if (!v.is_array()) return wrong_type(v, "a sequence");
-      const json::Array& items = v.as_array();
+      // Element by element: the list grows with what was read, whatever length the text claims.
       out.clear();
-      out.resize(items.size());
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (!read(items[i], out[i])) return false;
+      for (const json::Value& item : v.as_array()) {
+        typename T::value_type element{};
+        if (!read(item, element)) return false;
+        out.push_back(std::move(element));
+      }
       return true;
     } else if constexpr (IsMap<T>::value) {
       if (!v.is_object()) return wrong_type(v, "a map");

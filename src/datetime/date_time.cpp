@@ -1,9 +1,10 @@
-#include "desktop/reminders/civil_time.hpp"
+#include "datetime/date_time.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
-namespace quorvel::reminders {
+namespace quorvel::datetime {
 
 namespace {
 
@@ -33,22 +34,24 @@ unsigned days_in_month(std::int64_t year, unsigned month) {
   return kDays[month - 1];
 }
 
-// "%Y-%m-%d" at the start of the text; returns the day and leaves the rest to the caller.
-std::optional<Day> leading_day(std::string_view text) {
+// A date of four-digit year, two-digit month and two-digit day at `pos`, with `separator` between
+// the fields ('\0': none).
+std::optional<Day> day_at(std::string_view text, std::size_t pos, char separator) {
+  const std::size_t gap = separator == '\0' ? 0 : 1;
   unsigned y = 0, m = 0, d = 0;
-  if (!digits(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, m) ||
-      text[7] != '-' || !digits(text, 8, 2, d))
+  if (!digits(text, pos, 4, y) || !digits(text, pos + 4 + gap, 2, m) || !digits(text, pos + 6 + 2 * gap, 2, d))
     return std::nullopt;
+  if (gap == 1 && (text[pos + 4] != separator || text[pos + 7] != separator)) return std::nullopt;
   if (!is_valid_civil(y, m, d)) return std::nullopt;
   return day_from_civil(y, m, d);
 }
 
-// "%H:%M" at `pos` → minutes of the day.
-std::optional<std::int64_t> clock_at(std::string_view text, std::size_t pos) {
+// Two-digit hours and minutes at `pos`, with `separator` between them ('\0': none) → minutes of the day.
+std::optional<std::int64_t> clock_at(std::string_view text, std::size_t pos, char separator) {
+  const std::size_t gap = separator == '\0' ? 0 : 1;
   unsigned h = 0, m = 0;
-  if (!digits(text, pos, 2, h) || text.size() < pos + 5 || text[pos + 2] != ':' ||
-      !digits(text, pos + 3, 2, m))
-    return std::nullopt;
+  if (!digits(text, pos, 2, h) || !digits(text, pos + 2 + gap, 2, m)) return std::nullopt;
+  if (gap == 1 && text[pos + 2] != separator) return std::nullopt;
   if (h > 23 || m > 59) return std::nullopt;
   return static_cast<std::int64_t>(h) * 60 + m;
 }
@@ -59,12 +62,20 @@ std::string print(const char* format, auto... values) {
   return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+void put_digits(char* out, std::int64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
 }  // namespace
 
 bool is_valid_civil(std::int64_t year, unsigned month, unsigned day) {
   return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
 }
 
+// The date library's own day arithmetic (days_from_civil), on a wider year.
 Day day_from_civil(std::int64_t year, unsigned month, unsigned day) {
   year -= month <= 2;
   const std::int64_t era = floor_div(year, 400);
@@ -96,29 +107,36 @@ unsigned sunday_weekday(Day day) { return (monday_weekday(day) + 1) % 7; }
 
 std::optional<Day> parse_day(std::string_view text) {
   if (text.size() != 10) return std::nullopt;
-  return leading_day(text);
+  return day_at(text, 0, '-');
 }
 
 std::optional<LocalMs> parse_minute_time(std::string_view text) {
   if (text.size() != 16 || text[10] != 'T') return std::nullopt;
-  const auto day = leading_day(text);
-  const auto minutes = clock_at(text, 11);
+  const auto day = day_at(text, 0, '-');
+  const auto minutes = clock_at(text, 11, ':');
   if (!day || !minutes) return std::nullopt;
   return local_at(*day, *minutes);
 }
 
 std::optional<LocalMs> parse_second_time(std::string_view text) {
-  if (text.size() != 19 || text[10] != 'T' || text[16] != ':') return std::nullopt;
-  const auto day = leading_day(text);
-  const auto minutes = clock_at(text, 11);
+  if (text.size() != 19 || text[16] != ':') return std::nullopt;
+  const auto minute = parse_minute_time(text.substr(0, 16));
   unsigned seconds = 0;
-  if (!day || !minutes || !digits(text, 17, 2, seconds) || seconds > 59) return std::nullopt;
-  return local_at(*day, *minutes) + static_cast<std::int64_t>(seconds) * 1000;
+  if (!minute || !digits(text, 17, 2, seconds) || seconds > 59) return std::nullopt;
+  return *minute + static_cast<std::int64_t>(seconds) * 1000;
 }
 
 std::optional<std::int64_t> parse_clock_minutes(std::string_view text) {
   if (text.size() != 5) return std::nullopt;
-  return clock_at(text, 0);
+  return clock_at(text, 0, ':');
+}
+
+std::optional<std::int64_t> parse_clock_seconds(std::string_view text) {
+  unsigned s = 0;
+  if (text.size() != 6 || !digits(text, 4, 2, s) || s > 60) return std::nullopt;
+  const auto minutes = clock_at(text, 0, '\0');
+  if (!minutes) return std::nullopt;
+  return *minutes * 60 + std::min(s, 59u);  // a leap second stays within its minute
 }
 
 std::optional<LocalMs> parse_date_time(std::string_view text) {
@@ -129,6 +147,26 @@ std::optional<LocalMs> parse_date_time(std::string_view text) {
 std::optional<Day> parse_due_day(std::string_view text) {
   if (auto t = parse_date_time(text)) return day_of(*t);
   return parse_day(text);
+}
+
+std::optional<UtcTime> parse_utc_minute(std::string_view text) {
+  while (text.ends_with('Z')) text.remove_suffix(1);
+  const auto wall = parse_minute_time(text);
+  if (!wall) return std::nullopt;
+  return UtcTime{std::chrono::seconds{*wall / 1000}};
+}
+
+std::optional<Day> parse_basic_day(std::string_view text) {
+  if (text.size() != 8) return std::nullopt;
+  return day_at(text, 0, '\0');
+}
+
+std::optional<LocalMs> parse_basic_date_time(std::string_view text) {
+  if (text.size() != 15 || text[8] != 'T') return std::nullopt;
+  const auto day = parse_basic_day(text.substr(0, 8));
+  const auto seconds = parse_clock_seconds(text.substr(9, 6));
+  if (!day || !seconds) return std::nullopt;
+  return *day * kMsPerDay + *seconds * 1000;
 }
 
 std::string format_day(Day day) {
@@ -160,6 +198,30 @@ std::string format_compact_minute(LocalMs t) {
                static_cast<long long>(minutes / 60), static_cast<long long>(minutes % 60));
 }
 
+std::string format_utc_minute(UtcTime t) {
+  return format_minute_time(to_local_ms(LocalTime{t.time_since_epoch()})) + "Z";
+}
+
+MinuteTexts::MinuteTexts(Day d, std::int64_t minutes_of_day) {
+  const auto c = civil_from_day(d);
+  const std::int64_t year = c.year < 0 ? 0 : c.year % 10000;  // days come from four-digit years
+  put_digits(day, year, 4);
+  day[4] = '-';
+  put_digits(day + 5, c.month, 2);
+  day[7] = '-';
+  put_digits(day + 8, c.day, 2);
+  std::copy(day, day + 10, start);
+  start[10] = 'T';
+  put_digits(start + 11, minutes_of_day / 60, 2);
+  start[13] = ':';
+  put_digits(start + 14, minutes_of_day % 60, 2);
+  put_digits(compact, year, 4);
+  put_digits(compact + 4, c.month, 2);
+  put_digits(compact + 6, c.day, 2);
+  put_digits(compact + 8, minutes_of_day / 60, 2);
+  put_digits(compact + 10, minutes_of_day % 60, 2);
+}
+
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t r = 0;
   if (__builtin_add_overflow(a, b, &r))
@@ -182,4 +244,4 @@ std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
   return r;
 }
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::datetime

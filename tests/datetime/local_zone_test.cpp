@@ -1,48 +1,25 @@
-#include "ical/local_time.hpp"
+#include "datetime/local_zone.hpp"
 
 #include <gtest/gtest.h>
 
-#include "tz_guard.hpp"
+#include "../ical/tz_guard.hpp"
 
-namespace quorvel::ical {
+namespace quorvel::datetime {
 namespace {
 
 using testing::ScopedTz;
 
-std::string utc_text(std::optional<UtcTime> t) {
-  if (!t) return "";
-  return format_minutes(LocalTime{t->time_since_epoch()}) + "Z";
-}
+std::string utc_text(std::optional<UtcTime> t) { return t ? format_utc_minute(*t) : ""; }
 
-UtcTime utc(std::string_view text) { return UtcTime{parse_local_datetime(text).value().time_since_epoch()}; }
+UtcTime utc(std::string_view text) { return parse_utc_minute(text).value(); }
 
-TEST(LocalTime, ReadsBothTextFormsAndNothingElse) {
-  struct Case {
-    const char* text;
-    const char* formatted;  // "" when it must not read
-  };
-  const Case cases[] = {
-      {"2025-03-10T09:30", "2025-03-10T09:30"},
-      {"2025-03-10T09:30:45", "2025-03-10T09:30"},
-      {"2024-02-29T23:59", "2024-02-29T23:59"},
-      {"2025-03-10", ""},
-      {"2025-03-10T09", ""},
-      {"2025-03-10T09:30Z", ""},
-      {"2025-03-10T09:30:45.5", ""},
-      {"2025-02-29T09:30", ""},
-      {"2025-03-10T24:00", ""},
-      {"2025-03-10 09:30", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    const auto t = parse_local_datetime(c.text);
-    EXPECT_EQ(t ? format_minutes(*t) : "", c.formatted) << c.text;
-  }
-}
+LocalTime local(std::string_view text) { return to_local_time(parse_date_time(text).value()); }
+
+std::string minutes(LocalTime t) { return format_minute_time(to_local_ms(t)); }
 
 // Clock changes in both hemispheres: the skipped hour has no instant, the repeated hour
 // gives its earlier instant.
-TEST(LocalTime, LocalToUtcAcrossClockChanges) {
+TEST(LocalZone, LocalToUtcAcrossClockChanges) {
   struct Case {
     const char* zone;
     const char* local;
@@ -65,11 +42,11 @@ TEST(LocalTime, LocalToUtcAcrossClockChanges) {
   };
   for (const Case& c : cases) {
     ScopedTz tz(c.zone);
-    EXPECT_EQ(utc_text(local_to_utc(*parse_local_datetime(c.local))), c.utc) << c.zone << " " << c.local;
+    EXPECT_EQ(utc_text(local_to_utc(local(c.local))), c.utc) << c.zone << " " << c.local;
   }
 }
 
-TEST(LocalTime, UtcToLocalFollowsTzOfEachCall) {
+TEST(LocalZone, UtcToLocalFollowsTzOfEachCall) {
   struct Case {
     const char* zone;
     const char* utc;
@@ -88,20 +65,20 @@ TEST(LocalTime, UtcToLocalFollowsTzOfEachCall) {
   };
   for (const Case& c : cases) {
     ScopedTz tz(c.zone);
-    EXPECT_EQ(format_minutes(utc_to_local(utc(c.utc))), c.local) << c.zone << " " << c.utc;
+    EXPECT_EQ(minutes(utc_to_local(utc(c.utc))), c.local) << c.zone << " " << c.utc;
   }
 }
 
 // A TZ that names no zone of the database but is a POSIX rule is read as the C library reads it.
-TEST(LocalTime, PosixRuleInTz) {
+TEST(LocalZone, PosixRuleInTz) {
   ScopedTz tz("<-05>5");
-  EXPECT_EQ(format_minutes(utc_to_local(utc("2025-03-10T14:30"))), "2025-03-10T09:30");
-  EXPECT_EQ(utc_text(local_to_utc(*parse_local_datetime("2025-03-10T09:30"))), "2025-03-10T14:30Z");
+  EXPECT_EQ(minutes(utc_to_local(utc("2025-03-10T14:30"))), "2025-03-10T09:30");
+  EXPECT_EQ(utc_text(local_to_utc(local("2025-03-10T09:30"))), "2025-03-10T14:30Z");
 
   ScopedTz dst("CET-1CEST,M3.5.0,M10.5.0/3");
-  EXPECT_EQ(utc_text(local_to_utc(*parse_local_datetime("2024-03-31T02:30"))), "");
-  EXPECT_EQ(utc_text(local_to_utc(*parse_local_datetime("2024-10-27T02:30"))), "2024-10-27T00:30Z");
+  EXPECT_EQ(utc_text(local_to_utc(local("2024-03-31T02:30"))), "");
+  EXPECT_EQ(utc_text(local_to_utc(local("2024-10-27T02:30"))), "2024-10-27T00:30Z");
 }
 
 }  // namespace
-}  // namespace quorvel::ical
+}  // namespace quorvel::datetime

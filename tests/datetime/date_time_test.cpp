@@ -1,13 +1,13 @@
-#include "desktop/reminders/civil_time.hpp"
+#include "datetime/date_time.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace quorvel::reminders {
+namespace quorvel::datetime {
 namespace {
 
-TEST(CivilTime, DaysRoundTripAndWeekdays) {
+TEST(DateTime, DaysRoundTripAndWeekdays) {
   for (Day d = -800'000; d <= 3'000'000; d += 97) {
     const auto c = civil_from_day(d);
     ASSERT_EQ(day_from_civil(c.year, c.month, c.day), d);
@@ -18,7 +18,7 @@ TEST(CivilTime, DaysRoundTripAndWeekdays) {
   EXPECT_EQ(sunday_weekday(*parse_day("1969-12-31")), 3u);
 }
 
-TEST(CivilTime, WholeTextPatterns) {
+TEST(DateTime, WholeTextPatterns) {
   struct Case {
     const char* text;
     bool day, minute, second, due;
@@ -30,6 +30,12 @@ TEST(CivilTime, WholeTextPatterns) {
       {"2026-03-05T09:30Z", false, false, false, false},
       {"2026-03-05 09:30", false, false, false, false},
       {"2026-3-05", false, false, false, false},
+      {"2026-3-6T10:00", false, false, false, false},
+      {"2026-03-6T10:00", false, false, false, false},
+      {"2026-03-06T9:00", false, false, false, false},
+      {"2026-03-06T09:5", false, false, false, false},
+      {"226-03-06T09:50", false, false, false, false},
+      {"+2026-03-06", false, false, false, false},
       {"2026/03/05", false, false, false, false},
       {"2026-02-29", false, false, false, false},
       {"2024-02-29", true, false, false, true},
@@ -50,7 +56,7 @@ TEST(CivilTime, WholeTextPatterns) {
   EXPECT_FALSE(parse_clock_minutes("09:00:00"));
 }
 
-TEST(CivilTime, Formats) {
+TEST(DateTime, Formats) {
   const LocalMs t = *parse_second_time("2026-03-05T09:07:59");
   EXPECT_EQ(format_minute_time(t), "2026-03-05T09:07");
   EXPECT_EQ(format_compact_minute(t), "202603050907");
@@ -59,7 +65,43 @@ TEST(CivilTime, Formats) {
   EXPECT_EQ(format_minute_time(*parse_minute_time("1969-12-31T23:59")), "1969-12-31T23:59");
 }
 
-TEST(CivilTime, SaturatingArithmetic) {
+TEST(DateTime, UtcAndICalendarForms) {
+  struct Case {
+    const char* text;
+    const char* local;  // format_minute_time of the reading, "" when it must not read
+  };
+  const Case basic[] = {
+      {"20240112T200000", "2024-01-12T20:00"}, {"20240229T235960", "2024-02-29T23:59"},
+      {"20230229T100000", ""},                 {"2024112T2000000", ""},
+      {"20240112T2000", ""},                   {"20240112 200000", ""},
+      {"20240112T240000", ""},
+  };
+  for (const Case& c : basic) {
+    const auto t = parse_basic_date_time(c.text);
+    EXPECT_EQ(t ? format_minute_time(*t) : "", c.local) << c.text;
+  }
+  EXPECT_EQ(parse_basic_day("20240112"), parse_day("2024-01-12"));
+  EXPECT_FALSE(parse_basic_day("2024011"));
+  EXPECT_FALSE(parse_basic_day("2024-01-1"));
+
+  const auto utc = parse_utc_minute("2026-03-05T09:07Z");
+  ASSERT_TRUE(utc);
+  EXPECT_EQ(format_utc_minute(*utc), "2026-03-05T09:07Z");
+  EXPECT_EQ(parse_utc_minute("2026-03-05T09:07"), utc);
+  EXPECT_FALSE(parse_utc_minute("2026-3-05T09:07Z"));
+}
+
+TEST(DateTime, MinuteTextsMatchTheFormatters) {
+  for (const char* text : {"2026-03-05T09:07", "1970-01-01T00:00", "2024-02-29T23:59", "9999-12-31T23:59"}) {
+    const LocalMs t = *parse_minute_time(text);
+    const MinuteTexts texts(day_of(t), ms_of_day(t) / kMsPerMinute);
+    EXPECT_EQ(texts.start_text(), format_minute_time(t)) << text;
+    EXPECT_EQ(texts.day_text(), format_day(day_of(t))) << text;
+    EXPECT_EQ(texts.compact_text(), format_compact_minute(t)) << text;
+  }
+}
+
+TEST(DateTime, SaturatingArithmetic) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   EXPECT_EQ(saturating_mul(kMax / 2, 60'000), kMax);
@@ -71,4 +113,4 @@ TEST(CivilTime, SaturatingArithmetic) {
 }
 
 }  // namespace
-}  // namespace quorvel::reminders
+}  // namespace quorvel::datetime
