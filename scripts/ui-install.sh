@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the front end's packages, pinned by its lock file, with `npm ci`; does nothing when the
-# installed packages already match the lock file (or there is no front end yet).
+# Installs the Node packages of the front end (ui/) and of the local cloud service (tests/cloud/),
+# each pinned by its lock file, with `npm ci`; a folder whose installed packages already match its
+# lock file (or that has none) is left alone.
 set -euo pipefail
-cd "$(dirname "$0")/../ui" 2>/dev/null || exit 0
-[ -f package-lock.json ] || exit 0
-stamp=node_modules/.quorvel-lock
-if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
-  npm ci --no-audit --no-fund
-  cp package-lock.json "$stamp"
-fi
+cd "$(dirname "$0")/.."
+for dir in ui tests/cloud; do
+  [ -f "$dir/package-lock.json" ] || continue
+  stamp=$dir/node_modules/.quorvel-lock
+  if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
+    (cd "$dir" && npm ci --no-audit --no-fund)
+    cp "$dir/package-lock.json" "$stamp"
+  fi
+done

@@ -1,0 +1,167 @@
+// Each user's synchronised records, with a change counter that serves as the pull cursor, and the
+// server-side mail accounts. Rejections are injected by tests: a pushed record named in one is
+// refused and answered with the server's own version.
+import { randomUUID } from "node:crypto";
+import { ApiError } from "./accounts.mjs";
+
+export const MAX_PAGE = 500;
+
+const recordKey = (kind, id) => `${kind}:${id}`;
+
+export class SyncStore {
+  constructor({ data, save, clock }) {
+    this.data = data;
+    this.save = save;
+    this.clock = clock;
+    /** record key (with the user's id in front) → number of pushes still to refuse */
+    this.rejections = new Map();
+  }
+
+  space(userId) {
+    this.data.sync[userId] ??= { seq: 0, records: {} };
+    return this.data.sync[userId];
+  }
+
+  pull(userId, since, limit) {
+    const space = this.space(userId);
+    const from = Number.isFinite(since) ? since : 0;
+    const size = Math.min(Math.max(Number.isFinite(limit) ? limit : MAX_PAGE, 1), MAX_PAGE);
+    const newer = Object.values(space.records)
+      .filter((record) => record.seq > from)
+      .sort((a, b) => a.seq - b.seq);
+    const page = newer.slice(0, size);
+    const cursor = page.length ? page[page.length - 1].seq : Math.max(from, space.seq);
+    return { items: page.map(wire), cursor, hasMore: newer.length > page.length };
+  }
+
+  /** Stores the pushed records; answers the refused ones and whether anything changed. */
+  push(userId, deviceId, items) {
+    if (!Array.isArray(items)) throw new ApiError(400, { title: "Bad Request", errors: { items: ["Falta la lista."] } });
+    const space = this.space(userId);
+    const rejected = [];
+    let changed = false;
+    for (const item of items) {
+      if (!item || typeof item.kind !== "string" || !item.kind || typeof item.id !== "string" || !item.id) {
+        throw new ApiError(400, { title: "Bad Request", errors: { items: ["Registro sin tipo o sin id."] } });
+      }
+      const key = recordKey(item.kind, item.id);
+      const stored = space.records[key];
+      if (this.takeRejection(userId, key)) {
+        rejected.push(stored ? wire(stored) : { kind: item.kind, id: item.id, data: null, deleted: true, updatedAt: now(this.clock) });
+        continue;
+      }
+      const deleted = item.deleted === true;
+      const data = deleted ? null : (item.data ?? null);
+      if (stored && stored.deleted === deleted && JSON.stringify(stored.data) === JSON.stringify(data)) continue;
+      space.seq += 1;
+      space.records[key] = {
+        kind: item.kind,
+        id: item.id,
+        data,
+        deleted,
+        updatedAt: typeof item.updatedAt === "string" ? item.updatedAt : now(this.clock),
+        deviceId: typeof deviceId === "string" ? deviceId : "",
+        seq: space.seq,
+      };
+      changed = true;
+    }
+    if (changed) this.save();
+    return { rejected, changed, cursor: space.seq };
+  }
+
+  /** Makes the next `times` pushes of the record refused. */
+  reject(userId, kind, id, times = 1) {
+    this.rejections.set(`${userId}|${recordKey(kind, id)}`, times);
+  }
+
+  takeRejection(userId, key) {
+    const slot = `${userId}|${key}`;
+    const left = this.rejections.get(slot) ?? 0;
+    if (left <= 0) return false;
+    if (left === 1) this.rejections.delete(slot);
+    else this.rejections.set(slot, left - 1);
+    return true;
+  }
+
+  /** Writes a record as if another device had pushed it (for tests of rejections). */
+  put(userId, record) {
+    const space = this.space(userId);
+    space.seq += 1;
+    space.records[recordKey(record.kind, record.id)] = {
+      data: null,
+      deleted: false,
+      updatedAt: now(this.clock),
+      deviceId: "",
+      ...record,
+      seq: space.seq,
+    };
+    this.save();
+    return space.seq;
+  }
+
+  mailAccounts(userId) {
+    this.data.mail[userId] ??= [];
+    return this.data.mail[userId];
+  }
+
+  addMailAccount(userId, body) {
+    const errors = {};
+    for (const field of ["email", "host", "username", "password"]) {
+      if (typeof body?.[field] !== "string" || body[field].trim() === "") errors[field] = ["Este campo es obligatorio."];
+    }
+    if (!Number.isInteger(body?.port) || body.port < 1 || body.port > 65535) errors.port = ["El puerto no es válido."];
+    if (Object.keys(errors).length) throw new ApiError(400, { title: "One or more validation errors occurred.", errors });
+    // The stand-in reads no mail, so it keeps no password.
+    const account = {
+      id: randomUUID(),
+      email: body.email.trim(),
+      enabled: true,
+      lastError: "",
+      lastSyncAt: "",
+      category: typeof body.category === "string" ? body.category : "",
+      host: body.host.trim(),
+      port: body.port,
+      username: body.username,
+    };
+    this.mailAccounts(userId).push(account);
+    this.save();
+    return publicAccount(account);
+  }
+
+  updateMailAccount(userId, id, body) {
+    const account = this.mailAccounts(userId).find((entry) => entry.id === id);
+    if (!account) throw new ApiError(404, { title: "Not Found", detail: "No existe esa cuenta de correo." });
+    if (typeof body?.enabled === "boolean") account.enabled = body.enabled;
+    if (typeof body?.category === "string") account.category = body.category;
+    this.save();
+    return publicAccount(account);
+  }
+
+  removeMailAccount(userId, id) {
+    const list = this.mailAccounts(userId);
+    const index = list.findIndex((entry) => entry.id === id);
+    if (index < 0) throw new ApiError(404, { title: "Not Found", detail: "No existe esa cuenta de correo." });
+    list.splice(index, 1);
+    this.save();
+  }
+
+  forget(userId) {
+    delete this.data.sync[userId];
+    delete this.data.mail[userId];
+    for (const slot of this.rejections.keys()) if (slot.startsWith(`${userId}|`)) this.rejections.delete(slot);
+    this.save();
+  }
+}
+
+function wire(record) {
+  return { kind: record.kind, id: record.id, data: record.data, deleted: record.deleted, updatedAt: record.updatedAt };
+}
+
+export function publicAccount(account) {
+  const { id, email, enabled, lastError, lastSyncAt, category } = account;
+  return { id, email, enabled, lastError, lastSyncAt, category };
+}
+
+function now(clock) {
+  return new Date(clock()).toISOString();
+}
