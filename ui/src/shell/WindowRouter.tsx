@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { LoginWindow } from "../login/LoginWindow";
 import { MainWindow } from "../main-window/MainWindow";
 import { EmptyView } from "./EmptyView";
 import { ErrorBoundary } from "./ErrorBoundary";
@@ -9,7 +10,7 @@ const VIEWS: Record<string, ComponentType> = {
   quickadd: EmptyView,
   alarm: EmptyView,
   detail: EmptyView,
-  login: EmptyView,
+  login: LoginWindow,
 };
 
 export function viewFor(label: string): ComponentType {
