@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test deps build clean bench-ui
+.PHONY: run test deps build clean bench-ui cloud
 
 deps:
 	bash scripts/deps.sh
@@ -19,6 +19,10 @@ bench-ui: deps
 	npm --prefix ui run bench
 	npm --prefix ui run build -- --outDir ../build/bench-ui-dist --emptyOutDir
 	node bench/ui/mainWindow.mjs build/bench-ui-dist
+
+# The local cloud service on http://127.0.0.1:8787, for signing in to the app on this computer.
+cloud: deps
+	node tests/cloud/main.mjs
 
 clean:
 	rm -rf build build-asan

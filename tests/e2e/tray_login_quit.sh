@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# End to end on a real X server and session bus: the app starts with its six windows hidden, a left
-# click on the tray item (StatusNotifierItem.Activate) brings up the sign-in window because there is
-# no session yet, and the tray menu's quit item ends the process with exit code 0.
+# End to end on a real X server and session bus: the app starts with its six windows, of which only
+# the sign-in window shows since there is no session yet; a left click on the tray item
+# (StatusNotifierItem.Activate) keeps it up, and the tray menu's quit item ends the process with exit code 0.
 # Usage: tray_login_quit.sh path/to/quorvel
 set -euo pipefail
 
@@ -19,23 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- app output ---" >&2
-  cat "$work/app.log" >&2 || true
-  exit 1
-}
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  for ((i = 0; i < tries; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/common.sh"
 
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export NO_AT_BRIDGE=1
@@ -44,35 +28,21 @@ mkdir -p "$XDG_DATA_HOME"
 app_pid=$!
 
 item="org.kde.StatusNotifierItem-$app_pid-1"
-has_item() {
-  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner "$item" |
-    grep -q true
-}
-wait_for 600 has_item || fail "the tray item $item never appeared on the session bus"
+wait_for 600 has_tray_item || fail "the tray item $item never appeared on the session bus"
 
-# The labels of the app's windows that are mapped now, one per line.
-visible_labels() {
-  local id
-  for id in $(xdotool search --all --onlyvisible --pid "$app_pid" --name '.*' 2>/dev/null || true); do
-    xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/^WM_WINDOW_ROLE(STRING) = "\(.*\)"$/\1/p'
-  done | sort -u
-}
-all_labels() {
-  local id
-  for id in $(xdotool search --all --pid "$app_pid" --name '.*' 2>/dev/null || true); do
-    xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/^WM_WINDOW_ROLE(STRING) = "\(.*\)"$/\1/p'
-  done | sort -u | tr '\n' ' '
-}
+visible_labels() { window_labels --visible; }
+all_labels() { window_labels | tr '\n' ' '; }
 
-# Right after start-up all six windows exist and none is visible.
+# Right after start-up all six windows exist; with no session the main window asks for the sign-in
+# window, and nothing else shows.
 has_six() { [ "$(all_labels)" = "alarm detail login main quickadd widget " ]; }
 wait_for 100 has_six || fail "the six windows are not all there: $(all_labels)"
-[ -z "$(visible_labels)" ] || fail "windows visible before any click: $(visible_labels)"
+login_asked() { [ "$(visible_labels)" = "login" ]; }
+wait_for 300 login_asked || fail "without a session the visible windows are '$(visible_labels)', not the sign-in window"
 
 gdbus call --session -d "$item" -o /StatusNotifierItem -m org.kde.StatusNotifierItem.Activate -- 10 10 >/dev/null ||
   fail "Activate was refused"
-login_shown() { [ "$(visible_labels)" = "login" ]; }
-wait_for 200 login_shown || fail "after a left click the visible windows are '$(visible_labels)', not the sign-in window"
+wait_for 200 login_asked || fail "after a left click the visible windows are '$(visible_labels)', not the sign-in window"
 
 # The six views share one web process.
 web_processes=$(ps -o comm= --ppid "$app_pid" | grep -c '^WebKitWebProces' || true)

@@ -1,5 +1,5 @@
 import { ArrowLeft, CircleAlert, CircleCheck, ListChecks, LoaderCircle, MailCheck, X } from "lucide-react";
-import { useState, type FormEvent, type MouseEvent } from "react";
+import { useId, useState, type FormEvent, type MouseEvent } from "react";
 import type { AuthActions } from "../cloud/authActions";
 import { VerificationRequired } from "../cloud/errors";
 import { BUILT_IN_SERVER, PRIVACY_URL, serverLabel, TERMS_URL } from "../cloud/server";
@@ -47,6 +47,7 @@ export function AuthForm({ actions, variant, initialEmail, initialError, onClose
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState(initialError);
   const [notice, setNotice] = useState("");
+  const formId = useId();
   const texts = MODES[mode];
   const address = email.trim();
 
@@ -159,7 +160,7 @@ export function AuthForm({ actions, variant, initialEmail, initialError, onClose
           </button>
         </div>
       )}
-      <form className="auth-form" onSubmit={submit} noValidate>
+      <form id={formId} className="auth-form" onSubmit={submit} noValidate>
         {mode === "register" && (
           <label>
             Nombre
@@ -255,7 +256,14 @@ export function AuthForm({ actions, variant, initialEmail, initialError, onClose
         {editingServer ? (
           <label>
             Servidor
-            <input type="url" value={server} onChange={(e) => setServer(e.target.value)} />
+            {/* Part of the form, so Enter here submits it like Enter in any other field. */}
+            <input
+              type="url"
+              form={formId}
+              autoFocus
+              value={server}
+              onChange={(e) => setServer(e.target.value)}
+            />
           </label>
         ) : (
           <button type="button" className="auth-link small" onClick={() => setEditingServer(true)}>
