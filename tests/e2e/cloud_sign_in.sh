@@ -20,7 +20,7 @@ cleanup() {
   for pid in $app_pid $cloud_pid; do
     if kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
   done
-  rm -rf "$work"
+  remove_work
 }
 trap cleanup EXIT
 

@@ -46,3 +46,9 @@ window_of() {
   done
   return 1
 }
+
+# Removes the temporary folder. The app's web processes end a moment after the app and may still be
+# writing their caches there, so the removal is tried until nothing is left.
+remove_work() {
+  wait_for 100 rm -rf "$work" || true
+}

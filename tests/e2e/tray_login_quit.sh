@@ -15,7 +15,7 @@ work=$(mktemp -d)
 app_pid=
 cleanup() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
+  remove_work
 }
 trap cleanup EXIT
 
