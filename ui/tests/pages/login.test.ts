@@ -42,7 +42,7 @@ async function activeAccount(email: string): Promise<void> {
 
 /** The login window with a credential store in its page, once its form is drawn. */
 async function openLogin(): Promise<PageHandle> {
-  const page = await suite.openWindow("login", { viewport: { width: 380, height: 640 }, replies: REPLIES });
+  const page = await suite.openWindow("login", { replies: REPLIES });
   await page.waitFor(() => document.querySelector(".auth-card") !== null);
   await page.evaluate((source) => (0, eval)(`${source}\ninstallSecretStore();`), secretStore);
   return page;
@@ -168,9 +168,10 @@ describe("the login window", () => {
       await type(page, "Correo", email);
       await type(page, "Contraseña", "Equivocada123");
       for (const text of [" Correo o contraseña incorrectos.", " Correo o contraseña incorrectos.", " Demasiados intentos. Espera un minuto."]) {
-        await page.evaluate(() => document.querySelector(".auth-error")?.remove());
+        // The form draws a new error line for each answer: mark the one shown before.
+        await page.evaluate(() => document.querySelector(".auth-error")?.setAttribute("data-seen", ""));
         await click(page, ".auth-submit");
-        await page.waitFor(() => document.querySelector(".auth-error") !== null, undefined, 15_000);
+        await page.waitFor(() => document.querySelector(".auth-error:not([data-seen])") !== null, undefined, 15_000);
         expect(await textOf(page, ".auth-error")).toBe(text);
       }
     } finally {
