@@ -48,6 +48,17 @@ bool wait_until(platform::Platform& p, int tries, milliseconds step, F ready) {
   return ready();
 }
 
+// Whether the widget window touches the named edge of the screen's origin monitor, as placed by
+// the X server (the position and size it reports, not the ones last asked for).
+bool at_edge(platform::Platform& p, const std::string& edge) {
+  const auto pos = p.outer_position("widget");
+  const auto size = p.outer_size("widget");
+  if (!pos || !size) return false;
+  if (edge == "top") return pos->y == 0 && size->width > size->height;
+  if (edge == "left") return pos->x == 0 && size->height > size->width;
+  return true;
+}
+
 void drive(desktop::App& app) {
   auto& p = app.platform;
   if (!wait_until(p, 400, milliseconds(50), [&] { return p.has_window("widget"); })) {
@@ -58,7 +69,9 @@ void drive(desktop::App& app) {
   app.reminder.with([](desktop::ReminderState& s) { s.widget_collapsed = true; });
   p.set_position("widget", {490, 10});  // its centre is then nearest the top
   desktop::show_widget_window(app);
-  p.sleep_for(milliseconds(1000));
+  // The X server applies a move some time after it is asked for: report once the tab sits at the
+  // top (or after 20 s, and the script says where it is).
+  wait_until(p, 400, milliseconds(50), [&] { return at_edge(p, "top"); });
   report(p, "ready");
 
   if (!wait_until(p, 3000, milliseconds(10), [&] { return p.left_button_pressed(); })) {
@@ -66,8 +79,9 @@ void drive(desktop::App& app) {
     return p.exit(1);
   }
   say("pressed");
-  say("drag " + std::string(widget::edge_name(widget::drag_widget_tab(p))));
-  p.sleep_for(milliseconds(500));
+  const std::string edge(widget::edge_name(widget::drag_widget_tab(p)));
+  say("drag " + edge);
+  wait_until(p, 400, milliseconds(50), [&] { return at_edge(p, edge); });
   report(p, "at");
   p.exit(0);
 }
