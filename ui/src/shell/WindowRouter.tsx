@@ -1,14 +1,16 @@
 import type { ComponentType } from "react";
+import { AlarmWindow } from "../alarm/AlarmWindow";
 import { LoginWindow } from "../login/LoginWindow";
 import { MainWindow } from "../main-window/MainWindow";
+import { WidgetWindow } from "../widget/WidgetWindow";
 import { EmptyView } from "./EmptyView";
 import { ErrorBoundary } from "./ErrorBoundary";
 
 // The view of each window label; any other label shows the main view.
 const VIEWS: Record<string, ComponentType> = {
-  widget: EmptyView,
+  widget: WidgetWindow,
   quickadd: EmptyView,
-  alarm: EmptyView,
+  alarm: AlarmWindow,
   detail: EmptyView,
   login: LoginWindow,
 };

@@ -1,0 +1,30 @@
+import { clockParts } from "./widgetRules";
+
+/** The row clock: "9:05" in bold and the day period; `large` in the card's header. */
+export function WidgetClock({ now, large = false }: { now: Date; large?: boolean }) {
+  const { hour, minutes, period } = clockParts(now);
+  return (
+    <span className={large ? "widget-clock large" : "widget-clock"}>
+      <b>
+        {hour}:{minutes}
+      </b>
+      <span className="widget-clock-period">{period}</span>
+    </span>
+  );
+}
+
+/** The side tab's clock: hour, two dots for the colon, minutes and the day period, stacked. */
+export function WidgetVerticalClock({ now }: { now: Date }) {
+  const { hour, minutes, period } = clockParts(now);
+  return (
+    <span className="widget-vclock">
+      <b>{hour}</b>
+      <span className="widget-vclock-dots" aria-hidden="true">
+        <i />
+        <i />
+      </span>
+      <b>{minutes}</b>
+      <span className="widget-clock-period">{period}</span>
+    </span>
+  );
+}
