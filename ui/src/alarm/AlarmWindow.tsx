@@ -5,6 +5,7 @@ import { invoke } from "../shell/host";
 import { openUrl } from "../shell/opener";
 import { useEvent } from "../shell/useEvent";
 import { alarmButtons, alarmCommands, alarmTitle, startFact, type AlarmButton } from "./alarmRules";
+import "../styles/buttons.css";
 import "./alarm.css";
 
 const LABELS: Record<AlarmButton, string> = {

@@ -2,6 +2,7 @@ import type { ComponentType } from "react";
 import { AlarmWindow } from "../alarm/AlarmWindow";
 import { LoginWindow } from "../login/LoginWindow";
 import { MainWindow } from "../main-window/MainWindow";
+import { QuickAddWindow } from "../quickadd/QuickAddWindow";
 import { WidgetWindow } from "../widget/WidgetWindow";
 import { EmptyView } from "./EmptyView";
 import { ErrorBoundary } from "./ErrorBoundary";
@@ -9,7 +10,7 @@ import { ErrorBoundary } from "./ErrorBoundary";
 // The view of each window label; any other label shows the main view.
 const VIEWS: Record<string, ComponentType> = {
   widget: WidgetWindow,
-  quickadd: EmptyView,
+  quickadd: QuickAddWindow,
   alarm: AlarmWindow,
   detail: EmptyView,
   login: LoginWindow,

@@ -7,6 +7,7 @@ import { WidgetCard } from "./WidgetCard";
 import { loadCollapsed, loadEdge, saveCollapsed, saveEdge } from "./widgetStorage";
 import { WidgetTab } from "./WidgetTab";
 import { edgeOf, togglePayload, toggleInView, widgetDay } from "./widgetRules";
+import "../styles/buttons.css";
 import "./widget.css";
 
 const ignore = () => {};
