@@ -7,7 +7,7 @@ import { Segmented } from "../components/Segmented";
 import { isRangeTask } from "../model/dayRules";
 import type { Category, TaskItem } from "../model/records";
 import { loadSettings } from "../model/stores";
-import { accentStyle } from "../model/text";
+import { accentStyle } from "../components/accentStyle";
 import { emit, invoke } from "../shell/host";
 import { applyStoredTheme } from "../shell/theme";
 import {

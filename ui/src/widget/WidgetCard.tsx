@@ -2,7 +2,7 @@ import { Bell, Check, CheckCheck, ChevronUp, Clock, Maximize2, Plus, Repeat, Vid
 import { findCategory } from "../model/categories";
 import { isMeeting } from "../model/dayRules";
 import type { Category, TaskItem } from "../model/records";
-import { accentStyle } from "../model/text";
+import { accentStyle } from "../components/accentStyle";
 import { WidgetClock } from "./WidgetClock";
 import { heroDate, isWidgetOverdue, rangeText, secondLine, type WidgetDay } from "./widgetRules";
 

@@ -1,9 +1,9 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { meetingItem } from "../model/items";
 import type { Category, MeetingDto, TaskItem } from "../model/records";
 import { loadMeetingDone, loadSettings, loadTasks } from "../model/stores";
-import { applyStoredTheme } from "../shell/theme";
 import { useEvent } from "../shell/useEvent";
+import { useStoredSnapshot } from "../shell/useStoredSnapshot";
 import { reloadsStores } from "./widgetRules";
 
 export interface WidgetData {
@@ -14,66 +14,71 @@ export interface WidgetData {
   now: Date;
 }
 
-function storedCategories(): Category[] {
+interface Stored {
+  tasks: TaskItem[];
+  marks: string[];
+  categories: Category[];
+  /** The moment of the reading, so that the clock moves with each one. */
+  at: number;
+}
+
+function readStores(): Stored {
   const categories = loadSettings().categories;
-  return Array.isArray(categories) ? categories : [];
+  const now = new Date();
+  return {
+    tasks: loadTasks(),
+    marks: loadMeetingDone(now),
+    categories: Array.isArray(categories) ? categories : [],
+    at: now.getTime(),
+  };
+}
+
+/** A done toggle made here: the tasks and marks as this view now shows them. */
+interface Toggled {
+  tasks: TaskItem[];
+  marks: string[];
+  at: number;
 }
 
 /**
- * The widget's data, read from the shared stores: the theme, categories and clock at every reload;
- * the tasks and marks too, unless a done toggle was made here in the last moments (the main window
- * is then still saving it). Reloads each second, on storage and focus, and forced when the page
- * becomes visible or the back end wakes the widget. The meetings are the back end's last list.
+ * The widget's data: the stores read each second, on storage and focus, when the page becomes
+ * visible and when the back end wakes the widget (each reading also sets the theme); the meetings
+ * of the back end's last list. Right after a done toggle made here the view keeps its own tasks
+ * and marks, since the main window is still saving the change, until the quiet time is over or a
+ * forced reading (a wake, the page becoming visible) comes.
  */
 export function useWidgetData() {
-  const [data, setData] = useState<WidgetData>(() => ({
-    tasks: loadTasks(),
-    meetings: [],
-    marks: loadMeetingDone(),
-    categories: storedCategories(),
-    now: new Date(),
-  }));
-  const lastToggle = useRef(0);
+  const stored = useStoredSnapshot(readStores, { everyMs: 1000, events: ["widget:wake"] });
+  const [meetings, setMeetings] = useState<TaskItem[]>([]);
+  const [toggled, setToggled] = useState<Toggled | undefined>(undefined);
 
-  const reload = useCallback((forced: boolean) => {
-    applyStoredTheme();
-    const categories = storedCategories();
-    const now = new Date();
-    const stores = reloadsStores(forced, now.getTime(), lastToggle.current);
-    const tasks = stores ? loadTasks() : undefined;
-    const marks = stores ? loadMeetingDone(now) : undefined;
-    setData((old) => ({ ...old, categories, now, tasks: tasks ?? old.tasks, marks: marks ?? old.marks }));
-  }, []);
-
+  // A forced reading shows the stores at once, even inside the quiet time.
+  const force = useCallback(() => setToggled(undefined), []);
+  useEvent("widget:wake", force);
   useEffect(() => {
-    reload(true);
-    const timer = window.setInterval(() => reload(false), 1000);
-    const soft = () => reload(false);
     const visible = () => {
-      if (document.visibilityState === "visible") reload(true);
+      if (document.visibilityState === "visible") force();
     };
-    window.addEventListener("storage", soft);
-    window.addEventListener("focus", soft);
     document.addEventListener("visibilitychange", visible);
-    return () => {
-      window.clearInterval(timer);
-      window.removeEventListener("storage", soft);
-      window.removeEventListener("focus", soft);
-      document.removeEventListener("visibilitychange", visible);
-    };
-  }, [reload]);
+    return () => document.removeEventListener("visibilitychange", visible);
+  }, [force]);
 
-  useEvent("widget:wake", () => reload(true));
   useEvent("meetings:update", (event) => {
     const list: unknown = event.payload;
-    const meetings = Array.isArray(list) ? (list as MeetingDto[]).map(meetingItem) : [];
-    setData((old) => ({ ...old, meetings }));
+    setMeetings(Array.isArray(list) ? (list as MeetingDto[]).map(meetingItem) : []);
   });
 
-  /** Applies a done toggle made here, and holds the stored state off for the quiet time. */
+  const own = toggled !== undefined && !reloadsStores(false, stored.at, toggled.at);
+  const data: WidgetData = {
+    tasks: own ? toggled.tasks : stored.tasks,
+    marks: own ? toggled.marks : stored.marks,
+    meetings,
+    categories: stored.categories,
+    now: new Date(stored.at),
+  };
+
   const applyToggle = useCallback((tasks: TaskItem[], marks: string[]) => {
-    lastToggle.current = Date.now();
-    setData((old) => ({ ...old, tasks, marks }));
+    setToggled({ tasks, marks, at: Date.now() });
   }, []);
 
   return { data, applyToggle };

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PageHandle } from "./support/engines";
 import { pageSuite } from "./support/pageSuite";
+import { openSmallWindow } from "./smallWindow";
 
 // The meeting alarm window in the page, with the test bridge as its host: what it shows of the
 // meeting the back end raised, and the commands of its buttons.
@@ -21,7 +22,7 @@ const REPLIES = { snooze_alarm: null, dismiss_alarm: null, stop_alarm_preview: n
 
 async function openAlarm(viewport = { width: 380, height: 250 }, darkMode = false) {
   await suite.resetStorage({ "quorvel.settings": JSON.stringify({ darkMode }) });
-  const page = await suite.openWindow("alarm", { viewport, replies: REPLIES });
+  const page = await openSmallWindow(suite, "alarm", viewport, REPLIES);
   await page.waitFor(() => document.querySelector(".alarm") !== null);
   return page;
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PageHandle } from "./support/engines";
 import { pageSuite } from "./support/pageSuite";
+import { openSmallWindow } from "./smallWindow";
 
 // The quick-add window in the page, with the test bridge as its host: the form, its kind switch and
 // fields, what a save hands to the main window and in which order, and what a close keeps.
@@ -14,7 +15,7 @@ const CATEGORIES = [
 
 async function openQuickAdd(settings: Record<string, unknown> = { categories: CATEGORIES }) {
   await suite.resetStorage({ "quorvel.settings": JSON.stringify(settings) });
-  const page = await suite.openWindow("quickadd", { viewport: { width: 360, height: 640 }, replies: { hide_quickadd: null } });
+  const page = await openSmallWindow(suite, "quickadd", { width: 360, height: 640 }, { hide_quickadd: null });
   await page.waitFor(() => document.querySelector(".quickadd-title") !== null);
   return page;
 }

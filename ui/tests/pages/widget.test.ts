@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PageHandle } from "./support/engines";
 import { pageSuite } from "./support/pageSuite";
+import { openSmallWindow } from "./smallWindow";
 
 // The widget window in the page, with the test bridge as its host: both faces, the tab on each edge,
 // the click-or-drag rule, its commands and events, and its reloads under a fake clock.
@@ -30,9 +31,13 @@ function task(id: string, dueAt: string, fields: Record<string, unknown> = {}) {
 
 async function openWidget(storage: Record<string, string>, viewport = CARD_SIZE, replies: Record<string, unknown> = {}) {
   await suite.resetStorage(storage);
-  return suite.openWindow("widget", {
-    viewport,
-    replies: { set_widget_collapsed: "", drag_widget_tab: "", show_quickadd: null, show_main: null, show_detail: null, ...replies },
+  return openSmallWindow(suite, "widget", viewport, {
+    set_widget_collapsed: "",
+    drag_widget_tab: "",
+    show_quickadd: null,
+    show_main: null,
+    show_detail: null,
+    ...replies,
   });
 }
 
