@@ -1,13 +1,15 @@
 import { defineConfig } from "vitest/config";
 
 // The page suite against a built front end (QUORVEL_UI_DIST, else ui/dist), in the engine that
-// QUORVEL_PAGE_ENGINE names: "chromium" (the default) or "webkit".
+// QUORVEL_PAGE_ENGINE names: "chromium" (the default) or "webkit". Each file starts a browser of its
+// own (its own profile, driver port and server), so a few files run side by side.
 export default defineConfig({
   test: {
     include: ["tests/pages/**/*.test.ts"],
     environment: "node",
     testTimeout: 60_000,
     hookTimeout: 60_000,
-    fileParallelism: false,
+    fileParallelism: true,
+    maxWorkers: 3,
   },
 });
