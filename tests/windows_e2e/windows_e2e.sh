@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# End to end on a real X server and session bus, through windows_harness (the desktop program with a
+# line protocol on its standard input and what the back end does on its output):
+#   - the widget shows the day's meetings, collapses to its tab at the nearest edge, and xdotool drags
+#     the tab to each of the four edges;
+#   - a meeting a few minutes ahead, handed over as the main page hands it (`update_reminders`),
+#     brings up the alarm window with the meeting and the sound process; "Posponer 5 min" stops the
+#     sound and hides the window, which comes back when the snooze is over; "Entendido" silences it.
+# Screenshots of each window and of the tab on each edge go to the folder given as $2.
+# Usage: windows_e2e.sh path/to/windows_e2e_harness screenshot-folder
+set -euo pipefail
+
+harness=$(readlink -f "$1")
+shots=$(mkdir -p "$2" && readlink -f "$2")
+if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
+  export QUORVEL_E2E_INSIDE=1
+  exec bash "$(dirname "$0")/../support/xvfb_run.sh" --screen 1280x1024x24 dbus-run-session -- bash "$0" "$harness" "$shots"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  if [ -f "$work/player.pid" ]; then kill "$(cat "$work/player.pid")" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- harness output ---" >&2
+  cat "$work/out" "$work/err" >&2 || true
+  exit 1
+}
+
+# The sound player is a stand-in of ours, first on the search path: it notes its process id and stays
+# until it is stopped, as a long sound would.
+mkdir -p "$work/bin"
+cat >"$work/bin/paplay" <<STANDIN
+#!/bin/sh
+echo \$\$ >"$work/player.pid"
+exec sleep 120
+STANDIN
+chmod +x "$work/bin/paplay"
+export PATH="$work/bin:$PATH"
+
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
+mkdir -p "$XDG_DATA_HOME"
+mkfifo "$work/in"
+"$harness" <"$work/in" >"$work/out" 2>"$work/err" &
+pid=$!
+exec 3>"$work/in"
+
+send() { echo "$*" >&3; }
+
+# Waits up to $1 tenths of a second for a line after line $2 of the output that matches $3 (an
+# extended regular expression) and prints the first one.
+line_after() {
+  local tries=$1 from=$2 pattern=$3
+  for ((i = 0; i < tries; i++)); do
+    if tail -n "+$((from + 1))" "$work/out" | grep -m1 -E "$pattern"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+mark() { wc -l <"$work/out"; }
+
+# The window's place: "x y width height visible".
+where() {
+  local from
+  from=$(mark)
+  send where "$1"
+  line_after 50 "$from" "^at $1 " | cut -d' ' -f3-
+}
+
+# Takes the picture of a window with the pointer away from it (no hover, no tooltip).
+shot() {
+  local from x
+  read -r x _ < <(where "$1")
+  if [ "$x" -gt 640 ]; then xdotool mousemove 10 512; else xdotool mousemove 1270 10; fi
+  sleep 1
+  from=$(mark)
+  send shot "$1" "$shots/$2"
+  line_after 100 "$from" "^shot $shots/$2\$" >/dev/null || fail "no screenshot $2"
+}
+
+call() {
+  local from
+  from=$(mark)
+  send call "$@"
+  line_after 100 "$from" "^reply $1 ok" >/dev/null || fail "$1 was not answered"
+}
+
+# Clicks at a point of a window, given from the window's top-left corner, until the page sends the
+# command named $4 (the page may still be loading at the first click).
+click_until() {
+  local label=$1 dx=$2 dy=$3 command=$4 from x y
+  read -r x y _ < <(where "$label")
+  for ((try = 0; try < 20; try++)); do
+    from=$(mark)
+    xdotool mousemove $((x + dx)) $((y + dy)) click 1
+    if line_after 10 "$from" "^command $label $command " >/dev/null; then return 0; fi
+  done
+  fail "a click on $label at $dx,$dy never sent $command"
+}
+
+# Drags the widget's tab from its middle to the point ($1, $2) with the left button held down.
+drag_tab_to() {
+  local x y w h from
+  read -r x y w h _ < <(where widget)
+  local px=$((x + w / 2)) py=$((y + h / 2))
+  from=$(mark)
+  # From afar straight to the press: a tooltip of the tab has no time to cover it.
+  xdotool mousemove 640 512
+  xdotool mousemove "$px" "$py" mousedown 1
+  for step in $(seq 1 20); do
+    xdotool mousemove $((px + ($1 - px) * step / 20)) $((py + ($2 - py) * step / 20))
+    sleep 0.03
+  done
+  line_after 50 "$from" "^command widget drag_widget_tab " >/dev/null || { xdotool mouseup 1; fail "the page did not hand the drag over"; }
+  xdotool mouseup 1
+  line_after 50 "$from" "^event widget:edge \"$3\"" >/dev/null || fail "the tab never reached the $3 edge"
+}
+
+player_runs() { [ -f "$work/player.pid" ] && kill -0 "$(cat "$work/player.pid")" 2>/dev/null; }
+wait_until() {
+  local tries=$1
+  shift
+  for ((i = 0; i < tries; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+player_stopped() { ! player_runs; }
+
+# Whether the tab lies on the edge $1, with that edge's size.
+tab_on() {
+  read -r x y w h _ < <(where widget)
+  case $1 in
+    top) [ "$y" = 0 ] && [ "$w" = 268 ] && [ "$h" = 76 ] ;;
+    bottom) [ "$y" = $((1024 - 76)) ] && [ "$w" = 268 ] && [ "$h" = 76 ] ;;
+    left) [ "$x" = 0 ] && [ "$w" = 84 ] && [ "$h" = 268 ] ;;
+    right) [ "$x" = $((1280 - 84)) ] && [ "$w" = 84 ] && [ "$h" = 268 ] ;;
+  esac
+}
+
+line_after 300 0 '^ready$' >/dev/null || fail "the windows never came up"
+
+# ---- the widget ----
+today=$(date +%Y-%m-%d)
+call set_session_active '{"active":true}'
+# A cloud meeting at the start of today: in the widget's day, and long past, so it raises no alarm.
+events="{\"events\":[{\"uid\":\"e2e-1\",\"recurrenceId\":\"\",\"subject\":\"Planificación\",\"location\":\"\",\"link\":\"\",\"start\":\"${today}T00:00\",\"startUtc\":\"\",\"recurrence\":null,\"exdates\":[],\"sequence\":0,\"cancelled\":false,\"declined\":false,\"accountEmail\":\"ana@example.com\",\"category\":\"Empresa\"}]}"
+call cloud_set_events "$events"
+call show_widget
+read -r _ _ w h visible < <(where widget)
+[ "$visible" = 1 ] && [ "$w" = 300 ] && [ "$h" = 500 ] || fail "the widget is not the 300 × 500 card: $w $h $visible"
+
+# The plus button opens quick-add; by then the widget's page is there and hears the meetings.
+click_until widget 222 24 show_quickadd
+line_after 50 0 '^window quickadd show' >/dev/null || fail "quick-add was not shown"
+shot quickadd quickadd.png
+call hide_quickadd
+# Sent again now that the page listens; the picture waits for the page to draw the list.
+call cloud_set_events "$events"
+shot widget widget-card.png
+
+# The chevron collapses the card into the tab at the nearest edge: the right one.
+click_until widget 284 24 set_widget_collapsed
+wait_until 50 tab_on right || fail "the tab is not on the right edge: $(where widget)"
+
+for target in "640 1010 bottom" "10 500 left" "640 10 top" "1270 500 right"; do
+  read -r tx ty edge <<<"$target"
+  drag_tab_to "$tx" "$ty" "$edge"
+  wait_until 50 tab_on "$edge" || fail "after the drag to the $edge edge the tab is at $(where widget)"
+  shot widget "widget-tab-$edge.png"
+done
+
+# ---- the alarm ----
+# The clocks go to 10:00 tomorrow, so the meeting at 10:10 falls on their day whatever the hour now.
+now=$(date +%s)
+tomorrow=$(date -d "tomorrow" +%Y-%m-%d)
+send ahead $(((($(date -d "$tomorrow 10:00" +%s) - now) / 60)))
+from=$(mark)
+call update_reminders "{\"tasks\":[{\"id\":\"e2e-meeting\",\"kind\":\"meeting\",\"title\":\"Revisión de diseño\",\"notes\":\"\",\"dueAt\":\"${tomorrow}T10:10\",\"recurrence\":{\"freq\":\"none\",\"interval\":1,\"weekdays\":[],\"end\":\"never\"},\"repeatEvery\":0,\"status\":\"pending\",\"completedDates\":[]}],\"settings\":{\"meetingAlertMinutes\":15},\"meetingsDone\":[]}"
+line_after 450 "$from" '^event alarm:show .*"subject":"Revisión de diseño"' >/dev/null || fail "no alarm for the meeting"
+wait_until 50 player_runs || fail "no alarm sound"
+read -r x y w h visible < <(where alarm)
+[ "$visible" = 1 ] && [ "$w" = 380 ] && [ "$h" = 250 ] || fail "the alarm window is not up: $w $h $visible"
+shot alarm alarm.png
+
+from=$(mark)
+click_until alarm 150 108 snooze_alarm
+snoozed=$(line_after 50 "$from" '^command alarm snooze_alarm ') || fail "no snooze"
+grep -q '"id":"task:e2e-meeting|' <<<"$snoozed" && grep -q '"minutes":5' <<<"$snoozed" || fail "the snooze was not 5 minutes of the meeting: $snoozed"
+line_after 50 "$from" '^window alarm hide' >/dev/null || fail "the snooze left the alarm window up"
+wait_until 50 player_stopped || fail "the snooze did not stop the sound"
+
+# The snooze's end: the next reminder pass brings the alarm back, sound and all.
+from=$(mark)
+send ahead 5
+line_after 450 "$from" '^event alarm:show .*"subject":"Revisión de diseño"' >/dev/null || fail "the alarm did not come back after the snooze"
+wait_until 50 player_runs || fail "no sound when the alarm came back"
+
+from=$(mark)
+click_until alarm 298 108 dismiss_alarm
+line_after 50 "$from" '^window alarm hide' >/dev/null || fail "dismiss left the alarm window up"
+wait_until 50 player_stopped || fail "dismiss did not silence the alarm"
+
+send quit
+wait "$pid" || fail "the harness ended with an error"
+pid=
+echo "ok: widget card and tab on four edges, alarm with snooze and dismiss; screenshots in $shots"

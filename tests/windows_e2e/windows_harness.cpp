@@ -1,0 +1,164 @@
+// The desktop program with every subsystem, on the real GTK desktop, driven line by line from its
+// standard input for the end-to-end tests of the small windows (windows_e2e.sh). It prints what
+// the back end does, one line each, as quorvel-host does:
+//
+//   ready                               the windows exist and the lines below are read
+//   event <name> <json>                 an event sent to every page
+//   window <label> show|hide            a window request
+//   command <label> <name> <json>       a command called by a page
+//   spawn <argv joined by blanks>       a child started;  ended <argv0> when it is stopped
+//   open <target>                       a URL or file handed to the opener
+//   reply <command> ok|err <text>       the answer to a `call`
+//   at <label> <x> <y> <w> <h> <0|1>    the answer to `where` (the last number: visible)
+//   shot <file>                         the answer to `shot`, once the file is written
+//
+// Lines read: `call <command> <json>` (as the main page sends it), `ahead <minutes>` (puts the
+// clocks ahead), `where <label>`, `shot <label> <file.png>` (the window as it is on the screen),
+// `quit`.
+#include <gdk/gdk.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "desktop/app.hpp"
+#include "desktop/backend/backend.hpp"
+#include "desktop/startup.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+#include "watched_desktop.hpp"
+
+namespace quorvel::e2e {
+
+namespace {
+
+std::mutex out_mutex;
+
+void print(const std::string& line) {
+  std::lock_guard lock(out_mutex);
+  std::cout << line << std::endl;
+}
+
+// A started child whose stop is reported.
+class WatchedProcess final : public platform::Process {
+ public:
+  WatchedProcess(std::unique_ptr<platform::Process> inner, std::string name)
+      : inner_(std::move(inner)), name_(std::move(name)) {}
+  void kill() override {
+    inner_->kill();
+    print("ended " + name_);
+  }
+  std::optional<int> wait() override { return inner_->wait(); }
+
+ private:
+  std::unique_ptr<platform::Process> inner_;
+  std::string name_;
+};
+
+void shoot(platform::Platform& desktop, const std::string& label, const std::string& file) {
+  const auto pos = desktop.outer_position(label);
+  const auto size = desktop.outer_size(label);
+  desktop.post_to_main([=] {
+    GdkWindow* root = gdk_get_default_root_window();
+    const int x = pos ? pos->x : 0;
+    const int y = pos ? pos->y : 0;
+    const int w = size ? static_cast<int>(size->width) : gdk_window_get_width(root);
+    const int h = size ? static_cast<int>(size->height) : gdk_window_get_height(root);
+    GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, x, y, w, h);
+    GError* error = nullptr;
+    if (!picture || !gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr)) {
+      print("shot-failed " + file + " " + (error ? error->message : "no picture"));
+      if (error) g_error_free(error);
+    } else {
+      print("shot " + file);
+    }
+    if (picture) g_object_unref(picture);
+  });
+}
+
+void call(desktop::App& app, const std::string& name, const std::string& json) {
+  app.platform.post_to_main([&app, name, json] {
+    platform::Responder responder([name](platform::Reply reply) {
+      print("reply " + name + (reply.ok ? " ok " : " err ") + reply.body);
+    });
+    platform::CommandCall command{"main", name, platform::CommandArgs{json}, responder};
+    if (!app.dispatcher.invoke(app, std::move(command))) print("reply " + name + " err unknown");
+  });
+}
+
+void drive(desktop::App& app, WatchedDesktop& desktop) {
+  for (int i = 0; i < 400 && !desktop.has_window("alarm"); ++i) desktop.sleep_for(std::chrono::milliseconds(50));
+  print("ready");
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "call") {
+      std::string name;
+      words >> name;
+      std::string json;
+      std::getline(words >> std::ws, json);
+      call(app, name, json.empty() ? "{}" : json);
+    } else if (verb == "ahead") {
+      std::int64_t minutes = 0;
+      words >> minutes;
+      desktop.advance_ms(minutes * 60'000);
+      print("ahead " + std::to_string(minutes));
+    } else if (verb == "where") {
+      std::string label;
+      words >> label;
+      const auto pos = desktop.outer_position(label);
+      const auto size = desktop.outer_size(label);
+      const auto visible = desktop.is_visible(label);
+      if (!pos || !size) {
+        print("at " + label + " unknown");
+        continue;
+      }
+      print("at " + label + " " + std::to_string(pos->x) + " " + std::to_string(pos->y) + " " +
+            std::to_string(size->width) + " " + std::to_string(size->height) + " " +
+            (visible.value_or(false) ? "1" : "0"));
+    } else if (verb == "shot") {
+      std::string label, file;
+      words >> label >> file;
+      shoot(desktop, label, file);
+    } else if (verb == "quit") {
+      break;
+    }
+  }
+  desktop.exit(0);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<platform::Process>> WatchedDesktop::spawn(const std::vector<std::string>& argv,
+                                                                 platform::ProcessOptions options) {
+  auto started = inner_->spawn(argv, options);
+  std::string joined;
+  for (const auto& word : argv) joined += (joined.empty() ? "" : " ") + word;
+  say("spawn " + joined);
+  if (!started) return started;
+  return std::unique_ptr<platform::Process>(
+      std::make_unique<WatchedProcess>(std::move(*started), argv.empty() ? "" : argv.front()));
+}
+
+}  // namespace quorvel::e2e
+
+int main() {
+  using namespace quorvel;
+  auto desktop = std::make_unique<e2e::WatchedDesktop>(platform::gtk::make_gtk_platform(), e2e::print);
+  auto app = std::make_unique<desktop::App>(*desktop);
+  auto& watched = *desktop;
+  const int code = desktop::run_app(
+      *app, &desktop::make_generated_context,
+      [&watched](desktop::App& a) {
+        desktop::install_subsystems(a);
+        desktop::start_thread(a, [&watched](desktop::App& running) { e2e::drive(running, watched); });
+      },
+      std::cerr);
+  // The application lives until the process ends: background threads may still be using it.
+  std::fflush(nullptr);
+  ::_exit(code);
+}
