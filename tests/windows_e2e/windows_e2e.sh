@@ -3,7 +3,8 @@
 # line protocol on its standard input and what the back end does on its output):
 #   - the widget shows the day's meetings, collapses to its tab at the nearest edge, and xdotool drags
 #     the tab to each of the four edges;
-#   - a meeting a few minutes ahead, handed over as the main page hands it (`update_reminders`),
+#   - quick-add, opened from the widget's plus button, takes a meeting typed with xdotool and hands it
+#     to the main window, whose page hands it to the reminders; a few minutes before it the back end
 #     brings up the alarm window with the meeting and the sound process; "Posponer 5 min" stops the
 #     sound and hides the window, which comes back when the snooze is over; "Entendido" silences it.
 # Screenshots of each window and of the tab on each edge go to the folder given as $2.
@@ -135,6 +136,18 @@ wait_until() {
 }
 player_stopped() { ! player_runs; }
 
+# The X window of the app's window labelled $1.
+window_of() {
+  local id
+  for id in $(xdotool search --all --pid "$pid" --name '.*' 2>/dev/null); do
+    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q "= \"$1\"\$"; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # Whether the tab lies on the edge $1, with that edge's size.
 tab_on() {
   read -r x y w h _ < <(where widget)
@@ -147,8 +160,10 @@ tab_on() {
 }
 
 line_after 300 0 '^ready$' >/dev/null || fail "the windows never came up"
+# The main page hands its items to the reminders as soon as it has loaded.
+line_after 300 0 '^command main update_reminders ' >/dev/null || fail "the main page never handed its items over"
 
-# ---- the widget ----
+# ---- the widget and quick-add ----
 today=$(date +%Y-%m-%d)
 call set_session_active '{"active":true}'
 # A cloud meeting at the start of today: in the widget's day, and long past, so it raises no alarm.
@@ -158,12 +173,30 @@ call show_widget
 read -r _ _ w h visible < <(where widget)
 [ "$visible" = 1 ] && [ "$w" = 300 ] && [ "$h" = 500 ] || fail "the widget is not the 300 × 500 card: $w $h $visible"
 
-# The plus button opens quick-add; by then the widget's page is there and hears the meetings.
+# The plus button opens quick-add. A meeting typed there goes to the main window, which hands it to
+# the reminders: at 09:00 today, the time a new meeting starts with.
 click_until widget 222 24 show_quickadd
 line_after 50 0 '^window quickadd show' >/dev/null || fail "quick-add was not shown"
-shot quickadd quickadd.png
-call hide_quickadd
-# Sent again now that the page listens; the picture waits for the page to draw the list.
+read -r qx qy _ < <(where quickadd)
+# No window manager runs: the keyboard goes to the window given the focus. The page may still be
+# loading at the first try; a later try types the form again from the start.
+xdotool windowfocus --sync "$(window_of quickadd)"
+saved=
+for ((try = 0; try < 10; try++)); do
+  from=$(mark)
+  # "Reunión" first: the keys that follow then reach the title field in the order they are typed.
+  xdotool mousemove $((qx + 262)) $((qy + 89)) click 1
+  xdotool mousemove $((qx + 178)) $((qy + 137)) click 1 key ctrl+a
+  xdotool type --delay 30 "Repaso del plan"
+  [ "$try" -gt 0 ] || shot quickadd quickadd-meeting.png
+  xdotool mousemove $((qx + 178)) $((qy + 137)) click 1 key Return
+  if line_after 30 "$from" '^command quickadd hide_quickadd ' >/dev/null; then saved=1; break; fi
+done
+[ -n "$saved" ] || fail "saving did not close quick-add"
+handed=$(line_after 50 "$from" '^command main update_reminders .*Repaso del plan') || fail "the main window did not hand the new meeting over"
+grep -q '"kind":"meeting"' <<<"$handed" && grep -q "\"dueAt\":\"${today}T09:00\"" <<<"$handed" ||
+  fail "the meeting was not handed over as typed: $handed"
+# Sent again now that the widget's page listens; the picture shows the stored meeting too.
 call cloud_set_events "$events"
 shot widget widget-card.png
 
@@ -179,13 +212,11 @@ for target in "640 1010 bottom" "10 500 left" "640 10 top" "1270 500 right"; do
 done
 
 # ---- the alarm ----
-# The clocks go to 10:00 tomorrow, so the meeting at 10:10 falls on their day whatever the hour now.
-now=$(date +%s)
-tomorrow=$(date -d "tomorrow" +%Y-%m-%d)
-send ahead $(((($(date -d "$tomorrow 10:00" +%s) - now) / 60)))
+# The back end's clocks go to 08:50 today: the meeting at 09:00 is then ten minutes ahead, and still
+# ahead when the five minutes of the snooze are over.
 from=$(mark)
-call update_reminders "{\"tasks\":[{\"id\":\"e2e-meeting\",\"kind\":\"meeting\",\"title\":\"Revisión de diseño\",\"notes\":\"\",\"dueAt\":\"${tomorrow}T10:10\",\"recurrence\":{\"freq\":\"none\",\"interval\":1,\"weekdays\":[],\"end\":\"never\"},\"repeatEvery\":0,\"status\":\"pending\",\"completedDates\":[]}],\"settings\":{\"meetingAlertMinutes\":15},\"meetingsDone\":[]}"
-line_after 450 "$from" '^event alarm:show .*"subject":"Revisión de diseño"' >/dev/null || fail "no alarm for the meeting"
+send ahead $((($(date -d "$today 08:50" +%s) - $(date +%s)) / 60))
+line_after 450 "$from" '^event alarm:show .*"subject":"Repaso del plan"' >/dev/null || fail "no alarm for the meeting"
 wait_until 50 player_runs || fail "no alarm sound"
 read -r x y w h visible < <(where alarm)
 [ "$visible" = 1 ] && [ "$w" = 380 ] && [ "$h" = 250 ] || fail "the alarm window is not up: $w $h $visible"
@@ -194,14 +225,14 @@ shot alarm alarm.png
 from=$(mark)
 click_until alarm 150 108 snooze_alarm
 snoozed=$(line_after 50 "$from" '^command alarm snooze_alarm ') || fail "no snooze"
-grep -q '"id":"task:e2e-meeting|' <<<"$snoozed" && grep -q '"minutes":5' <<<"$snoozed" || fail "the snooze was not 5 minutes of the meeting: $snoozed"
+grep -q '"id":"task:' <<<"$snoozed" && grep -q '"minutes":5' <<<"$snoozed" || fail "the snooze was not 5 minutes of the meeting: $snoozed"
 line_after 50 "$from" '^window alarm hide' >/dev/null || fail "the snooze left the alarm window up"
 wait_until 50 player_stopped || fail "the snooze did not stop the sound"
 
 # The snooze's end: the next reminder pass brings the alarm back, sound and all.
 from=$(mark)
 send ahead 5
-line_after 450 "$from" '^event alarm:show .*"subject":"Revisión de diseño"' >/dev/null || fail "the alarm did not come back after the snooze"
+line_after 450 "$from" '^event alarm:show .*"subject":"Repaso del plan"' >/dev/null || fail "the alarm did not come back after the snooze"
 wait_until 50 player_runs || fail "no sound when the alarm came back"
 
 from=$(mark)

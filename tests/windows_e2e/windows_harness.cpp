@@ -83,7 +83,9 @@ void call(desktop::App& app, const std::string& name, const std::string& json) {
     platform::Responder responder([name](platform::Reply reply) {
       print("reply " + name + (reply.ok ? " ok " : " err ") + reply.body);
     });
-    platform::CommandCall command{"main", name, platform::CommandArgs{json}, responder};
+    platform::CommandArgs args;
+    args.json = json;
+    platform::CommandCall command{"main", name, std::move(args), responder};
     if (!app.dispatcher.invoke(app, std::move(command))) print("reply " + name + " err unknown");
   });
 }
