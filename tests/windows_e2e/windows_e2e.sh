@@ -160,12 +160,16 @@ tab_on() {
 }
 
 line_after 300 0 '^ready$' >/dev/null || fail "the windows never came up"
-# The main page hands its items to the reminders as soon as it has loaded.
+# The main page hands its items to the reminders as soon as it has loaded and, with no session
+# stored, reports it and asks for the sign-in window.
 line_after 300 0 '^command main update_reminders ' >/dev/null || fail "the main page never handed its items over"
+line_after 300 0 '^command main show_login ' >/dev/null || fail "the main page never asked for the sign-in"
 
 # ---- the widget and quick-add ----
 today=$(date +%Y-%m-%d)
+# What a sign-in brings about in the back end: the session flag on, the sign-in window away.
 call set_session_active '{"active":true}'
+call hide_login
 # A cloud meeting at the start of today: in the widget's day, and long past, so it raises no alarm.
 events="{\"events\":[{\"uid\":\"e2e-1\",\"recurrenceId\":\"\",\"subject\":\"Planificación\",\"location\":\"\",\"link\":\"\",\"start\":\"${today}T00:00\",\"startUtc\":\"\",\"recurrence\":null,\"exdates\":[],\"sequence\":0,\"cancelled\":false,\"declined\":false,\"accountEmail\":\"ana@example.com\",\"category\":\"Empresa\"}]}"
 call cloud_set_events "$events"
