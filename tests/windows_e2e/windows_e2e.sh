@@ -224,7 +224,6 @@ line_after 450 "$from" '^event alarm:show .*"subject":"Repaso del plan"' >/dev/n
 wait_until 50 player_runs || fail "no alarm sound"
 read -r x y w h visible < <(where alarm)
 [ "$visible" = 1 ] && [ "$w" = 380 ] && [ "$h" = 250 ] || fail "the alarm window is not up: $w $h $visible"
-shot alarm alarm.png
 
 from=$(mark)
 click_until alarm 150 108 snooze_alarm
@@ -238,6 +237,8 @@ from=$(mark)
 send ahead 5
 line_after 450 "$from" '^event alarm:show .*"subject":"Repaso del plan"' >/dev/null || fail "the alarm did not come back after the snooze"
 wait_until 50 player_runs || fail "no sound when the alarm came back"
+# The picture of the second showing, long after the page has drawn itself.
+shot alarm alarm.png
 
 from=$(mark)
 click_until alarm 298 108 dismiss_alarm
