@@ -182,22 +182,35 @@ read -r _ _ w h visible < <(where widget)
 click_until widget 222 24 show_quickadd
 line_after 50 0 '^window quickadd show' >/dev/null || fail "quick-add was not shown"
 read -r qx qy _ < <(where quickadd)
-# No window manager runs: the keyboard goes to the window given the focus. The page may still be
-# loading at the first try; a later try types the form again from the start.
+# No window manager runs: the keyboard goes to the window given the focus. Keys and clicks reach
+# the page through separate queues, so keys typed right after a click can land before it: the
+# title is read back from the page and typed again (from the field, its text selected) until it
+# holds what was typed; only then is the form saved.
 xdotool windowfocus --sync "$(window_of quickadd)"
-saved=
-for ((try = 0; try < 10; try++)); do
+title_is() {
+  local from
   from=$(mark)
-  # "Reunión" first: the keys that follow then reach the title field in the order they are typed.
+  send value quickadd .quickadd-title
+  line_after 100 "$from" '^value quickadd ' | grep -qxF "value quickadd \"$1\""
+}
+typed=
+for ((try = 0; try < 10; try++)); do
+  # "Reunión" first: the meeting's fields below the title appear before the title is typed.
   xdotool mousemove $((qx + 262)) $((qy + 89)) click 1
-  xdotool mousemove $((qx + 178)) $((qy + 137)) click 1 key ctrl+a
-  xdotool type --delay 30 "Repaso del plan"
-  [ "$try" -gt 0 ] || shot quickadd quickadd-meeting.png
-  xdotool mousemove $((qx + 178)) $((qy + 137)) click 1 key Return
-  if line_after 30 "$from" '^command quickadd hide_quickadd ' >/dev/null; then saved=1; break; fi
+  xdotool mousemove $((qx + 178)) $((qy + 137)) click 1
+  for ((wait = 0; wait < 10; wait++)); do
+    xdotool key ctrl+a
+    xdotool type --delay 30 "Repaso del plan"
+    if title_is "Repaso del plan"; then typed=1; break 2; fi
+  done
 done
+[ -n "$typed" ] || fail "the typed title never reached quick-add's title field"
+shot quickadd quickadd-meeting.png
+from=$(mark)
+xdotool key Return
+line_after 300 "$from" '^command quickadd hide_quickadd ' >/dev/null && saved=1 || saved=
 [ -n "$saved" ] || fail "saving did not close quick-add"
-handed=$(line_after 50 "$from" '^command main update_reminders .*Repaso del plan') || fail "the main window did not hand the new meeting over"
+handed=$(line_after 300 "$from" '^command main update_reminders .*Repaso del plan') || fail "the main window did not hand the new meeting over"
 grep -q '"kind":"meeting"' <<<"$handed" && grep -q "\"dueAt\":\"${today}T09:00\"" <<<"$handed" ||
   fail "the meeting was not handed over as typed: $handed"
 # Sent again now that the widget's page listens; the picture shows the stored meeting too.

@@ -11,11 +11,16 @@
 //   reply <command> ok|err <text>       the answer to a `call`
 //   at <label> <x> <y> <w> <h> <0|1>    the answer to `where` (the last number: visible)
 //   shot <file>                         the answer to `shot`, once the file is written
+//   value <label> <json>                the answer to `value`: the field's value, or null
 //
 // Lines read: `call <command> <json>` (as the main page sends it), `ahead <minutes>` (puts the
 // clocks ahead), `where <label>`, `shot <label> <file.png>` (the window as it is on the screen),
-// `quit`.
+// `value <label> <css selector>` (the value of a page's form field, read in a script world of its
+// own: typed keys and clicks reach a page through separate queues, so a test reads back what a
+// field holds rather than trusting that every key landed in it), `quit`.
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -28,6 +33,7 @@
 #include "desktop/backend/backend.hpp"
 #include "desktop/startup.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "records/json.hpp"
 #include "watched_desktop.hpp"
 
 namespace quorvel::e2e {
@@ -75,6 +81,65 @@ void shoot(platform::Platform& desktop, const std::string& label, const std::str
       print("shot " + file);
     }
     if (picture) g_object_unref(picture);
+  });
+}
+
+// The web view inside the window whose role is the label, if there is one.
+WebKitWebView* find_view(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  WebKitWebView* found = nullptr;
+  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+    found = find_view(GTK_WIDGET(child->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
+WebKitWebView* view_of(const std::string& label) {
+  GList* windows = gtk_window_list_toplevels();
+  WebKitWebView* found = nullptr;
+  for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+    const char* role = gtk_window_get_role(GTK_WINDOW(item->data));
+    if (role != nullptr && label == role) found = find_view(GTK_WIDGET(item->data));
+  }
+  g_list_free(windows);
+  return found;
+}
+
+void read_value(platform::Platform& desktop, const std::string& label, const std::string& selector) {
+  desktop.post_to_main([label, selector] {
+    WebKitWebView* view = view_of(label);
+    if (view == nullptr) {
+      print("value " + label + " null");
+      return;
+    }
+    // The selector goes in as a JSON string; the answer comes back as JSON text.
+    std::string quoted;
+    json::write_string(quoted, selector);
+    const std::string script =
+        "(() => { const field = document.querySelector(" + quoted +
+        "); return JSON.stringify(field && 'value' in field ? field.value : null); })()";
+    // The label travels through the C callback and is owned again there.
+    auto* name = std::make_unique<std::string>(label).release();
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), static_cast<gssize>(script.size()), "quorvel-e2e", nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::string> owned(static_cast<std::string*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          std::string text = "null";
+          if (value != nullptr && jsc_value_is_string(value)) {
+            char* chars = jsc_value_to_string(value);
+            text = chars;
+            g_free(chars);
+          }
+          if (value != nullptr) g_object_unref(value);
+          if (error != nullptr) g_error_free(error);
+          print("value " + *owned + " " + text);
+        },
+        name);
   });
 }
 
@@ -126,6 +191,11 @@ void drive(desktop::App& app, WatchedDesktop& desktop) {
       std::string label, file;
       words >> label >> file;
       shoot(desktop, label, file);
+    } else if (verb == "value") {
+      std::string label, selector;
+      words >> label;
+      std::getline(words >> std::ws, selector);
+      read_value(desktop, label, selector);
     } else if (verb == "quit") {
       break;
     }
