@@ -1,0 +1,389 @@
+import { defaultSettings, sharedSettingKeys } from "../model/settings";
+import type { SyncRecord } from "../model/syncRecord";
+import {
+  applyRemote,
+  pendingChanges,
+  recordKey,
+  snapshotOf,
+  type SyncedData,
+  type SyncedPart,
+} from "../model/syncRecords";
+import type { CloudUser, PullResponse, PushResponse } from "./client";
+import type { CloudState } from "./cloudState";
+import { SessionExpired } from "./errors";
+
+// The synchronisation controller of the main window: pulls and pushes one at a time, the debounced
+// push after local changes, the periodic and hub-driven full syncs, the session status shown to the
+// user, and sign-out. Framework-free: the main window hands it a store of the synced data and
+// renders what it publishes.
+
+export type SyncStatus = "signed-out" | "connecting" | "syncing" | "synced" | "offline" | "expired";
+
+export const STATUS_TEXT: Record<SyncStatus, string> = {
+  "signed-out": "Sin cuenta",
+  connecting: "Conectando…",
+  syncing: "Sincronizando…",
+  synced: "Sincronizado",
+  offline: "Sin conexión (los cambios quedan pendientes)",
+  expired: "Sesión expirada",
+};
+
+export const DEBOUNCE_MS = 800;
+export const FULL_SYNC_EVERY_MS = 300_000;
+export const PUSH_SLICE = 400;
+export const PUSH_ROUNDS = 5;
+export const HUB_RETRY_AFTER_CLOSE_MS = 60_000;
+export const HUB_RETRY_AFTER_FAILED_START_MS = 30_000;
+export const HUB_RECONNECT_DELAYS_MS = [0, 2_000, 5_000, 10_000, 30_000, 60_000];
+
+/** What the controller needs of the cloud client. */
+export interface SyncClient {
+  readonly hubUrl: string;
+  hasSession(): Promise<boolean>;
+  accessToken(): Promise<string>;
+  pull(cursor: number): Promise<PullResponse>;
+  push(deviceId: string, items: SyncRecord[]): Promise<PushResponse>;
+  logout(): Promise<void>;
+  changePassword(currentPassword: string, newPassword: string): Promise<void>;
+  deleteAccount(password: string): Promise<void>;
+}
+
+/** One connection to the hub, as the SignalR client gives it. */
+export interface HubConnection {
+  on(method: string, handler: (...args: unknown[]) => void): void;
+  onreconnected(handler: () => void): void;
+  onclose(handler: () => void): void;
+  start(): Promise<void>;
+  stop(): Promise<void>;
+}
+
+export type HubFactory = (url: string, accessToken: () => Promise<string>) => HubConnection;
+
+/** The synced data as the main window keeps it: read the latest, hand over changed parts. */
+export interface SyncedStore {
+  get(): SyncedData;
+  set(parts: Partial<SyncedData>): void;
+}
+
+export interface CloudSyncOptions {
+  client: SyncClient;
+  store: SyncedStore;
+  hub: HubFactory;
+  cloudState: CloudState;
+  saveCloudState(state: CloudState): void;
+  clearDataOwner(): void;
+  now?: () => number;
+}
+
+export interface CloudSyncView {
+  status: SyncStatus;
+  signedIn: boolean;
+  user: CloudUser | null;
+  lastSync: number | null;
+  error: string;
+  pending: number;
+}
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error && error.message) return error.message;
+  return String(error);
+}
+
+/** The synced data emptied for sign-out: the settings keep every member but the six shared ones. */
+export function wipedData(data: SyncedData): SyncedData {
+  const defaults = defaultSettings();
+  const settings: Record<string, unknown> = { ...data.settings };
+  for (const key of sharedSettingKeys) settings[key] = defaults[key];
+  return { tasks: [], settings: settings as unknown as SyncedData["settings"], meetingDone: [], meetingEvents: [], accountConfigs: [] };
+}
+
+function partsOf(data: SyncedData, changed: readonly SyncedPart[]): Partial<SyncedData> {
+  const parts: Partial<SyncedData> = {};
+  for (const part of changed) (parts as Record<string, unknown>)[part] = data[part];
+  return parts;
+}
+
+const DROPPED = (count: number) => `Se descartaron ${count} registro(s) del servidor que no se pudieron leer.`;
+
+export class CloudSync {
+  private view: CloudSyncView;
+  private readonly listeners = new Set<() => void>();
+  private state: CloudState;
+  private active = false;
+  /** Grows whenever the synchronisation stops, so work begun before is dropped when it ends. */
+  private epoch = 0;
+  private queue: Promise<unknown> = Promise.resolve();
+  private debounce: ReturnType<typeof setTimeout> | undefined;
+  private readonly timers = new Set<ReturnType<typeof setTimeout>>();
+  private interval: ReturnType<typeof setInterval> | undefined;
+  private hubConnection: HubConnection | undefined;
+  private dropped = 0;
+  private readonly now: () => number;
+
+  constructor(private readonly options: CloudSyncOptions) {
+    this.state = options.cloudState;
+    this.now = options.now ?? Date.now;
+    const user = this.state.user;
+    this.view = { status: user ? "connecting" : "signed-out", signedIn: user !== null, user, lastSync: null, error: "", pending: 0 };
+  }
+
+  get current(): CloudSyncView {
+    return this.view;
+  }
+
+  /** Listens to every change of the published view; answers the function that stops listening. */
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private publish(changes: Partial<CloudSyncView>): void {
+    const next = { ...this.view, ...changes };
+    next.signedIn = next.user !== null && next.status !== "signed-out" && next.status !== "expired";
+    this.view = next;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  /**
+   * At page load: starts with a stored session (answering once it is found, without waiting for
+   * the first sync), or says it expired when its refresh token is gone.
+   */
+  async begin(): Promise<void> {
+    this.interval = setInterval(() => {
+      if (this.active) void this.fullSync();
+    }, FULL_SYNC_EVERY_MS);
+    if (!this.state.user) return;
+    let stored = false;
+    try {
+      stored = await this.options.client.hasSession();
+    } catch {
+      stored = false;
+    }
+    if (stored) this.started = this.start();
+    else this.publish({ status: "expired", error: "" });
+  }
+
+  /** The start that `begin` set going, for whoever wants to wait for its first sync. */
+  started: Promise<void> = Promise.resolve();
+
+  private async start(): Promise<void> {
+    this.active = true;
+    this.publish({ status: "connecting" });
+    await this.fullSync();
+    if (this.active) this.connectHub();
+  }
+
+  /** A full sync when running; otherwise, with a stored user, a new start. */
+  async syncNow(): Promise<void> {
+    if (this.active) await this.fullSync();
+    else if (this.state.user) await this.start();
+  }
+
+  /** The local data changed: push it a moment after the last change. */
+  dataChanged(): void {
+    if (!this.active) return;
+    clearTimeout(this.debounce);
+    const epoch = this.epoch;
+    this.debounce = setTimeout(() => {
+      this.debounce = undefined;
+      void this.settle(epoch, this.enqueue(() => this.push()));
+    }, DEBOUNCE_MS);
+  }
+
+  /** The browser is online again. */
+  online(): void {
+    if (this.active) void this.fullSync();
+  }
+
+  private enqueue<T>(work: () => Promise<T>): Promise<T> {
+    const run = this.queue.then(work);
+    this.queue = run.catch(() => {});
+    return run;
+  }
+
+  private fullSync(): Promise<void> {
+    const epoch = this.epoch;
+    const work = (async () => {
+      await this.enqueue(() => this.pull());
+      await this.enqueue(() => this.push());
+    })();
+    return this.settle(epoch, work);
+  }
+
+  /** The status after a sync or push, unless the synchronisation stopped meanwhile. */
+  private async settle(epoch: number, work: Promise<void>): Promise<void> {
+    try {
+      await work;
+      if (!this.active || epoch !== this.epoch) return;
+      this.publish({ status: "synced", error: this.dropped ? DROPPED(this.dropped) : "", lastSync: this.now() });
+    } catch (error) {
+      if (epoch !== this.epoch) return;
+      this.failed(error);
+    }
+  }
+
+  private failed(error: unknown): void {
+    if (error instanceof SessionExpired) {
+      this.stop();
+      this.publish({ status: "expired", error: error.message });
+    } else {
+      this.publish({ status: "offline", error: messageOf(error) });
+    }
+  }
+
+  private stop(): void {
+    this.active = false;
+    this.epoch += 1;
+    clearTimeout(this.debounce);
+    this.debounce = undefined;
+    for (const timer of this.timers) clearTimeout(timer);
+    this.timers.clear();
+    const hub = this.hubConnection;
+    this.hubConnection = undefined;
+    hub?.stop().catch(() => {});
+  }
+
+  private save(): void {
+    this.options.saveCloudState(this.state);
+  }
+
+  private applyRecords(records: readonly SyncRecord[], force: boolean): void {
+    const applied = applyRemote(this.options.store.get(), this.state.snapshot, records, force);
+    this.dropped += applied.dropped;
+    if (applied.changed.length) this.options.store.set(partsOf(applied.data, applied.changed));
+    this.state = { ...this.state, snapshot: applied.snapshot };
+  }
+
+  private async pull(): Promise<void> {
+    if (!this.active) return;
+    const epoch = this.epoch;
+    this.publish({ status: "syncing" });
+    this.dropped = 0;
+    const force = this.state.cursor === 0 && Object.keys(this.state.snapshot).length === 0;
+    for (;;) {
+      const page = await this.options.client.pull(this.state.cursor);
+      if (epoch !== this.epoch) return;
+      this.applyRecords(Array.isArray(page.items) ? page.items : [], force);
+      if (typeof page.cursor === "number") this.state = { ...this.state, cursor: page.cursor };
+      if (page.hasMore !== true) break;
+    }
+    this.save();
+  }
+
+  /** The changes not agreed with the server yet. */
+  private pendingNow(): SyncRecord[] {
+    return pendingChanges(this.options.store.get(), this.state.snapshot, new Date(this.now()).toISOString());
+  }
+
+  private async push(): Promise<void> {
+    if (!this.active) return;
+    const epoch = this.epoch;
+    try {
+      await this.pushRounds(epoch);
+    } catch (error) {
+      // What the accepted slices left unsent is what stays pending.
+      if (epoch === this.epoch) this.publish({ pending: this.pendingNow().length });
+      throw error;
+    }
+  }
+
+  private async pushRounds(epoch: number): Promise<void> {
+    for (let round = 0; round < PUSH_ROUNDS; round++) {
+      const changes = this.pendingNow();
+      this.publish({ pending: changes.length });
+      if (changes.length === 0) return;
+      this.publish({ status: "syncing" });
+      let progressed = false;
+      for (let start = 0; start < changes.length; start += PUSH_SLICE) {
+        const slice = changes.slice(start, start + PUSH_SLICE);
+        const answer = await this.options.client.push(this.state.deviceId, slice);
+        if (epoch !== this.epoch) return;
+        const refused = new Set(answer.rejected.map((record) => recordKey(record.kind, record.id)));
+        const accepted = slice.filter((record) => !refused.has(recordKey(record.kind, record.id)));
+        if (accepted.length) progressed = true;
+        this.state = { ...this.state, snapshot: { ...this.state.snapshot, ...snapshotOf(accepted) } };
+        if (answer.rejected.length) {
+          const before = this.state.snapshot;
+          this.applyRecords(answer.rejected, true);
+          if (this.state.snapshot !== before) progressed = true;
+        }
+        this.save();
+      }
+      // A round that moved nothing would only repeat itself: what is left stays pending.
+      if (!progressed) break;
+    }
+    this.publish({ pending: this.pendingNow().length });
+  }
+
+  private later(delay: number, work: () => void): void {
+    const timer = setTimeout(() => {
+      this.timers.delete(timer);
+      work();
+    }, delay);
+    this.timers.add(timer);
+  }
+
+  private connectHub(): void {
+    this.hubConnection?.stop().catch(() => {});
+    const connection = this.options.hub(this.options.client.hubUrl, () => this.options.client.accessToken());
+    this.hubConnection = connection;
+    const current = () => this.active && this.hubConnection === connection;
+    connection.on("changes", (message: unknown) => {
+      const { deviceId, cursor } = (message ?? {}) as { deviceId?: unknown; cursor?: unknown };
+      if (!current() || deviceId === this.state.deviceId) return;
+      if (typeof cursor === "number" && cursor > this.state.cursor) void this.fullSync();
+    });
+    connection.onreconnected(() => {
+      if (current()) void this.fullSync();
+    });
+    connection.onclose(() => {
+      if (current()) this.later(HUB_RETRY_AFTER_CLOSE_MS, () => current() && this.connectHub());
+    });
+    connection.start().catch(() => {
+      if (current()) this.later(HUB_RETRY_AFTER_FAILED_START_MS, () => current() && this.connectHub());
+    });
+  }
+
+  changePassword(currentPassword: string, newPassword: string): Promise<void> {
+    return this.options.client.changePassword(currentPassword, newPassword);
+  }
+
+  /**
+   * Pushes what is left, then signs out. When the push fails with changes still unsent, `confirmLoss`
+   * is asked with their number; a "no" keeps the session. Answers whether it signed out.
+   */
+  async logout(confirmLoss: (unsent: number) => boolean = () => true): Promise<boolean> {
+    if (this.active) {
+      try {
+        await this.enqueue(() => this.push());
+      } catch {
+        const unsent = this.pendingNow().length;
+        if (unsent > 0 && !confirmLoss(unsent)) return false;
+      }
+    }
+    await this.signOut(true);
+    return true;
+  }
+
+  async deleteAccount(password: string): Promise<void> {
+    await this.options.client.deleteAccount(password);
+    await this.signOut(false);
+  }
+
+  private async signOut(tellServer: boolean): Promise<void> {
+    this.stop();
+    if (tellServer) await this.options.client.logout().catch(() => {});
+    this.options.store.set(wipedData(this.options.store.get()));
+    this.options.clearDataOwner();
+    this.state = { ...this.state, user: null, cursor: 0, snapshot: {} };
+    this.save();
+    this.publish({ user: null, status: "signed-out", error: "", pending: 0 });
+  }
+
+  /** The end of the page: nothing runs any more. */
+  dispose(): void {
+    this.stop();
+    clearInterval(this.interval);
+    this.listeners.clear();
+  }
+}

@@ -1,0 +1,275 @@
+import { normalizeTask } from "./items";
+import { taskRecord } from "./taskRecord";
+import type { CloudEvent, MailAccount, MailAccountConfig, TaskItem, UserSettings } from "./records";
+import { sharedSettingKeys } from "./settings";
+import { isSyncedAccountConfig, isSyncedEvent, isSyncedSettings, isSyncedTask } from "./syncChecks";
+import { recordHash } from "./syncHash";
+import type { SyncRecord } from "./syncRecord";
+
+// The user's data seen as sync records (a kind, an id and a JSON value), compared with the snapshot
+// of hashes last agreed with the server, and the pure operations the synchronisation runs on them.
+// Nothing here sends a request, touches storage or keeps state.
+
+/** The local data that the synchronisation keeps the same on every device. */
+export interface SyncedData {
+  tasks: TaskItem[];
+  settings: UserSettings;
+  meetingDone: string[];
+  meetingEvents: CloudEvent[];
+  accountConfigs: MailAccountConfig[];
+}
+
+export type SyncedPart = keyof SyncedData;
+
+/** Record key → hash of the version last agreed with the server; "" for a record known to be deleted. */
+export type Snapshot = Record<string, string>;
+
+export interface LocalRecord {
+  kind: string;
+  id: string;
+  data: unknown;
+}
+
+const EVENT_KEY_LIMIT = 190;
+
+export function recordKey(kind: string, id: string): string {
+  return `${kind}:${id}`;
+}
+
+/** A key split back at its first ":" (kinds hold no colon; ids may). */
+export function splitKey(key: string): { kind: string; id: string } {
+  const at = key.indexOf(":");
+  return at < 0 ? { kind: key, id: "" } : { kind: key.slice(0, at), id: key.slice(at + 1) };
+}
+
+/** The key of a meeting event: uid "|" recurrenceId, or "h:" and its hash when over 190 units. */
+export function eventKey(event: Pick<CloudEvent, "uid"> & { recurrenceId?: string | null }): string {
+  const text = `${event.uid}|${event.recurrenceId ?? ""}`;
+  return text.length > EVENT_KEY_LIMIT ? `h:${recordHash(text)}` : text;
+}
+
+/** The key of a mail account or its config: the e-mail without surrounding blanks, in lower case. */
+export function accountKey(account: { email: string }): string {
+  return account.email.trim().toLowerCase();
+}
+
+/** A hash of a list that does not depend on the order of its elements. */
+export function fingerprint<T>(list: readonly T[], key: (element: T) => string): string {
+  return recordHash(list.map((element) => key(element) + recordHash(element)).sort());
+}
+
+function sharedSettings(settings: UserSettings): Record<string, unknown> {
+  const shared: Record<string, unknown> = {};
+  for (const key of sharedSettingKeys) shared[key] = settings[key];
+  return shared;
+}
+
+function configData(config: MailAccountConfig): MailAccountConfig {
+  const { email, host, port, username, category } = config;
+  return { email, host, port, username, category };
+}
+
+/** Every record of the local data by key, in the order of the kinds; a repeated key keeps its first place. */
+export function syncRecords(data: SyncedData): Map<string, LocalRecord> {
+  const records = new Map<string, LocalRecord>();
+  const add = (kind: string, id: string, value: unknown) => records.set(recordKey(kind, id), { kind, id, data: value });
+  // Tasks in their stored member order, so that equal tasks always give equal texts and hashes.
+  for (const task of data.tasks) if (task.source !== "outlook") add("task", task.id, taskRecord(task));
+  add("settings", "shared", sharedSettings(data.settings));
+  for (const mark of data.meetingDone) add("meeting-done", mark, true);
+  for (const event of data.meetingEvents) add("meeting-event", eventKey(event), event);
+  for (const config of data.accountConfigs) add("mail-account", accountKey(config), configData(config));
+  return records;
+}
+
+/** Hashes of the local records, computed once each and only when asked for. */
+function localHashes(records: Map<string, LocalRecord>): (key: string) => string {
+  const cache = new Map<string, string>();
+  return (key) => {
+    let hash = cache.get(key);
+    if (hash === undefined) {
+      const record = records.get(key);
+      hash = record ? recordHash(record.data) : "";
+      cache.set(key, hash);
+    }
+    return hash;
+  };
+}
+
+/** Whether this device holds a change of the record that the server has not agreed to yet. */
+export function isLocallyChanged(data: SyncedData, snapshot: Snapshot, kind: string, id: string): boolean {
+  const key = recordKey(kind, id);
+  return (snapshot[key] ?? "") !== localHashes(syncRecords(data))(key);
+}
+
+/** The changes to push: changed and new records in order, then the records gone from here. */
+export function pendingChanges(data: SyncedData, snapshot: Snapshot, now: string): SyncRecord[] {
+  const records = syncRecords(data);
+  const changes: SyncRecord[] = [];
+  for (const [key, record] of records) {
+    if (snapshot[key] !== recordHash(record.data)) changes.push({ ...record, deleted: false, updatedAt: now });
+  }
+  for (const [key, hash] of Object.entries(snapshot)) {
+    if (hash !== "" && !records.has(key)) changes.push({ ...splitKey(key), data: null, deleted: true, updatedAt: now });
+  }
+  return changes;
+}
+
+export function snapshotOf(records: readonly SyncRecord[]): Snapshot {
+  const snapshot: Snapshot = {};
+  for (const record of records) {
+    snapshot[recordKey(record.kind, record.id)] = record.deleted ? "" : recordHash(record.data);
+  }
+  return snapshot;
+}
+
+export interface Applied {
+  data: SyncedData;
+  snapshot: Snapshot;
+  /** The parts of the data that changed, for their setters. */
+  changed: SyncedPart[];
+  /** Records dropped because their data is not of their kind's form. */
+  dropped: number;
+}
+
+/** Removals and appends over a keyed list, in the order they were asked for. */
+class KeyedList<T> {
+  private readonly removed = new Set<string>();
+  private readonly appended = new Map<string, T>();
+  constructor(
+    private readonly original: readonly T[],
+    private readonly key: (element: T) => string,
+  ) {}
+  replace(key: string, element: T | undefined): void {
+    this.removed.add(key);
+    this.appended.delete(key);
+    if (element !== undefined) this.appended.set(key, element);
+  }
+  result(): T[] {
+    return [...this.original.filter((element) => !this.removed.has(this.key(element))), ...this.appended.values()];
+  }
+}
+
+/**
+ * Applies records from the server. Unless forced, a record that this device changed and has not
+ * pushed yet is skipped: the local change wins and goes with the next push. Every touched key's
+ * snapshot entry takes the hash of the resulting local record.
+ */
+export function applyRemote(data: SyncedData, snapshot: Snapshot, records: readonly SyncRecord[], force: boolean): Applied {
+  const before = localHashes(syncRecords(data));
+  const tasks = new KeyedList(data.tasks, (task) => task.id);
+  const events = new KeyedList(data.meetingEvents, eventKey);
+  const configs = new KeyedList(data.accountConfigs, accountKey);
+  const marks = new Set(data.meetingDone);
+  let settings = data.settings;
+  const touched = new Set<string>();
+  const changed = new Set<SyncedPart>();
+  let dropped = 0;
+
+  for (const record of records) {
+    const key = recordKey(record.kind, record.id);
+    if (!force && (snapshot[key] ?? "") !== before(key)) continue;
+    const value = record.deleted ? null : record.data;
+    const live = value !== null && value !== undefined;
+    switch (record.kind) {
+      case "task": {
+        const task = live ? { ...(value as object), id: record.id } : undefined;
+        if (task && !isSyncedTask(task)) {
+          dropped += 1;
+          continue;
+        }
+        tasks.replace(record.id, task && normalizeTask(task as Partial<TaskItem>));
+        changed.add("tasks");
+        break;
+      }
+      case "settings": {
+        if (record.id !== "shared" || !live) continue;
+        if (!isSyncedSettings(value)) {
+          dropped += 1;
+          continue;
+        }
+        const next: Record<string, unknown> = { ...settings };
+        for (const member of sharedSettingKeys) {
+          if ((value as Record<string, unknown>)[member] !== undefined) next[member] = (value as Record<string, unknown>)[member];
+        }
+        settings = next as unknown as UserSettings;
+        changed.add("settings");
+        break;
+      }
+      case "meeting-event":
+        if (live && !isSyncedEvent(value)) {
+          dropped += 1;
+          continue;
+        }
+        events.replace(record.id, live ? (value as CloudEvent) : undefined);
+        changed.add("meetingEvents");
+        break;
+      case "mail-account":
+        if (live && !isSyncedAccountConfig(value)) {
+          dropped += 1;
+          continue;
+        }
+        configs.replace(record.id, live ? (value as MailAccountConfig) : undefined);
+        changed.add("accountConfigs");
+        break;
+      case "meeting-done":
+        if (record.deleted) marks.delete(record.id);
+        else marks.add(record.id);
+        changed.add("meetingDone");
+        break;
+      default:
+        continue;
+    }
+    touched.add(key);
+  }
+
+  if (touched.size === 0) return { data, snapshot, changed: [], dropped };
+  const next: SyncedData = {
+    tasks: changed.has("tasks") ? tasks.result() : data.tasks,
+    settings,
+    meetingDone: changed.has("meetingDone") ? [...marks] : data.meetingDone,
+    meetingEvents: changed.has("meetingEvents") ? events.result() : data.meetingEvents,
+    accountConfigs: changed.has("accountConfigs") ? configs.result() : data.accountConfigs,
+  };
+  const after = localHashes(syncRecords(next));
+  const nextSnapshot = { ...snapshot };
+  for (const key of touched) nextSnapshot[key] = after(key);
+  return { data: next, snapshot: nextSnapshot, changed: [...changed], dropped };
+}
+
+/**
+ * The local events with the back end's exported ones laid over them by event key. The very same
+ * local list comes back when nothing differs but the order.
+ */
+export function mergeMeetingEvents(local: CloudEvent[], exported: readonly CloudEvent[]): CloudEvent[] {
+  const exportedKeys = new Set(exported.map(eventKey));
+  const merged = [...local.filter((event) => !exportedKeys.has(eventKey(event))), ...exported];
+  const same = merged.length === local.length && fingerprint(merged, eventKey) === fingerprint(local, eventKey);
+  return same ? local : merged;
+}
+
+/**
+ * The local configs without the removed e-mails, with the back end's accounts set over them by
+ * account key (in place, or appended). The very same local list comes back when nothing differs
+ * but the order.
+ */
+export function mergeAccountConfigs(
+  local: MailAccountConfig[],
+  accounts: readonly MailAccount[],
+  removed: readonly string[] = [],
+): MailAccountConfig[] {
+  const gone = new Set(removed.map((email) => email.trim().toLowerCase()));
+  const byKey = new Map<string, MailAccountConfig>();
+  for (const config of local) {
+    const key = accountKey(config);
+    if (!gone.has(key)) byKey.set(key, config);
+  }
+  for (const account of accounts) {
+    if (account.email.trim() === "") continue;
+    const { host, port, username, category } = account;
+    byKey.set(accountKey(account), { email: account.email.trim(), host, port, username, category });
+  }
+  const merged = [...byKey.values()];
+  const same = merged.length === local.length && fingerprint(merged, accountKey) === fingerprint(local, accountKey);
+  return same ? local : merged;
+}

@@ -1,0 +1,299 @@
+import { describe, expect, it } from "vitest";
+import type { CloudEvent, MailAccount, MailAccountConfig } from "../../src/model/records";
+import { defaultSettings } from "../../src/model/settings";
+import { recordHash, textHash } from "../../src/model/syncHash";
+import { taskRecord } from "../../src/model/taskRecord";
+import type { SyncRecord } from "../../src/model/syncRecord";
+import {
+  accountKey,
+  applyRemote,
+  eventKey,
+  isLocallyChanged,
+  mergeAccountConfigs,
+  mergeMeetingEvents,
+  pendingChanges,
+  snapshotOf,
+  splitKey,
+  syncRecords,
+  type SyncedData,
+} from "../../src/model/syncRecords";
+import { task } from "./fixtures";
+
+const NOW = "2026-12-16T10:00:00.000Z";
+
+function data(fields: Partial<SyncedData> = {}): SyncedData {
+  return { tasks: [], settings: defaultSettings(), meetingDone: [], meetingEvents: [], accountConfigs: [], ...fields };
+}
+
+function event(uid: string, fields: Partial<CloudEvent> = {}): CloudEvent {
+  return {
+    uid,
+    recurrenceId: "",
+    subject: "Revisión",
+    location: "",
+    link: "",
+    start: "2026-12-20T10:00",
+    startUtc: "2026-12-20T09:00:00Z",
+    recurrence: null,
+    exdates: [],
+    sequence: 0,
+    cancelled: false,
+    declined: false,
+    accountEmail: "ana@example.com",
+    category: "Empresa",
+    ...fields,
+  };
+}
+
+const config = (email: string, fields: Partial<MailAccountConfig> = {}): MailAccountConfig => ({
+  email,
+  host: "imap.example.com",
+  port: 993,
+  username: email,
+  category: "Empresa",
+  ...fields,
+});
+
+const remote = (kind: string, id: string, value: unknown, deleted = false): SyncRecord => ({
+  kind,
+  id,
+  data: deleted ? null : value,
+  deleted,
+  updatedAt: NOW,
+});
+
+/** The snapshot of a device that agrees with the server on all of its data. */
+const agreed = (state: SyncedData) =>
+  Object.fromEntries([...syncRecords(state)].map(([key, record]) => [key, recordHash(record.data)]));
+
+describe("hashes and keys", () => {
+  it.each([
+    ["the value true", () => recordHash(true), "lk2v39:4"],
+    ["the text abc itself", () => textHash("abc"), "7aigaz:3"],
+    ["the string value abc", () => recordHash("abc"), "1ekhq7f:5"],
+    ["an absent value, as null", () => recordHash(undefined), textHash("null")],
+    ["control characters and an unpaired surrogate", () => recordHash("\b\t\n\f\r\u0001\ud800\"\\é"), textHash('"\\b\\t\\n\\f\\r\\u0001\\ud800\\"\\\\é"')],
+    ["members in the order the object holds them", () => recordHash({ b: 1, a: [true, null] }), textHash('{"b":1,"a":[true,null]}')],
+  ])("%s", (_name, hash, expected) => {
+    expect(hash()).toBe(expected);
+  });
+
+  it("keeps an event key of 190 units and hashes a longer one as a JSON string", () => {
+    const exactly = event("u".repeat(189));
+    expect(eventKey(exactly)).toBe(`${"u".repeat(189)}|`);
+    const longer = event("u".repeat(150), { recurrenceId: "r".repeat(41) });
+    const text = `${"u".repeat(150)}|${"r".repeat(41)}`;
+    expect(eventKey(longer)).toBe(`h:${textHash(JSON.stringify(text))}`);
+  });
+
+  it("splits a key at its first colon and makes account keys in lower case without blanks", () => {
+    expect(splitKey("meeting-done:t1:2026-12-16")).toEqual({ kind: "meeting-done", id: "t1:2026-12-16" });
+    expect(accountKey({ email: "  Ana@Example.COM " })).toBe("ana@example.com");
+  });
+});
+
+describe("records of the local data", () => {
+  it("builds every kind in order, leaves out the back end's meetings and keeps the six shared settings", () => {
+    const state = data({
+      tasks: [task("2026-12-16", { id: "t1" }), task("2026-12-16", { id: "o1", source: "outlook" })],
+      settings: { ...defaultSettings(), darkMode: true },
+      meetingDone: ["m1:2026-12-15"],
+      meetingEvents: [event("e1")],
+      accountConfigs: [config(" Ana@Example.com ")],
+    });
+    const records = syncRecords(state);
+    expect([...records.keys()]).toEqual([
+      "task:t1",
+      "settings:shared",
+      "meeting-done:m1:2026-12-15",
+      "meeting-event:e1|",
+      "mail-account:ana@example.com",
+    ]);
+    expect(Object.keys(records.get("settings:shared")!.data as object)).toEqual([
+      "categories",
+      "workDays",
+      "workStart",
+      "workEnd",
+      "notifyInWorkHoursOnly",
+      "meetingAlertMinutes",
+    ]);
+    expect(records.get("meeting-done:m1:2026-12-15")!.data).toBe(true);
+  });
+
+  it("gives two tasks with one id one record, at the first one's place, holding the later one", () => {
+    const first = task("2026-12-16", { id: "t1", title: "Primera" });
+    const later = task("2026-12-17", { id: "t1", title: "Segunda" });
+    const records = syncRecords(data({ tasks: [first, task("2026-12-16", { id: "t2" }), later] }));
+    expect([...records.keys()].slice(0, 2)).toEqual(["task:t1", "task:t2"]);
+    expect(records.get("task:t1")!.data).toEqual(later);
+  });
+});
+
+describe("changes to push", () => {
+  it("sends new and changed records in order, then deletions for records gone from here", () => {
+    const kept = task("2026-12-16", { id: "kept" });
+    const before = data({ tasks: [kept, task("2026-12-16", { id: "gone" })], meetingDone: ["old:2026-10-01"] });
+    const snapshot = { ...agreed(before), "task:deleted-elsewhere": "" };
+    const now = data({ tasks: [{ ...kept, title: "Cambiada" }, task("2026-12-18", { id: "new" })] });
+    const changes = pendingChanges(now, snapshot, NOW);
+    expect(changes.map((c) => [c.kind, c.id, c.deleted])).toEqual([
+      ["task", "kept", false],
+      ["task", "new", false],
+      ["task", "gone", true],
+      ["meeting-done", "old:2026-10-01", true],
+    ]);
+    expect(changes.every((c) => c.updatedAt === NOW)).toBe(true);
+    expect(changes[2]?.data).toBeNull();
+  });
+
+  it("finds nothing when the local data agrees with the snapshot", () => {
+    const state = data({ tasks: [task("2026-12-16")], meetingEvents: [event("e1")] });
+    expect(pendingChanges(state, agreed(state), NOW)).toEqual([]);
+    expect(isLocallyChanged(state, agreed(state), "task", "2026-12-16")).toBe(false);
+    expect(isLocallyChanged(state, {}, "task", "2026-12-16")).toBe(true);
+  });
+
+  it("takes the hash of the data as sent, and empty for a deletion", () => {
+    expect(snapshotOf([remote("task", "a", { id: "a" }), remote("task", "b", null, true)])).toEqual({
+      "task:a": recordHash({ id: "a" }),
+      "task:b": "",
+    });
+  });
+});
+
+describe("applying records from the server", () => {
+  const server = (id: string, title: string) => task("2026-12-20", { id, title, createdAt: "2026-12-01T00:00:00.000Z" });
+
+  it("replaces a task and moves it to the end, normalised, with its snapshot entry", () => {
+    const state = data({ tasks: [task("2026-12-16", { id: "a" }), task("2026-12-16", { id: "b" })] });
+    const { recurrence: _r, completedDates: _c, ...bare } = server("a", "Del servidor");
+    const applied = applyRemote(state, agreed(state), [remote("task", "a", { ...bare, id: "ignored" })], false);
+    expect(applied.data.tasks.map((t) => [t.id, t.title])).toEqual([["b", ""], ["a", "Del servidor"]]);
+    expect(applied.data.tasks[1]).toMatchObject({ completedDates: [], recurrence: { freq: "none" } });
+    expect(applied.snapshot["task:a"]).toBe(recordHash(taskRecord(applied.data.tasks[1]!)));
+    expect(applied.changed).toEqual(["tasks"]);
+    expect(pendingChanges(applied.data, applied.snapshot, NOW)).toEqual([]);
+  });
+
+  it("skips a record changed here and not yet pushed, unless forced", () => {
+    const state = data({ tasks: [task("2026-12-16", { id: "a", title: "Local" })] });
+    const records = [remote("task", "a", server("a", "Servidor"))];
+    const skipped = applyRemote(state, {}, records, false);
+    expect(skipped.data).toBe(state);
+    expect(skipped.changed).toEqual([]);
+    const forced = applyRemote(state, {}, records, true);
+    expect(forced.data.tasks.map((t) => t.title)).toEqual(["Servidor"]);
+  });
+
+  it("skips an edit from elsewhere of a task deleted here", () => {
+    const before = data({ tasks: [task("2026-12-16", { id: "a" })] });
+    const applied = applyRemote(data(), agreed(before), [remote("task", "a", server("a", "Editada"))], false);
+    expect(applied.data.tasks).toEqual([]);
+    expect(pendingChanges(applied.data, applied.snapshot, NOW).map((c) => [c.id, c.deleted])).toEqual([["a", true]]);
+  });
+
+  it("records a deletion of something absent here as known deleted, and pushes nothing for it", () => {
+    const state = data();
+    const applied = applyRemote(state, agreed(state), [remote("task", "x", null, true)], false);
+    expect(applied.snapshot["task:x"]).toBe("");
+    expect(pendingChanges(applied.data, applied.snapshot, NOW)).toEqual([]);
+  });
+
+  it("lays only the six shared settings over the local ones, and ignores a deleted or foreign settings record", () => {
+    const state = data({ settings: { ...defaultSettings(), darkMode: true } });
+    const snapshot = agreed(state);
+    const applied = applyRemote(
+      state,
+      snapshot,
+      [
+        remote("settings", "shared", { workStart: "07:30", darkMode: false, alarmSound: "Otro" }),
+        remote("settings", "shared", null, true),
+        remote("settings", "other", { workEnd: "20:00" }),
+      ],
+      false,
+    );
+    expect(applied.data.settings).toMatchObject({ workStart: "07:30", darkMode: true, alarmSound: "Alarm01", workEnd: "17:00" });
+    expect(Object.keys(applied.snapshot).filter((key) => key.startsWith("settings:"))).toEqual(["settings:shared"]);
+    expect(applied.snapshot["settings:shared"]).not.toBe(snapshot["settings:shared"]);
+  });
+
+  it("adds and removes meeting-done marks, events by event key and configs by account key", () => {
+    const state = data({ meetingDone: ["m1:2026-12-15"], meetingEvents: [event("e1")], accountConfigs: [config("ana@example.com")] });
+    const applied = applyRemote(
+      state,
+      agreed(state),
+      [
+        remote("meeting-done", "m1:2026-12-15", null, true),
+        remote("meeting-done", "m2:2026-12-16", true),
+        remote("meeting-event", "e1|", null, true),
+        remote("meeting-event", "e2|", event("e2")),
+        remote("mail-account", "ana@example.com", config("Ana@example.com", { category: "Casa" })),
+        remote("calendar", "x", {}),
+      ],
+      false,
+    );
+    expect(applied.data.meetingDone).toEqual(["m2:2026-12-16"]);
+    expect(applied.data.meetingEvents.map((e) => e.uid)).toEqual(["e2"]);
+    expect(applied.data.accountConfigs).toEqual([config("Ana@example.com", { category: "Casa" })]);
+    expect(applied.snapshot["calendar:x"]).toBeUndefined();
+    expect(pendingChanges(applied.data, applied.snapshot, NOW)).toEqual([]);
+  });
+
+  it.each([
+    ["a task without a title", remote("task", "t", { dueAt: "2026-12-16", status: "pending" })],
+    ["a task whose progress is a text", remote("task", "t", { ...task("2026-12-16"), progress: "50" })],
+    ["a task with a null recurrence", remote("task", "t", { ...task("2026-12-16"), recurrence: null })],
+    ["an event without a start", remote("meeting-event", "e|", { uid: "e", subject: "x" })],
+    ["an event whose sequence is a text", remote("meeting-event", "e|", { ...event("e"), sequence: "1" })],
+    ["settings with a text for the minutes", remote("settings", "shared", { meetingAlertMinutes: "15" })],
+    ["a config without an e-mail", remote("mail-account", "x", { host: "h", port: 993 })],
+  ])("drops %s and counts it", (_name, record) => {
+    const state = data();
+    const applied = applyRemote(state, agreed(state), [record], true);
+    expect(applied).toMatchObject({ data: state, changed: [], dropped: 1 });
+  });
+});
+
+describe("merges with the back end's data", () => {
+  const account = (email: string, fields: Partial<MailAccount> = {}): MailAccount => ({
+    id: email,
+    email,
+    host: "imap.example.com",
+    port: 993,
+    username: email,
+    category: "Empresa",
+    enabled: true,
+    lastSync: null,
+    lastError: null,
+    uidValidity: null,
+    lastUid: null,
+    ...fields,
+  } as unknown as MailAccount);
+
+  it("lays the exported events over the local ones by key and keeps the others", () => {
+    const local = [event("a"), event("b", { subject: "Antes" })];
+    expect(mergeMeetingEvents(local, [event("b", { subject: "Después" }), event("c")]).map((e) => [e.uid, e.subject])).toEqual([
+      ["a", "Revisión"],
+      ["b", "Después"],
+      ["c", "Revisión"],
+    ]);
+  });
+
+  it("returns the very same lists when only the order differs", () => {
+    const events = [event("a"), event("b")];
+    expect(mergeMeetingEvents(events, [events[1]!, events[0]!])).toBe(events);
+    const configs = [config("a@x.com"), config("b@x.com")];
+    expect(mergeAccountConfigs(configs, [account("b@x.com"), account("a@x.com")])).toBe(configs);
+  });
+
+  it("sets the back end's accounts in place or at the end, drops removed e-mails and skips blank ones", () => {
+    const local = [config("keep@x.com"), config("Ana@X.com", { category: "Vieja" }), config("gone@x.com")];
+    const merged = mergeAccountConfigs(local, [account(" ana@x.com ", { category: "Nueva" }), account("  "), account("new@x.com")], [" GONE@x.com"]);
+    expect(merged.map((c) => [c.email, c.category])).toEqual([
+      ["keep@x.com", "Empresa"],
+      ["ana@x.com", "Nueva"],
+      ["new@x.com", "Empresa"],
+    ]);
+    expect(Object.keys(merged[1]!)).toEqual(["email", "host", "port", "username", "category"]);
+  });
+});
