@@ -39,6 +39,7 @@ import { DayView } from "./calendar/DayView";
 import { useDragState } from "./calendar/dragState";
 import { MonthView } from "./calendar/MonthView";
 import { WeekView } from "./calendar/WeekView";
+import { CloudAccountPanel } from "./cloud/CloudAccountPanel";
 import type { CloudSession } from "./cloud/useCloudSession";
 import { DetailSheet } from "./detail/DetailSheet";
 import { closeEditor, closedEditor, openEditor as openEditorOn, requestEdit, savedElsewhere, type EditorSlot } from "./editor/editorSlot";
@@ -238,6 +239,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
               settings={settings}
               onChange={(next) => store.update(setSettings(next))}
               onClose={() => setSheets((s) => ({ ...s, settingsOpen: false }))}
+              cloudPanel={<CloudAccountPanel view={session.view} cloud={session.cloud} />}
             />
           )}
         </main>

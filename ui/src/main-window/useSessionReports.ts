@@ -3,21 +3,22 @@ import { invoke } from "../shell/host";
 import type { CloudSession } from "./cloud/useCloudSession";
 
 /**
- * Tells the back end the signed-in state once after start-up and at every change: the session
+ * Tells the back end the signed-in state once the stored session is known and at every change: the session
  * flag; on the first report that says signed in, `show_main`; on every report that says signed out,
  * `show_login` with the error of an expired session, else null.
  */
 export function useSessionReports(session: CloudSession): void {
   const shownMain = useRef(false);
-  const { signedIn, status, error } = session;
+  const { known, signedIn, status, error } = session;
   useEffect(() => {
+    if (!known) return;
     invoke("set_session_active", { active: signedIn }).catch(() => {});
     if (signedIn) {
       if (!shownMain.current) invoke("show_main", {}).catch(() => {});
       shownMain.current = true;
     } else {
-      invoke("show_login", { message: status === "expired" ? (error ?? "") : null }).catch(() => {});
+      invoke("show_login", { message: status === "expired" ? error : null }).catch(() => {});
     }
-    // Only a change of the signed-in state makes a new report.
-  }, [signedIn]);
+    // Only a change of the signed-in state makes a new report, once the session is known.
+  }, [known, signedIn]);
 }

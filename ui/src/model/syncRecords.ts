@@ -12,11 +12,11 @@ import type { SyncRecord } from "./syncRecord";
 
 /** The local data that the synchronisation keeps the same on every device. */
 export interface SyncedData {
-  tasks: TaskItem[];
+  tasks: readonly TaskItem[];
   settings: UserSettings;
-  meetingDone: string[];
-  meetingEvents: CloudEvent[];
-  accountConfigs: MailAccountConfig[];
+  meetingDone: readonly string[];
+  meetingEvents: readonly CloudEvent[];
+  accountConfigs: readonly MailAccountConfig[];
 }
 
 export type SyncedPart = keyof SyncedData;
@@ -241,7 +241,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
  * The local events with the back end's exported ones laid over them by event key. The very same
  * local list comes back when nothing differs but the order.
  */
-export function mergeMeetingEvents(local: CloudEvent[], exported: readonly CloudEvent[]): CloudEvent[] {
+export function mergeMeetingEvents(local: readonly CloudEvent[], exported: readonly CloudEvent[]): readonly CloudEvent[] {
   const exportedKeys = new Set(exported.map(eventKey));
   const merged = [...local.filter((event) => !exportedKeys.has(eventKey(event))), ...exported];
   const same = merged.length === local.length && fingerprint(merged, eventKey) === fingerprint(local, eventKey);
@@ -254,10 +254,10 @@ export function mergeMeetingEvents(local: CloudEvent[], exported: readonly Cloud
  * but the order.
  */
 export function mergeAccountConfigs(
-  local: MailAccountConfig[],
+  local: readonly MailAccountConfig[],
   accounts: readonly MailAccount[],
   removed: readonly string[] = [],
-): MailAccountConfig[] {
+): readonly MailAccountConfig[] {
   const gone = new Set(removed.map((email) => email.trim().toLowerCase()));
   const byKey = new Map<string, MailAccountConfig>();
   for (const config of local) {

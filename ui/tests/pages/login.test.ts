@@ -1,7 +1,6 @@
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startLocalCloud, type LocalCloud } from "./cloudService";
 import type { PageHandle } from "./support/engines";
@@ -13,8 +12,6 @@ import { pageSuite } from "./support/pageSuite";
 // as a person trying the app does.
 
 const suite = pageSuite();
-const here = dirname(fileURLToPath(import.meta.url));
-const secretStore = readFileSync(join(here, "secretStore.js"), "utf8");
 const REPLIES = { "plugin:set_size": null, hide_login: null };
 const PASSWORD = "Secreta123x";
 
@@ -40,11 +37,10 @@ async function activeAccount(email: string): Promise<void> {
   await cloud.call("POST", "/api/auth/verify-email", { email, code: await cloud.code(email, "activation") });
 }
 
-/** The login window with a credential store in its page, once its form is drawn. */
+/** The login window, once its form is drawn. */
 async function openLogin(): Promise<PageHandle> {
   const page = await suite.openWindow("login", { replies: REPLIES });
   await page.waitFor(() => document.querySelector(".auth-card") !== null);
-  await page.evaluate((source) => (0, eval)(`${source}\ninstallSecretStore();`), secretStore);
   return page;
 }
 

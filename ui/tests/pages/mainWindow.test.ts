@@ -33,7 +33,11 @@ function sampleTasks() {
 
 async function openMain(options: { width?: number; height?: number; tasks?: unknown[]; settings?: object; session?: boolean } = {}): Promise<PageHandle> {
   const values: Record<string, string> = { "quorvel.tasks": JSON.stringify(options.tasks ?? sampleTasks()) };
-  if (options.session !== false) values["quorvel.cloud"] = SESSION;
+  if (options.session !== false) {
+    values["quorvel.cloud"] = SESSION;
+    // A session stored without its refresh token counts as expired.
+    values["test.secret.refresh-token"] = "refresh-1";
+  }
   if (options.settings) values["quorvel.settings"] = JSON.stringify(options.settings);
   await suite.resetStorage(values);
   const page = await suite.openWindow("main", { viewport: { width: options.width ?? 1280, height: options.height ?? 800 }, replies: REPLIES });

@@ -1,36 +1,52 @@
-import { useSyncExternalStore } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
+import type { CloudSync, CloudSyncView, SyncStatus } from "../../cloud/cloudSync";
+import { useLiveStore } from "../../shell/useLiveData";
+import { mainCloud, type ServerMail } from "./mainCloud";
 
-// What the main window needs of the cloud session: whether it is signed in, its status and the
-// error text of an expired session. Until the cloud controller takes this over, a session stored by
-// the login window (a user in `quorvel.cloud`) counts as signed in.
+// What the main window needs of the cloud session: the synchronisation controller started at page
+// load over the live data, and its view. Until the stored session has been looked at, the page
+// counts as signed out and reports nothing.
 
-export type CloudStatus = "signed-out" | "connecting" | "syncing" | "synced" | "offline" | "expired";
+export type CloudStatus = SyncStatus;
 
 export interface CloudSession {
+  /** False until the page knows whether its stored session can start. */
+  known: boolean;
   signedIn: boolean;
   status: CloudStatus;
-  error: string | null;
-}
-
-const CLOUD_KEY = "quorvel.cloud";
-
-function storedUser(): boolean {
-  try {
-    const state: unknown = JSON.parse(localStorage.getItem(CLOUD_KEY) ?? "null");
-    return typeof state === "object" && state !== null && typeof (state as { user?: unknown }).user === "object" && (state as { user: unknown }).user !== null;
-  } catch {
-    return false;
-  }
-}
-
-const SIGNED_IN: CloudSession = { signedIn: true, status: "connecting", error: null };
-const SIGNED_OUT: CloudSession = { signedIn: false, status: "signed-out", error: null };
-
-function subscribe(onChange: () => void): () => void {
-  window.addEventListener("storage", onChange);
-  return () => window.removeEventListener("storage", onChange);
+  error: string;
+  view: CloudSyncView;
+  cloud: CloudSync;
+  /** The cloud service's mail accounts, for the mail panel while signed in. */
+  serverMail: ServerMail;
 }
 
 export function useCloudSession(): CloudSession {
-  return useSyncExternalStore(subscribe, () => (storedUser() ? SIGNED_IN : SIGNED_OUT));
+  const store = useLiveStore();
+  const [main] = useState(() => mainCloud(store));
+  const [known, setKnown] = useState(false);
+  const view = useSyncExternalStore(
+    (listener) => main.sync.subscribe(listener),
+    () => main.sync.current,
+  );
+  useEffect(() => {
+    const { ready, stop } = main.start();
+    let running = true;
+    void ready.then(() => {
+      if (running) setKnown(true);
+    });
+    return () => {
+      running = false;
+      stop();
+    };
+  }, [main]);
+  return {
+    known,
+    signedIn: known && view.signedIn,
+    status: view.status,
+    error: view.error,
+    view,
+    cloud: main.sync,
+    serverMail: main.serverMail,
+  };
 }

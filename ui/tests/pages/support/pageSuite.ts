@@ -13,7 +13,13 @@ import { serveFolder } from "./staticServer";
 const here = dirname(fileURLToPath(import.meta.url));
 export const uiDir = resolve(here, "../../..");
 export const dist = resolve(process.env.QUORVEL_UI_DIST ?? join(uiDir, "dist"));
-const bridgeSource = readFileSync(join(here, "testBridge.js"), "utf8");
+// The bridge, and in every window with a bridge the credential store of the refresh token over the
+// shared local storage ("test.secret.<key>"), as the desktop's keyring is shared by its windows.
+const bridgeSource = [
+  readFileSync(join(here, "testBridge.js"), "utf8"),
+  readFileSync(join(here, "secretStore.js"), "utf8"),
+  "if (window.webkit?.messageHandlers?.quorvel) installSecretStore();",
+].join("\n");
 
 /** Replies every window gets unless a test gives others. */
 export const DEFAULT_REPLIES: Record<string, unknown> = {
