@@ -1,7 +1,10 @@
 import { spawn, type ChildProcess } from "node:child_process";
-import { dirname, resolve } from "node:path";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll } from "vitest";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const serviceMain = resolve(here, "../../../tests/cloud/main.mjs");
@@ -53,6 +56,29 @@ export async function startLocalCloud(dataDir: string, port = 0): Promise<LocalC
     stop: async () => {
       child.kill("SIGTERM");
       await exited;
+    },
+  };
+}
+
+/**
+ * The local cloud service for one test file: started before its tests in a temp folder of its own,
+ * stopped and removed after them. Read `cloud` inside the tests.
+ */
+export function localCloudForFile(prefix: string): { readonly cloud: LocalCloud } {
+  let cloud: LocalCloud | undefined;
+  let work: string | undefined;
+  beforeAll(async () => {
+    work = mkdtempSync(join(tmpdir(), prefix));
+    cloud = await startLocalCloud(join(work, "cloud"));
+  });
+  afterAll(async () => {
+    await cloud?.stop();
+    if (work) rmSync(work, { recursive: true, force: true });
+  });
+  return {
+    get cloud() {
+      if (!cloud) throw new Error("the local cloud service has not started");
+      return cloud;
     },
   };
 }

@@ -1,8 +1,5 @@
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startLocalCloud, type LocalCloud } from "./cloudService";
+import { describe, expect, it } from "vitest";
+import { localCloudForFile } from "./cloudService";
 import type { PageHandle } from "./support/engines";
 import { pageSuite } from "./support/pageSuite";
 
@@ -15,26 +12,15 @@ const suite = pageSuite();
 const REPLIES = { "plugin:set_size": null, hide_login: null };
 const PASSWORD = "Secreta123x";
 
-let cloud: LocalCloud;
-let work: string;
+const service = localCloudForFile("quorvel-login-");
 let accounts = 0;
-
-beforeAll(async () => {
-  work = mkdtempSync(join(tmpdir(), "quorvel-login-"));
-  cloud = await startLocalCloud(join(work, "cloud"));
-});
-
-afterAll(async () => {
-  await cloud?.stop();
-  if (work) rmSync(work, { recursive: true, force: true });
-});
 
 const newEmail = () => `persona${++accounts}@example.com`;
 
 /** Creates and activates an account through the service itself. */
 async function activeAccount(email: string): Promise<void> {
-  await cloud.call("POST", "/api/auth/register", { email, password: PASSWORD, displayName: "", acceptedTerms: "2026-10-01" });
-  await cloud.call("POST", "/api/auth/verify-email", { email, code: await cloud.code(email, "activation") });
+  await service.cloud.call("POST", "/api/auth/register", { email, password: PASSWORD, displayName: "", acceptedTerms: "2026-10-01" });
+  await service.cloud.call("POST", "/api/auth/verify-email", { email, code: await service.cloud.code(email, "activation") });
 }
 
 /** The login window, once its form is drawn. */
@@ -94,7 +80,7 @@ const waitForText = (page: PageHandle, selector: string, text: string) =>
 /** Opens the server switch and types the local service into it. */
 async function useLocalServer(page: PageHandle): Promise<void> {
   await click(page, ".auth-footer button");
-  await type(page, "Servidor", cloud.origin);
+  await type(page, "Servidor", service.cloud.origin);
 }
 
 async function expectSignedIn(page: PageHandle, email: string): Promise<void> {
@@ -102,7 +88,7 @@ async function expectSignedIn(page: PageHandle, email: string): Promise<void> {
   const log = await commands(page);
   expect(log.indexOf("plugin:emit")).toBeLessThan(log.indexOf("hide_login"));
   const state = JSON.parse((await stored(page, "quorvel.cloud"))!);
-  expect(state).toMatchObject({ server: cloud.origin, user: { email }, cursor: 0, snapshot: {} });
+  expect(state).toMatchObject({ server: service.cloud.origin, user: { email }, cursor: 0, snapshot: {} });
   expect(await stored(page, "quorvel.data-owner")).toBe(state.user.id);
   // The refresh token is in the credential store only.
   const token = await stored(page, "test.secret.refresh-token");
@@ -133,7 +119,7 @@ describe("the login window", () => {
     expect(await fieldValue(page, "Código")).toBe("123");
     expect(await submitDisabled(page)).toBe(true);
     await page.screenshot(suite.artefact("login-verify.png"));
-    await type(page, "Código", await cloud.code(email, "activation"));
+    await type(page, "Código", await service.cloud.code(email, "activation"));
     await click(page, ".auth-submit");
     await expectSignedIn(page, email);
     expect(JSON.parse((await stored(page, "quorvel.cloud"))!).user.displayName).toBe("Ana Pérez");
@@ -157,7 +143,7 @@ describe("the login window", () => {
   it("says to wait after too many tries", async () => {
     const email = newEmail();
     await activeAccount(email);
-    await cloud.call("POST", "/test/config", { loginAttempts: 2 });
+    await service.cloud.call("POST", "/test/config", { loginAttempts: 2 });
     try {
       const page = await openLogin();
       await useLocalServer(page);
@@ -171,7 +157,7 @@ describe("the login window", () => {
         expect(await textOf(page, ".auth-error")).toBe(text);
       }
     } finally {
-      await cloud.call("POST", "/test/config", { loginAttempts: 5 });
+      await service.cloud.call("POST", "/test/config", { loginAttempts: 5 });
     }
   });
 
@@ -188,7 +174,7 @@ describe("the login window", () => {
     expect(await textOf(page, ".auth-notice")).toBe(
       ` Si ${email} tiene una cuenta, te llegó un código para crear una contraseña nueva.`,
     );
-    await type(page, "Código", await cloud.code(email, "reset"));
+    await type(page, "Código", await service.cloud.code(email, "reset"));
     await type(page, "Contraseña nueva", "NuevaClave456");
     await click(page, ".auth-submit");
     await expectSignedIn(page, email);
@@ -205,7 +191,7 @@ describe("the login window", () => {
     await type(page, "Contraseña", PASSWORD);
     await click(page, ".auth-submit");
     await page.waitFor(() => document.querySelector(".auth-error")?.textContent?.includes("https://"), undefined, 15_000);
-    await type(page, "Servidor", `  ${cloud.origin}  `);
+    await type(page, "Servidor", `  ${service.cloud.origin}  `);
     await click(page, ".auth-submit");
     await expectSignedIn(page, email);
   });

@@ -3,6 +3,7 @@ import { es } from "date-fns/locale";
 import { CircleAlert, CircleCheck, KeyRound, LoaderCircle, LogOut, RefreshCw, Trash2 } from "lucide-react";
 import { useState, type FormEvent } from "react";
 import { STATUS_TEXT, type CloudSyncView } from "../../cloud/cloudSync";
+import { Field } from "../../components/Field";
 import "../../styles/cloud.css";
 
 /** What the panel calls on the synchronisation controller. */
@@ -141,15 +142,13 @@ export function CloudAccountPanel({ view, cloud }: { view: CloudSyncView; cloud:
       )}
       {open === "password" && (
         <form className="cloud-panel" onSubmit={changePassword}>
-          <label>
-            Contraseña actual
+          <Field caption="Contraseña actual">
             <input type="password" autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} />
-          </label>
-          <label>
-            Contraseña nueva
+          </Field>
+          <Field caption="Contraseña nueva">
             <input type="password" autoComplete="new-password" value={fresh} onChange={(e) => setFresh(e.target.value)} />
             <span className="auth-hint">Mínimo 10 caracteres, con mayúscula, minúscula y número.</span>
-          </label>
+          </Field>
           {formError}
           <div className="mail-form-actions">
             <button type="submit" className="primary" disabled={busy || !current || !fresh}>
@@ -165,16 +164,15 @@ export function CloudAccountPanel({ view, cloud }: { view: CloudSyncView; cloud:
             Se borrarán <b>para siempre</b> tu cuenta y todos sus datos en la nube (tareas, categorías, avances) y en
             este equipo. No se puede deshacer.
           </p>
-          <label>
+          <label className="label">
             <span>
               Escribe <b>ELIMINAR</b> para confirmar
             </span>
             <input type="text" value={confirmation} onChange={(e) => setConfirmation(e.target.value)} />
           </label>
-          <label>
-            Tu contraseña
+          <Field caption="Tu contraseña">
             <input type="password" autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} />
-          </label>
+          </Field>
           {formError}
           <div className="mail-form-actions">
             <button type="submit" className="danger" disabled={busy || !current || !confirmed}>

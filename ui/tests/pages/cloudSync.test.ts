@@ -1,0 +1,118 @@
+import { describe, expect, it } from "vitest";
+import { localCloudForFile } from "./cloudService";
+import { cloudStatus, newAccount, openSignedInMain, sent, storedTitles, task } from "./support/cloudDevice";
+import type { PageHandle } from "./support/engines";
+import { pageSuite } from "./support/pageSuite";
+
+// Two computers of one account against the local cloud service, each a page suite of its own (its
+// own origin and local storage): an edit made in one main window reaches the other through the hub
+// without a reload, a change made while pushes fail goes up once the browser is online again, a
+// refused record takes the server's version, and an ended session shows as expired.
+
+const first = pageSuite();
+const second = pageSuite();
+const POLL = { timeout: 20_000, interval: 50 };
+
+const service = localCloudForFile("quorvel-sync-");
+
+const connections = async (email: string) =>
+  ((await service.cloud.call("GET", `/test/hub?email=${encodeURIComponent(email)}`)) as { connections: number }).connections;
+const serverIds = async (email: string) =>
+  ((await service.cloud.call("GET", `/test/records?email=${encodeURIComponent(email)}`)) as { items: { kind: string; id: string }[] }).items
+    .filter((item) => item.kind === "task")
+    .map((item) => item.id);
+const loads = (page: PageHandle) => page.evaluate(() => localStorage.getItem("test.loads.main"));
+
+/** Types a title into the open editor and saves it, as a person does. */
+async function createInEditor(page: PageHandle, title: string): Promise<void> {
+  await page.evaluate(() => document.querySelector<HTMLElement>(".toolbar-right .primary")!.click());
+  await page.waitFor(() => document.querySelector(".task-editor input") !== null);
+  await page.evaluate((text) => {
+    const input = document.querySelector<HTMLInputElement>(".task-editor input")!;
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, text);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+    document.querySelector<HTMLElement>('.task-editor button[type="submit"]')!.click();
+  }, title);
+  await page.waitFor(() => document.querySelector(".shell")?.getAttribute("data-sheets") === "");
+}
+
+const shownTitles = (page: PageHandle) =>
+  page.evaluate(() => [...document.querySelectorAll(".mini-task")].map((card) => card.textContent ?? ""));
+
+describe("two computers of one account", () => {
+  it("get each other's changes through the hub while they stay open", async () => {
+    const account = await newAccount(service.cloud);
+    const one = await openSignedInMain(first, service.cloud, account, "first");
+    await expect.poll(() => cloudStatus(one), POLL).toBe("synced");
+    await expect.poll(() => connections(account.email), POLL).toBe(1);
+
+    // The second computer starts with a task of its own: its first sync pushes it, and the hub
+    // tells the first one, which pulls it.
+    const other = await openSignedInMain(second, service.cloud, account, "second", {
+      stores: { "quorvel.tasks": JSON.stringify([task("t-2", "Informe del segundo", "2026-12-20")]) },
+    });
+    await expect.poll(() => cloudStatus(other), POLL).toBe("synced");
+    await expect.poll(() => storedTitles(one), POLL).toEqual(["Informe del segundo"]);
+    await expect.poll(() => connections(account.email), POLL).toBe(2);
+
+    // A task made in the first window's editor shows in the second window's calendar.
+    await createInEditor(one, "Comprar pan");
+    await expect.poll(() => storedTitles(other), POLL).toEqual(["Informe del segundo", "Comprar pan"]);
+    await expect.poll(async () => (await shownTitles(other)).some((text) => text.includes("Comprar pan")), POLL).toBe(true);
+    await other.screenshot(second.artefact("cloud-sync-second.png"));
+
+    // A push from a third device reaches both.
+    await service.cloud.call("POST", "/test/records", { email: account.email, kind: "task", id: "t-3", data: task("t-3", "Desde el móvil", "2026-12-21") });
+    for (const page of [one, other]) {
+      await expect.poll(() => storedTitles(page), POLL).toEqual(["Informe del segundo", "Comprar pan", "Desde el móvil"]);
+    }
+    expect([await loads(one), await loads(other)]).toEqual(["1", "1"]);
+  });
+
+  it("push a change made while pushes failed once the browser is online again", async () => {
+    const account = await newAccount(service.cloud);
+    await service.cloud.call("POST", "/test/faults", { path: "/api/sync/push", drop: true });
+    try {
+      const page = await openSignedInMain(first, service.cloud, account, "offline", {
+        stores: { "quorvel.tasks": JSON.stringify([task("t-off", "Sin red", "2026-12-20")]) },
+      });
+      await expect.poll(() => cloudStatus(page), POLL).toBe("offline");
+      expect(await serverIds(account.email)).toEqual([]);
+      await service.cloud.call("DELETE", "/test/faults");
+      await page.evaluate(() => window.dispatchEvent(new Event("online")));
+      await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
+      expect(await serverIds(account.email)).toEqual(["t-off"]);
+    } finally {
+      await service.cloud.call("DELETE", "/test/faults");
+    }
+  });
+
+  it("take the server's version of a record it refused", async () => {
+    const account = await newAccount(service.cloud);
+    await service.cloud.call("POST", "/test/records", { email: account.email, kind: "task", id: "t-r", data: task("t-r", "Versión del servidor", "2026-12-20"), notify: false });
+    await service.cloud.call("POST", "/test/reject", { email: account.email, kind: "task", id: "t-r" });
+    // This computer changed the task since it last agreed with the server, so its pull keeps the
+    // local version and its push sends it, which the server refuses.
+    const page = await openSignedInMain(first, service.cloud, account, "refused", {
+      stores: { "quorvel.tasks": JSON.stringify([task("t-r", "Versión local", "2026-12-20")]) },
+      cloudState: { snapshot: { "task:t-r": "old:1" } },
+    });
+    await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
+    expect(await storedTitles(page)).toEqual(["Versión del servidor"]);
+  });
+
+  it("show an ended session as expired and ask for the login window with its message", async () => {
+    const account = await newAccount(service.cloud);
+    const page = await openSignedInMain(first, service.cloud, account, "expiring");
+    await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
+    await expect.poll(() => connections(account.email), POLL).toBe(1);
+    // Every session of the account ends; the next change from elsewhere makes this computer sync.
+    await service.cloud.call("POST", "/test/revoke", { email: account.email });
+    await service.cloud.call("POST", "/test/records", { email: account.email, kind: "task", id: "t-x", data: task("t-x", "Otra", "2026-12-20") });
+    await page.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "show_login"), undefined, 20_000);
+    expect(await sent(page, "set_session_active")).toEqual([{ active: true }, { active: false }]);
+    expect(await sent(page, "show_login")).toEqual([{ message: "Tu sesión expiró. Inicia sesión de nuevo." }]);
+    expect(await page.evaluate(() => document.querySelector(".shell")?.getAttribute("data-session"))).toBe("signed-out");
+    expect(await page.evaluate(() => localStorage.getItem("test.secret.refresh-token"))).toBeNull();
+  });
+});
