@@ -88,6 +88,10 @@ main_only() { [ "$(visible_labels)" = "main " ]; }
 wait_for 300 main_only || { shot login-failed; fail "after signing in the visible windows are '$(visible_labels)', not the main window"; }
 shot main-shown
 
+# The main window synchronises at once: its first push brings the shared settings to the account. A
+# refresh token serves once, so it is read after that first sync has refreshed the session.
+synced() { curl -sf "$origin/test/records?email=$email" | grep -q '"kind":"settings"'; }
+wait_for 300 synced || { shot not-synced; fail "the main window never synchronised with the service"; }
 token=$(secret-tool lookup service Quorvel.Cloud user refresh-token) || fail "no refresh token in the keyring"
 [ -n "$token" ] || fail "the refresh token in the keyring is empty"
 if grep -rlF "$token" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" 2>/dev/null; then
@@ -100,4 +104,4 @@ curl -sf -X POST -H 'content-type: application/json' -d "{\"refreshToken\":\"$to
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=
-echo "ok: signed in through the login window; the main window appeared; the refresh token is only in the keyring"
+echo "ok: signed in through the login window; the main window appeared and synchronised; the refresh token is only in the keyring"
