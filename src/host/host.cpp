@@ -1,6 +1,9 @@
 #include "host/host.hpp"
 
 #include <memory>
+#include <optional>
+
+#include "host/line_reader.hpp"
 
 #include "records/json.hpp"
 
@@ -79,9 +82,11 @@ void Host::handle_line(const std::string& raw, const std::function<void()>& answ
   if (deferred) answered();
 }
 
-void Host::serve(std::istream& in) {
-  std::string line;
-  while (!quit_ && std::getline(in, line)) {
+void Host::serve(int fd) {
+  LineReader lines(fd);
+  while (!quit_) {
+    std::optional<std::string> next = lines.next();
+    if (!next) break;
     auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     auto done = std::make_shared<bool>(false);
     auto answered = [state, done] {
@@ -89,7 +94,7 @@ void Host::serve(std::istream& in) {
       *done = true;
       state->second.notify_all();
     };
-    fake_.post_to_main([this, line, answered] { handle_line(line, answered); });
+    fake_.post_to_main([this, line = std::move(*next), answered] { handle_line(line, answered); });
     std::unique_lock lock(state->first);
     state->second.wait(lock, [&] { return *done; });
   }

@@ -7,7 +7,6 @@
 // being read. What the back end does meanwhile is printed as it happens (see the fake desktop).
 #include <condition_variable>
 #include <functional>
-#include <istream>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -42,9 +41,10 @@ class Host {
   // Prints one line (thread-safe) and flushes it.
   void print(const std::string& line);
 
-  // Reads lines until `.quit` or the end of input, answering each before reading the next; runs on its
-  // own thread while the main thread runs the event loop. Asks the loop to end with 0 at the end.
-  void serve(std::istream& in);
+  // Reads lines from the file descriptor until `.quit` or the end of input, answering each before
+  // reading the next; runs on its own thread while the main thread runs the event loop. Asks the loop
+  // to end with 0 at the end.
+  void serve(int fd);
 
  private:
   // Runs on the main thread; calls `answered` once the line is answered.

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   host::install_host_controls(*host);
   fake->set_line_observer([h = host.get()](const std::string& line) { h->print(line); });
 
-  std::thread reader([h = host.get()] { h->serve(std::cin); });
+  std::thread reader([h = host.get()] { h->serve(STDIN_FILENO); });
   reader.detach();
   const int code = desktop::run_app(*app, &desktop::make_generated_context, &desktop::install_subsystems, std::cerr);
   std::cout.flush();
