@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libsecret-1-dev libsqlite3-dev libssl-dev
   libgmime-3.0-dev libhowardhinnant-date-dev libicu-dev libbrotli-dev libasio-dev libxml2-dev
   # tests and benches
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libical-dev xvfb xdotool dbus
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libsimdjson-dev libical-dev xvfb xdotool dbus
   dbus-x11 gnome-keyring libsecret-tools dovecot-imapd openssl isync sox chromium webkit2gtk-driver valgrind
   # the alarm sound player
   pulseaudio-utils

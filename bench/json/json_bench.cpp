@@ -1,31 +1,48 @@
-// Reads and writes a 10 MB task list and a 10 MB account list with our JSON code and with
-// nlohmann-json, in the same run, and prints each throughput and the ratio ours / nlohmann.
+// Reads and writes task lists and account lists with our JSON code and, in the same run, with
+// nlohmann-json and simdjson filling the same records; prints each throughput and the ratio of ours
+// to each peer.
+//
+// The task lists are read as the command update_reminders reads its argument `tasks`: from the text
+// of the whole argument object. "ours" reads the list straight from its text; "tree" is the reading
+// through a parsed tree that it replaced. Inputs: the 10 MB list of task objects with every member
+// the front end ever kept, and the front end's own hand-over (1,000 tasks with ids and mostly empty
+// notes, and a 9.4 MB one of the same shape).
 //
 //   json_bench                 every case, best of several rounds
-//   json_bench --once CASE     one run of one case (for valgrind --tool=callgrind: instructions per
-//                              byte = total Ir / the byte count it prints); CASE is one of
-//                              tasks-read, accounts-read, tasks-write, accounts-write, each
-//                              optionally suffixed "-nlohmann".
+//   json_bench --once CASE     one run of one case, through the function `measured_case`, and the
+//                              byte count; bench/callgrind.sh runs this under callgrind with
+//                              --toggle-collect=measured_case and prints instructions per byte.
+//   json_bench --cases         the cases, one per line, each followed by its peers
+#include <simdjson.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "records/command_args.hpp"
 #include "records/json.hpp"
 #include "records/records_json.hpp"
 
 using namespace quorvel;
 using njson = nlohmann::json;
+namespace od = simdjson::ondemand;
 
 namespace {
 
 constexpr std::size_t kTarget = 10 * 1024 * 1024;
 
-// The front end's task objects: the twelve members the back end reads and others it skips.
-std::string make_task_list() {
+void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+// The task objects of older front ends: the twelve members the back end reads and others it skips.
+std::string make_full_task_list() {
   std::string out = "[";
   for (int i = 0; out.size() < kTarget; ++i) {
     if (i) out += ",";
@@ -41,6 +58,28 @@ std::string make_task_list() {
   return out + "]";
 }
 
+// The front end's hand-over: its twelve members only, ids of the page's own form, mostly empty
+// notes, a rule on every third task; `count` tasks or, with count 0, up to `bytes`.
+std::string make_front_end_task_list(std::size_t count, std::size_t bytes) {
+  std::string out = "[";
+  for (std::size_t i = 0; count ? i < count : out.size() < bytes; ++i) {
+    if (i) out += ",";
+    char id[48];
+    std::snprintf(id, sizeof id, "%08zx-6f6a-4197-9d12-%012zx", i * 2654435761u % 0xffffffffu, i);
+    out += R"({"id":")" + std::string(id) + R"(","kind":")" + (i % 5 ? "task" : "meeting") +
+           R"(","title":"Revisar el informe )" + std::to_string(i) + R"(","notes":")" +
+           (i % 10 ? "" : "Llamar a Ana\\nantes") + R"(","dueAt":"2026-12-)" + std::to_string(10 + i % 18) +
+           R"(T09:30","startAt":"","progress":)" + std::to_string(i % 100);
+    if (i % 3 == 0) out += R"(,"recurrence":{"freq":"weekly","interval":1,"weekdays":[1,3,5],"end":"never"})";
+    out += R"(,"repeatEvery":0,"status":"pending","completedDates":[],"link":""})";
+  }
+  return out + "]";
+}
+
+std::string as_reminder_args(const std::string& tasks) {
+  return R"({"tasks":)" + tasks + R"(,"settings":{"workDays":[1,2,3,4,5],"workStart":"08:00"},"meetingsDone":[]})";
+}
+
 std::string make_account_list() {
   std::string out = "[";
   for (int i = 0; out.size() < kTarget; ++i) {
@@ -54,15 +93,10 @@ std::string make_account_list() {
   return out + "]";
 }
 
-void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::exit(1);
-}
+// ---- nlohmann's side: the same records, member by member, with the same required members.
 
-// nlohmann's side: the same records, read member by member with the same required members.
 std::vector<TaskDto> nlohmann_tasks(const njson& j) {
   std::vector<TaskDto> list;
-  list.reserve(j.size());
   for (const njson& t : j) {
     TaskDto d;
     d.id = t.at("id").get<std::string>();
@@ -92,7 +126,6 @@ std::vector<TaskDto> nlohmann_tasks(const njson& j) {
 
 std::vector<MailAccount> nlohmann_accounts(const njson& j) {
   std::vector<MailAccount> list;
-  list.reserve(j.size());
   for (const njson& a : j) {
     MailAccount m;
     m.id = a.at("id").get<std::string>();
@@ -131,51 +164,168 @@ std::string nlohmann_write_accounts(const std::vector<MailAccount>& list) {
   return j.dump();
 }
 
-struct Inputs {
-  std::string tasks = make_task_list();
-  std::string accounts = make_account_list();
-  njson tasks_nlohmann = njson::parse(tasks);
-  quorvel::json::Value tasks_value = quorvel::json::parse(tasks).value();
-  std::vector<MailAccount> account_list = mail_account_list_from_json(accounts).value();
-};
+// ---- simdjson's side (on demand): the same records, members in any order, required ones checked.
 
-// One run of a case; returns the number of bytes read or written.
-std::size_t run(const std::string& name, Inputs& in) {
-  if (name == "tasks-read") {
-    auto v = quorvel::json::parse(in.tasks);
-    if (!v) fail(v.error());
-    auto list = task_list_from_value(*v);
-    if (!list) fail(list.error());
-    return in.tasks.size();
+std::string text_of(od::value v) { return std::string(std::string_view(v.get_string())); }
+
+RecurrenceDto simdjson_recurrence(od::object r) {
+  RecurrenceDto d;
+  for (auto field : r) {
+    const std::string_view key = field.unescaped_key();
+    od::value v = field.value();
+    if (key == "freq") d.freq = text_of(v);
+    else if (key == "interval") d.interval = v.get_int64();
+    else if (key == "weekdays") {
+      for (auto w : v.get_array()) d.weekdays.push_back(static_cast<std::uint32_t>(std::uint64_t(w.get_uint64())));
+    } else if (key == "end") d.end = text_of(v);
+    else if (key == "until") d.until = text_of(v);
+    else if (key == "count") d.count = v.get_int64();
   }
-  if (name == "tasks-read-nlohmann") {
-    auto list = nlohmann_tasks(njson::parse(in.tasks));
-    return in.tasks.size() + (list.empty() ? 1 : 0);
-  }
-  if (name == "accounts-read") {
-    auto list = mail_account_list_from_json(in.accounts);
-    if (!list) fail(list.error());
-    return in.accounts.size();
-  }
-  if (name == "accounts-read-nlohmann") {
-    auto list = nlohmann_accounts(njson::parse(in.accounts));
-    return in.accounts.size() + (list.empty() ? 1 : 0);
-  }
-  if (name == "tasks-write") return quorvel::json::to_string(in.tasks_value).size();
-  if (name == "tasks-write-nlohmann") return in.tasks_nlohmann.dump().size();
-  if (name == "accounts-write") return mail_account_list_to_json(in.account_list).size();
-  if (name == "accounts-write-nlohmann") return nlohmann_write_accounts(in.account_list).size();
-  fail("unknown case " + name);
-  return 0;
+  return d;
 }
 
-double best_seconds(const std::string& name, Inputs& in, std::size_t& bytes) {
-  double best = 1e9;
+std::vector<TaskDto> simdjson_tasks(od::array tasks) {
+  std::vector<TaskDto> list;
+  for (auto element : tasks) {
+    TaskDto d;
+    unsigned seen = 0;
+    for (auto field : element.get_object()) {
+      const std::string_view key = field.unescaped_key();
+      od::value v = field.value();
+      if (key == "id") d.id = text_of(v), seen |= 1;
+      else if (key == "kind") d.kind = text_of(v);
+      else if (key == "title") d.title = text_of(v), seen |= 2;
+      else if (key == "notes") d.notes = text_of(v);
+      else if (key == "dueAt") d.dueAt = text_of(v), seen |= 4;
+      else if (key == "startAt") d.startAt = text_of(v);
+      else if (key == "progress") d.progress = v.get_double();
+      else if (key == "recurrence") d.recurrence = simdjson_recurrence(v.get_object());
+      else if (key == "repeatEvery") d.repeatEvery = v.get_int64();
+      else if (key == "status") d.status = text_of(v), seen |= 8;
+      else if (key == "completedDates") {
+        for (auto s : v.get_array()) d.completedDates.push_back(std::string(std::string_view(s.get_string())));
+      } else if (key == "link") d.link = text_of(v);
+    }
+    if (seen != 15) fail("simdjson: a required member is missing");
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+// ---- Cases
+
+// A value made on first use, so that one case under callgrind builds only its own input.
+template <typename T>
+class Lazy {
+ public:
+  explicit Lazy(std::function<T()> make) : make_(std::move(make)) {}
+  T& operator*() {
+    if (!value_) value_.emplace(make_());
+    return *value_;
+  }
+
+ private:
+  std::function<T()> make_;
+  std::optional<T> value_;
+};
+
+struct Inputs {
+  using Text = Lazy<std::string>;
+  using Padded = Lazy<simdjson::padded_string>;
+  Text full_args{[] { return as_reminder_args(make_full_task_list()); }};
+  Text front_args{[] { return as_reminder_args(make_front_end_task_list(1000, 0)); }};
+  Text front_big_args{[] { return as_reminder_args(make_front_end_task_list(0, 9400 * 1000)); }};
+  Text accounts{make_account_list};
+  // simdjson reads a copy with its padding, made before the measured run.
+  Padded full_padded{[this] { return simdjson::padded_string(*full_args); }};
+  Padded front_padded{[this] { return simdjson::padded_string(*front_args); }};
+  Padded front_big_padded{[this] { return simdjson::padded_string(*front_big_args); }};
+  od::parser simdjson_parser;
+  Lazy<json::Value> tasks_value{[] { return json::parse(make_full_task_list()).value(); }};
+  Lazy<njson> tasks_nlohmann{[] { return njson::parse(make_full_task_list()); }};
+  Lazy<std::vector<MailAccount>> account_list{[this] { return mail_account_list_from_json(*accounts).value(); }};
+
+  // Builds the inputs of a case before it is measured.
+  void prepare() {
+    *full_args, *front_args, *front_big_args, *accounts, *full_padded, *front_padded, *front_big_padded;
+    *tasks_value, *tasks_nlohmann, *account_list;
+  }
+};
+
+std::size_t ours_tasks(const std::string& args_text) {
+  auto kept = json::parse_keeping_lists(args_text);
+  if (!kept) fail(kept.error());
+  auto list = CommandArgs("update_reminders", *kept).required("tasks", task_list_from_value);
+  if (!list) fail(list.error());
+  return list->size();
+}
+
+std::size_t tree_tasks(const std::string& args_text) {
+  auto parsed = json::parse(args_text);
+  if (!parsed) fail(parsed.error());
+  auto list = CommandArgs("update_reminders", *parsed).required("tasks", task_list_from_value);
+  if (!list) fail(list.error());
+  return list->size();
+}
+
+std::size_t nlohmann_args_tasks(const std::string& args_text) {
+  return nlohmann_tasks(njson::parse(args_text).at("tasks")).size();
+}
+
+std::size_t simdjson_args_tasks(Inputs& in, const simdjson::padded_string& text) {
+  od::document doc = in.simdjson_parser.iterate(text);
+  return simdjson_tasks(doc["tasks"].get_array()).size();
+}
+
+struct Case {
+  std::string name;
+  std::function<std::size_t(Inputs&)> run;  // returns the bytes read or written
+};
+
+// Each figure's case first, then its peers (the name with a suffix).
+std::vector<std::vector<Case>> figures() {
+  auto tasks = [](std::string name, Inputs::Text Inputs::*args, Inputs::Padded Inputs::*padded) {
+    return std::vector<Case>{
+        {name, [args](Inputs& in) { return ours_tasks(*(in.*args)) ? (*(in.*args)).size() : 0; }},
+        {name + "-tree", [args](Inputs& in) { return tree_tasks(*(in.*args)) ? (*(in.*args)).size() : 0; }},
+        {name + "-nlohmann",
+         [args](Inputs& in) { return nlohmann_args_tasks(*(in.*args)) ? (*(in.*args)).size() : 0; }},
+        {name + "-simdjson",
+         [args, padded](Inputs& in) { return simdjson_args_tasks(in, *(in.*padded)) ? (*(in.*args)).size() : 0; }},
+    };
+  };
+  return {
+      tasks("tasks-read", &Inputs::full_args, &Inputs::full_padded),
+      tasks("front-tasks-read", &Inputs::front_args, &Inputs::front_padded),
+      tasks("front-9mb-tasks-read", &Inputs::front_big_args, &Inputs::front_big_padded),
+      {{"accounts-read",
+        [](Inputs& in) {
+          auto list = mail_account_list_from_json(*in.accounts);
+          if (!list) fail(list.error());
+          return (*in.accounts).size();
+        }},
+       {"accounts-read-nlohmann",
+        [](Inputs& in) { return nlohmann_accounts(njson::parse(*in.accounts)).empty() ? 0 : (*in.accounts).size(); }}},
+      {{"accounts-write", [](Inputs& in) { return mail_account_list_to_json(*in.account_list).size(); }},
+       {"accounts-write-nlohmann", [](Inputs& in) { return nlohmann_write_accounts(*in.account_list).size(); }}},
+      {{"tasks-write", [](Inputs& in) { return json::to_string(*in.tasks_value).size(); }},
+       {"tasks-write-nlohmann", [](Inputs& in) { return (*in.tasks_nlohmann).dump().size(); }}},
+  };
+}
+
+// The one function callgrind collects in (--toggle-collect=measured_case).
+__attribute__((noinline)) std::size_t measured_case(const Case& c, Inputs& in) { return c.run(in); }
+
+// Best of several rounds; a small input is read many times per round, so that the clock's step does
+// not count.
+double bytes_per_second(const Case& c, Inputs& in) {
+  double best = 0;
   for (int round = 0; round < 5; ++round) {
+    std::size_t bytes = 0;
     auto start = std::chrono::steady_clock::now();
-    bytes = run(name, in);
+    while (bytes < kTarget) bytes += c.run(in);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
+    best = std::max(best, bytes / took.count());
   }
   return best;
 }
@@ -183,18 +333,37 @@ double best_seconds(const std::string& name, Inputs& in, std::size_t& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Inputs in;
-  if (argc == 3 && std::strcmp(argv[1], "--once") == 0) {
-    std::printf("%s: %zu bytes\n", argv[2], run(argv[2], in));
+  const auto all = figures();
+  if (argc == 2 && std::strcmp(argv[1], "--cases") == 0) {
+    for (const auto& figure : all) {
+      for (const Case& c : figure) std::printf("%s ", c.name.c_str());
+      std::printf("\n");
+    }
     return 0;
   }
-  std::printf("%-16s %12s %12s %8s\n", "case", "ours MB/s", "nlohmann", "ratio");
-  for (const char* name : {"tasks-read", "accounts-read", "tasks-write", "accounts-write"}) {
-    std::size_t ours_bytes = 0, their_bytes = 0;
-    double ours = best_seconds(name, in, ours_bytes);
-    double theirs = best_seconds(std::string(name) + "-nlohmann", in, their_bytes);
-    double ours_mbs = ours_bytes / ours / 1e6, theirs_mbs = their_bytes / theirs / 1e6;
-    std::printf("%-16s %12.1f %12.1f %7.2fx\n", name, ours_mbs, theirs_mbs, ours_mbs / theirs_mbs);
+  Inputs in;
+  if (argc == 3 && std::strcmp(argv[1], "--once") == 0) {
+    for (const auto& figure : all) {
+      for (const Case& c : figure) {
+        if (c.name == argv[2]) {
+          c.run(in);  // builds the case's inputs outside the measured run
+          std::printf("%s: %zu bytes\n", argv[2], measured_case(c, in));
+          return 0;
+        }
+      }
+    }
+    fail(std::string("unknown case ") + argv[2]);
+  }
+  in.prepare();
+  std::printf("%-22s %10s   %s\n", "case", "MB/s", "ratio ours / peer (peer MB/s)");
+  for (const auto& figure : all) {
+    const double ours_mbs = bytes_per_second(figure[0], in) / 1e6;
+    std::printf("%-22s %10.1f  ", figure[0].name.c_str(), ours_mbs);
+    for (std::size_t i = 1; i < figure.size(); ++i) {
+      const double mbs = bytes_per_second(figure[i], in) / 1e6;
+      std::printf(" %s %.2fx (%.1f)", figure[i].name.substr(figure[0].name.size() + 1).c_str(), ours_mbs / mbs, mbs);
+    }
+    std::printf("\n");
   }
   return 0;
 }

@@ -18,6 +18,8 @@ class ArgReader {
  public:
   ArgReader(std::string_view command, const json::Value& args, bool bytes_payload)
       : args_(command, args), bytes_payload_(bytes_payload) {}
+  ArgReader(std::string_view command, const json::ListsKept& args, bool bytes_payload)
+      : args_(command, args), bytes_payload_(bytes_payload) {}
 
   template <typename Reader, typename T = typename detail::ResultValue<
                                  std::invoke_result_t<Reader&, const json::Value&>>::type>

@@ -35,9 +35,9 @@ std::optional<Runs> Dispatcher::runs(std::string_view name) {
 
 std::optional<platform::Reply> Dispatcher::answer(App& app, const Entry& entry,
                                                   const platform::CommandArgs& args) const {
-  json::Value parsed = json::Value::object();
+  json::ListsKept parsed{json::Value::object(), {}};
   if (!args.bytes_payload) {
-    auto value = json::parse(args.json);
+    auto value = json::parse_keeping_lists(args.json);
     if (!value) return platform::Reply{false, value.error()};
     parsed = std::move(value).value();
   }

@@ -17,55 +17,72 @@ using internal::TextReader;
 
 namespace {
 
-bool parse_value(TextReader& in, Value& out);
+// Reads one value into out; with kBuild false it only checks the text, exactly as strictly, and
+// keeps nothing (each string passes through `scratch`).
+template <bool kBuild>
+bool read_value(TextReader& in, Value& out, std::string& scratch);
 
-bool parse_array(TextReader& in, Value& out) {
+template <bool kBuild>
+bool read_array(TextReader& in, Value& out, std::string& scratch) {
   if (!in.enter()) return false;
-  Array& items = out.emplace<Array>();
+  Array* items = kBuild ? &out.emplace<Array>() : nullptr;
   bool first = true, has = false;
   for (;;) {
     if (!in.next_element(first, has)) return false;
     if (!has) break;
-    items.emplace_back();
-    if (!parse_value(in, items.back())) return false;
+    if constexpr (kBuild) {
+      items->emplace_back();
+      if (!read_value<true>(in, items->back(), scratch)) return false;
+    } else if (!read_value<false>(in, out, scratch)) {
+      return false;
+    }
   }
   in.bump();
   in.leave();
   return true;
 }
 
-bool parse_object(TextReader& in, Value& out) {
+template <bool kBuild>
+bool read_object(TextReader& in, Value& out, std::string& scratch) {
   if (!in.enter()) return false;
-  Object& members = out.emplace<Object>();
+  Object* members = kBuild ? &out.emplace<Object>() : nullptr;
   std::string key;
   bool first = true, has = false;
   for (;;) {
     if (!in.next_key(first, has)) return false;
     if (!has) break;
-    if (!in.read_string(key) || !in.colon()) return false;
-    // A repeated key keeps the last value.
-    auto [it, added] = members.try_emplace(std::move(key));
-    if (!added) it->second.emplace<std::nullptr_t>();
-    if (!parse_value(in, it->second)) return false;
+    if (!(kBuild ? in.read_string(key) : in.check_string(scratch)) || !in.colon()) return false;
+    if constexpr (kBuild) {
+      // A repeated key keeps the last value.
+      auto [it, added] = members->try_emplace(std::move(key));
+      if (!added) it->second.emplace<std::nullptr_t>();
+      if (!read_value<true>(in, it->second, scratch)) return false;
+    } else if (!read_value<false>(in, out, scratch)) {
+      return false;
+    }
   }
   in.bump();
   in.leave();
   return true;
 }
 
-bool parse_value(TextReader& in, Value& out) {
+template <bool kBuild>
+bool read_value(TextReader& in, Value& out, std::string& scratch) {
   int c = in.peek_ws();
   switch (c) {
-    case '"': return in.read_string(out.emplace<std::string>());
-    case '[': return parse_array(in, out);
-    case '{': return parse_object(in, out);
-    case 't': in.bump(); out.emplace<bool>(true); return in.read_ident("rue");
-    case 'f': in.bump(); out.emplace<bool>(false); return in.read_ident("alse");
-    case 'n': in.bump(); out.emplace<std::nullptr_t>(); return in.read_ident("ull");
+    case '"': return kBuild ? in.read_string(out.emplace<std::string>()) : in.check_string(scratch);
+    case '[': return read_array<kBuild>(in, out, scratch);
+    case '{': return read_object<kBuild>(in, out, scratch);
+    case 't': in.bump(); if (kBuild) out.emplace<bool>(true); return in.read_ident("rue");
+    case 'f': in.bump(); if (kBuild) out.emplace<bool>(false); return in.read_ident("alse");
+    case 'n': in.bump(); if (kBuild) out.emplace<std::nullptr_t>(); return in.read_ident("ull");
     case -1: return in.fail_peek("EOF while parsing a value");
     default:
       if (c == '-' || (c >= '0' && c <= '9')) {
-        return in.read_number(out.emplace<Number>());
+        Number n;
+        if (!in.read_number(n)) return false;
+        if (kBuild) out.emplace<Number>(n);
+        return true;
       }
       return in.fail_peek("expected value");
   }
@@ -110,7 +127,45 @@ bool printable(std::uint32_t c) {
 Result<Value> parse(std::string_view text) {
   TextReader in(text);
   Result<Value> result{Value()};
-  if (!parse_value(in, *result) || !in.finish()) return make_error(in.error_text());
+  std::string scratch;
+  if (!read_value<true>(in, *result, scratch) || !in.finish()) return make_error(in.error_text());
+  return result;
+}
+
+Result<ListsKept> parse_keeping_lists(std::string_view text) {
+  TextReader in(text);
+  Result<ListsKept> result{ListsKept{}};
+  ListsKept& out = *result;
+  std::string scratch;
+  if (in.peek_ws() != '{') {
+    if (!read_value<true>(in, out.value, scratch) || !in.finish()) return make_error(in.error_text());
+    return result;
+  }
+  // The steps of read_object, in the same order, so that every error is parse's own.
+  if (!in.enter()) return make_error(in.error_text());
+  Object& members = out.value.emplace<Object>();
+  std::string key;
+  bool first = true, has = false;
+  for (;;) {
+    if (!in.next_key(first, has)) return make_error(in.error_text());
+    if (!has) break;
+    if (!in.read_string(key) || !in.colon()) return make_error(in.error_text());
+    // A repeated key keeps the last value, whichever form each one took.
+    if (in.peek_ws() == '[') {
+      const char* start = in.position();
+      if (!read_value<false>(in, out.value, scratch)) return make_error(in.error_text());
+      members.erase(key);
+      out.lists.insert_or_assign(key, std::string_view(start, static_cast<std::size_t>(in.position() - start)));
+      continue;
+    }
+    if (auto it = out.lists.find(key); it != out.lists.end()) out.lists.erase(it);
+    auto [it, added] = members.try_emplace(std::move(key));
+    if (!added) it->second.emplace<std::nullptr_t>();
+    if (!read_value<true>(in, it->second, scratch)) return make_error(in.error_text());
+  }
+  in.bump();
+  in.leave();
+  if (!in.finish()) return make_error(in.error_text());
   return result;
 }
 

@@ -191,6 +191,15 @@ class Value {
 // "recursion limit exceeded".
 Result<Value> parse(std::string_view text);
 
+// A text read as parse() reads it, with the same errors, except that the members of an object whose
+// values are arrays keep only their (checked) text: such a list can then be read straight into
+// records, without a tree of the whole list. A text that is not an object keeps no lists.
+struct ListsKept {
+  Value value;  // the object without its array members, or the text's whole value
+  std::map<std::string, std::string_view, KeyLess> lists;
+};
+Result<ListsKept> parse_keeping_lists(std::string_view text);
+
 // Appends the compact JSON text of v. A non-finite double is written as null.
 void write(std::string& out, const Value& v);
 std::string to_string(const Value& v);

@@ -45,6 +45,9 @@ Result<bool> bool_from_value(const json::Value& v) { return from_value<bool>(v);
 Result<std::vector<std::string>> string_list_from_value(const json::Value& v) {
   return from_value<std::vector<std::string>>(v);
 }
+Result<std::vector<std::string>> string_list_from_json(std::string_view text) {
+  return from_text<std::vector<std::string>>(text);
+}
 
 // ---- RecurrenceDto
 
@@ -75,6 +78,9 @@ Result<TaskDto> task_dto_from_value_array(const json::Value& v) { return from_va
 Result<std::vector<TaskDto>> task_list_from_value(const json::Value& v) {
   return from_value<std::vector<TaskDto>>(v);
 }
+Result<std::vector<TaskDto>> task_list_from_json(std::string_view text) {
+  return from_text<std::vector<TaskDto>>(text);
+}
 
 Result<SettingsDto> settings_from_value(const json::Value& v) { return from_value<SettingsDto>(v); }
 Result<SettingsDto> settings_from_value_array(const json::Value& v) { return from_value<SettingsDto>(v); }
@@ -102,6 +108,9 @@ Result<CloudEvent> cloud_event_from_value(const json::Value& v) { return from_va
 Result<CloudEvent> cloud_event_from_value_array(const json::Value& v) { return from_value<CloudEvent>(v); }
 Result<std::vector<CloudEvent>> cloud_event_list_from_value(const json::Value& v) {
   return from_value<std::vector<CloudEvent>>(v);
+}
+Result<std::vector<CloudEvent>> cloud_event_list_from_json(std::string_view text) {
+  return from_text<std::vector<CloudEvent>>(text);
 }
 void cloud_event_to_json(std::string& out, const CloudEvent& e) { write_value(out, e); }
 std::string cloud_event_to_json(const CloudEvent& e) { return to_json(e); }

@@ -28,6 +28,7 @@ Result<std::uint16_t> u16_from_value(const json::Value& v);
 Result<double> f64_from_value(const json::Value& v);
 Result<bool> bool_from_value(const json::Value& v);
 Result<std::vector<std::string>> string_list_from_value(const json::Value& v);
+Result<std::vector<std::string>> string_list_from_json(std::string_view text);
 
 // ---- RecurrenceDto --------------------------------------------------------------------------
 
@@ -52,6 +53,8 @@ Result<TaskDto> task_dto_from_value(const json::Value& object);
 Result<TaskDto> task_dto_from_value_array(const json::Value& array);
 // An array whose elements are objects or arrays; the argument `tasks` of update_reminders.
 Result<std::vector<TaskDto>> task_list_from_value(const json::Value& v);
+// The same list straight from its text, without a tree.
+Result<std::vector<TaskDto>> task_list_from_json(std::string_view text);
 
 // ---- SettingsDto ----------------------------------------------------------------------------
 
@@ -84,6 +87,7 @@ Result<CloudEvent> cloud_event_from_value(const json::Value& object);
 Result<CloudEvent> cloud_event_from_value_array(const json::Value& array);
 // An array whose elements are objects or arrays; the argument `events` of cloud_set_events.
 Result<std::vector<CloudEvent>> cloud_event_list_from_value(const json::Value& v);
+Result<std::vector<CloudEvent>> cloud_event_list_from_json(std::string_view text);
 void cloud_event_to_json(std::string& out, const CloudEvent& e);
 std::string cloud_event_to_json(const CloudEvent& e);
 void cloud_event_list_to_json(std::string& out, const std::vector<CloudEvent>& list);

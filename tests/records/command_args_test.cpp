@@ -2,30 +2,16 @@
 
 #include <string>
 
-#include "records/command_args.hpp"
-#include "records/records_json.hpp"
+#include "reminder_args.hpp"
 
 namespace quorvel {
 namespace {
 
-struct Reminders {
-  std::vector<TaskDto> tasks;
-  SettingsDto settings;
-  std::vector<std::string> done;
-};
-
-// Reads the arguments of update_reminders the way its command does.
-Result<Reminders> read_update_reminders(std::string_view args_text) {
+// Reads the arguments of update_reminders from their text the way its command does.
+Result<test::Reminders> read_update_reminders(std::string_view args_text) {
   auto parsed = json::parse(args_text);
   if (!parsed) return make_error(parsed.error());
-  CommandArgs args("update_reminders", *parsed);
-  auto tasks = args.required("tasks", task_list_from_value);
-  if (!tasks) return make_error(tasks.error());
-  auto settings = args.required("settings", settings_from_arg);
-  if (!settings) return make_error(settings.error());
-  auto done = args.optional("meetingsDone", string_list_from_value);
-  if (!done) return make_error(done.error());
-  return Reminders{std::move(*tasks), std::move(*settings), done->value_or(std::vector<std::string>{})};
+  return test::read_reminders(CommandArgs("update_reminders", *parsed));
 }
 
 TEST(CommandArgs, ArgumentsAreReadInOrderAndTheFirstFailureIsTheCallsError) {

@@ -99,6 +99,30 @@ constexpr auto make_field_readers(std::index_sequence<I...>) {
   return std::array<bool (*)(Reader&, const Source&, R&), sizeof...(I)>{&read_field_at<Reader, Source, R, I>...};
 }
 
+// The fields' keys in declaration order.
+template <typename R>
+constexpr auto make_field_keys() {
+  std::array<std::string_view, field_count<R>> keys{};
+  each_field<R>([&](const auto& f, std::size_t i) {
+    keys[i] = f.key;
+    return true;
+  });
+  return keys;
+}
+template <typename R>
+inline constexpr auto kFieldKeys = make_field_keys<R>();
+
+// The index of the field named key (field_count<R> for none), trying `hint` first: members mostly
+// come in the fields' order.
+template <typename R>
+std::size_t find_field(std::string_view key, std::size_t hint) {
+  const auto& keys = kFieldKeys<R>;
+  if (hint < keys.size() && same_key(keys[hint], key)) return hint;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (same_key(keys[i], key)) return i;
+  return keys.size();
+}
+
 template <typename R>
 std::string_view field_key(std::size_t index) {
   std::string_view key;
@@ -348,30 +372,37 @@ class RecordTextReader {
     return in_.fail_invalid_type("struct " + std::string(RecordInfo<R>::name));
   }
 
+  template <typename R, std::size_t I>
+  static bool read_field_at(RecordTextReader& reader, R& out) {
+    return reader.read(out.*(std::get<I>(RecordInfo<R>::fields).member));
+  }
+  template <typename R, std::size_t... I>
+  static constexpr auto make_field_readers(std::index_sequence<I...>) {
+    return std::array<bool (*)(RecordTextReader&, R&), sizeof...(I)>{&read_field_at<R, I>...};
+  }
+
   template <typename R>
   bool read_object(R& out) {
+    static constexpr auto readers = make_field_readers<R>(std::make_index_sequence<field_count<R>>());
     if (!in_.enter()) return false;
     std::uint32_t seen = 0;
+    std::size_t hint = 0;
     bool first = true, has = false;
     for (;;) {
       if (!in_.next_key(first, has)) return false;
       if (!has) break;
-      if (!in_.read_string(key_)) return false;
-      int status = 0;  // 0 unknown key, 1 read, -1 failed
-      each_field<R>([&](const auto& f, std::size_t i) {
-        if (!same_key(f.key, key_)) return true;
-        std::uint32_t bit = std::uint32_t{1} << i;
-        if (seen & bit) {
-          in_.fail("duplicate field `" + key_ + "`");
-          status = -1;
-          return false;
-        }
-        seen |= bit;
-        status = in_.colon() && read(out.*(f.member)) ? 1 : -1;
-        return false;
-      });
-      if (status < 0) return false;
-      if (status == 0 && !(in_.colon() && in_.skip_value())) return false;
+      std::string_view key;  // may show key_, so it is used before the member's value is read
+      if (!in_.read_key(key, key_)) return false;
+      const std::size_t index = find_field<R>(key, hint);
+      if (index == field_count<R>) {
+        if (!(in_.colon() && in_.skip_value())) return false;
+        continue;
+      }
+      const std::uint32_t bit = std::uint32_t{1} << index;
+      if (seen & bit) return in_.fail("duplicate field `" + std::string(key) + "`");
+      seen |= bit;
+      if (!in_.colon() || !readers[index](*this, out)) return false;
+      hint = index + 1;
     }
     in_.bump();
     in_.leave();

@@ -55,6 +55,7 @@ class TextReader {
     return -1;
   }
   void bump() { ++p_; }
+  const char* position() const { return p_; }
 
   bool fail(std::string message);
   bool fail_peek(std::string message);
@@ -89,6 +90,30 @@ class TextReader {
   }
   // At a peeked '"': checks a string without keeping it.
   bool skip_string();
+  // At a peeked '"': checks a string as strictly as read_string does; only a string with escapes or
+  // other than ASCII bytes passes through `scratch`.
+  bool check_string(std::string& scratch) {
+    const char* q = scan_plain(p_ + 1, end_);
+    if (q != end_ && *q == '"') {
+      p_ = q + 1;
+      return true;
+    }
+    return read_string(scratch);
+  }
+  // At a peeked '"': a string without escapes is given as a view of the text; any other string is
+  // read into `scratch`, which the view then shows.
+  bool read_key(std::string_view& out, std::string& scratch) {
+    const char* start = p_ + 1;
+    const char* q = scan_plain(start, end_);
+    if (q != end_ && *q == '"') {
+      out = std::string_view(start, static_cast<std::size_t>(q - start));
+      p_ = q + 1;
+      return true;
+    }
+    if (!read_string(scratch)) return false;
+    out = scratch;
+    return true;
+  }
 
   // At a peeked '[' or '{': counts one more level of nesting and consumes the bracket.
   bool enter() {
