@@ -52,3 +52,37 @@ window_of() {
 remove_work() {
   wait_for 100 rm -rf "$work" || true
 }
+
+# Starts the app in the background (its output goes to app.log) and stops it again.
+start_app() {
+  "$app" >>"$work/app.log" 2>&1 &
+  app_pid=$!
+}
+stop_app() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+}
+
+# The page's local storage: WebKit's sqlite file under XDG_DATA_HOME, made by the app's first run.
+page_storage() {
+  echo "$XDG_DATA_HOME/com.halvik.quorvel/webview/data/localstorage/quorvel_localhost_0.localstorage"
+}
+# Whether the page has stored the key $1.
+page_stored() {
+  [ "$(sqlite3 "$(page_storage)" "select count(*) from ItemTable where key = '$1'")" = 1 ]
+}
+# The stored value of the key $1 (local storage keeps its values as UTF-16 text).
+page_get() {
+  sqlite3 "$(page_storage)" "select hex(value) from ItemTable where key = '$1'" | xxd -r -p | iconv -f UTF-16LE -t UTF-8
+}
+# Stores $2 under the key $1 while the app is not running.
+page_put() {
+  local hex
+  hex=$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | od -An -vtx1 | tr -d ' \n')
+  sqlite3 "$(page_storage)" "insert or replace into ItemTable (key, value) values ('$1', cast(x'$hex' as blob))"
+}
+# A signed-in user as the page keeps it (the server is never reached while the page only reads it).
+store_session() {
+  page_put quorvel.cloud '{"server":"http://127.0.0.1:9","user":{"id":"u1","email":"ana@example.com","displayName":"Ana"},"deviceId":"00000000-0000-4000-8000-000000000001","cursor":0,"snapshot":{}}'
+}
