@@ -1,32 +1,25 @@
 import { Check, ExternalLink, Pencil, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useMemo, useState } from "react";
 import { ItemDetail } from "../components/ItemDetail";
 import { ProgressControl } from "../components/ProgressControl";
 import { findCategory } from "../model/categories";
 import { dayText, toDay } from "../model/days";
 import { isFromOutlook, isItemDone, isMeeting, isRangeTask, setProgress } from "../model/dayRules";
-import { normalizeTask } from "../model/items";
-import type { Category, TaskItem } from "../model/records";
+import type { TaskItem } from "../model/records";
 import { loadMeetingDone, loadSettings } from "../model/stores";
+import { parseTask } from "../model/taskRecord";
 import { DRAG_REGION_ATTRIBUTE } from "../shell/dragRegion";
 import { emit, invoke } from "../shell/host";
-import { applyStoredTheme } from "../shell/theme";
 import { useEvent } from "../shell/useEvent";
+import { useStoredSnapshot } from "../shell/useStoredSnapshot";
 import "../styles/detail.css";
-
-interface Shown {
-  item: TaskItem;
-  categories: readonly Category[];
-  marks: ReadonlySet<string>;
-}
 
 const drag = { [DRAG_REGION_ATTRIBUTE]: "true" };
 
-/** The item a "detail:show" carries; none when the payload is no item. */
-function shownItem(payload: unknown): TaskItem | undefined {
-  if (typeof payload !== "object" || payload === null || Array.isArray(payload)) return undefined;
-  const item = normalizeTask(payload as Partial<TaskItem>);
-  return typeof item.id === "string" ? item : undefined;
+/** What the window reads of the stores: the categories and the meeting-done marks. */
+function readStores() {
+  const categories = loadSettings().categories;
+  return { categories: Array.isArray(categories) ? categories : [], marks: loadMeetingDone() };
 }
 
 // Commands and events for their effect only: nothing waits for them and a failure shows nothing.
@@ -38,19 +31,15 @@ const send: typeof emit = (name, payload) => emit(name, payload).catch(() => {})
  * window as an event; it owns no data.
  */
 export function DetailWindow() {
-  const [shown, setShown] = useState<Shown>();
-  useEffect(() => applyStoredTheme(), []);
-  useEvent("detail:show", (event) => {
-    applyStoredTheme();
-    const settings = loadSettings();
-    const categories = Array.isArray(settings.categories) ? settings.categories : [];
-    const marks = new Set(loadMeetingDone());
-    const item = shownItem(event.payload);
-    if (item) setShown({ item, categories, marks });
+  const stored = useStoredSnapshot(readStores, { events: ["detail:show"] });
+  const marks = useMemo(() => new Set(stored.marks), [stored.marks]);
+  const [item, setItem] = useState<TaskItem>();
+  useEvent("detail:show", ({ payload }) => {
+    const shown = parseTask(payload);
+    if (shown) setItem(shown);
   });
 
-  if (!shown) return <div className="detail-popup" />;
-  const { item, categories, marks } = shown;
+  if (!item) return <div className="detail-popup" />;
   const today = toDay(new Date());
   const meeting = isMeeting(item);
   const fromBackEnd = isFromOutlook(item);
@@ -69,7 +58,7 @@ export function DetailWindow() {
       <ItemDetail
         item={item}
         day={today}
-        category={findCategory(categories, item.category)}
+        category={findCategory(stored.categories, item.category)}
         done={done}
         onOpenLink={openLink}
       />
@@ -78,7 +67,7 @@ export function DetailWindow() {
           task={item}
           date={today}
           onChange={(progress) => {
-            setShown({ ...shown, item: setProgress(item, progress) });
+            setItem(setProgress(item, progress));
             void send("task:progress", { id: item.id, progress });
           }}
         />

@@ -8,7 +8,7 @@ import type { RangeStatus, TaskItem } from "./records";
 
 /** "Nueva …" while the title is empty, "Editar …" once it has a letter, whether stored or not. */
 export function editorHeading(item: TaskItem): string {
-  const edit = item.title !== "";
+  const edit = typeof item.title === "string" && item.title !== "";
   if (isMeeting(item)) return edit ? "Editar reunión" : "Nueva reunión";
   return edit ? "Editar tarea" : "Nueva tarea";
 }

@@ -1,16 +1,10 @@
-import { addDays } from "date-fns";
-import { dayOf, dayText, joinDayTime, parseDay, timeOf } from "./days";
+import { dayOf, joinDayTime, shiftDay, timeOf } from "./days";
 import { defaultRecurrence } from "./recurrence";
 import type { ItemKind, TaskItem } from "./records";
 import { dueDay, startDay } from "./dayRules";
 
 // The changes the editors make to a working copy. Each builds a new item; a date or time field the
 // user empties leaves the item as it was.
-
-/** The day `days` calendar days after a day text. */
-export function shiftDay(day: string, days: number): string {
-  return dayText(addDays(parseDay(day), days));
-}
 
 /**
  * The item as the other kind: a meeting gets its day and time ("09:00" when it has none) and loses

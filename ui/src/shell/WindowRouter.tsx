@@ -1,10 +1,10 @@
 import type { ComponentType } from "react";
 import { AlarmWindow } from "../alarm/AlarmWindow";
+import { DetailWindow } from "../detail/DetailWindow";
 import { LoginWindow } from "../login/LoginWindow";
 import { MainWindow } from "../main-window/MainWindow";
 import { QuickAddWindow } from "../quickadd/QuickAddWindow";
 import { WidgetWindow } from "../widget/WidgetWindow";
-import { EmptyView } from "./EmptyView";
 import { ErrorBoundary } from "./ErrorBoundary";
 
 // The view of each window label; any other label shows the main view.
@@ -12,7 +12,7 @@ const VIEWS: Record<string, ComponentType> = {
   widget: WidgetWindow,
   quickadd: QuickAddWindow,
   alarm: AlarmWindow,
-  detail: EmptyView,
+  detail: DetailWindow,
   login: LoginWindow,
 };
 

@@ -1,4 +1,0 @@
-/** Stands for a window whose view is not built yet. */
-export function EmptyView() {
-  return null;
-}

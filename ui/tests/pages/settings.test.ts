@@ -1,0 +1,136 @@
+import { describe, expect, it } from "vitest";
+import type { PageHandle } from "./support/engines";
+import { click, fill, screenshot, sent, texts, traffic, valueOf } from "./support/formDriver";
+import { pageSuite } from "./support/pageSuite";
+import { openSignedIn } from "./support/signedIn";
+
+// The settings sheet: every control hands a whole new settings record to the main window at once,
+// which stores it and sends it to the reminders; the sound preview and its stop go to the back end.
+const suite = pageSuite();
+
+// Read in the window that wrote them: another window sees a write only some time later.
+const storedSettings = (page: PageHandle) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("quorvel.settings") ?? "{}") as Record<string, unknown>);
+
+async function openSettings(stores: Record<string, string> = {}): Promise<PageHandle> {
+  const main = await openSignedIn(suite, stores, { width: 880, height: 900 });
+  await click(main, ".top-actions .icon-button", "Configuración");
+  await main.waitFor(() => document.querySelector(".settings-sheet") !== null);
+  return main;
+}
+
+const catRows = (page: PageHandle) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll(".cat-row")].map((row) =>
+      [...row.querySelectorAll<HTMLInputElement | HTMLSelectElement>("input, select")].map((field) => field.value),
+    ),
+  );
+
+async function setCatField(page: PageHandle, row: number, selector: string, value: string): Promise<void> {
+  await page.evaluate(
+    ([index, sel, val]) => {
+      const field = document.querySelectorAll(".cat-row")[index]?.querySelector<HTMLInputElement | HTMLSelectElement>(sel);
+      if (!field) throw new Error(`no ${sel} in row ${index}`);
+      Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field) as object, "value")?.set?.call(field, val);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      field.dispatchEvent(new Event("change", { bubbles: true }));
+    },
+    [row, selector, value] as [number, string, string],
+  );
+}
+
+describe("the settings sheet", () => {
+  it("shows every block with its texts and the stored values", async () => {
+    const main = await openSettings();
+    expect(await texts(main, ".settings-sheet h2")).toEqual(["Configuración"]);
+    expect(await texts(main, ".settings-sheet .label > span:first-child")).toEqual([
+      "Categorías", "Días laborales", "Inicio", "Fin", "Avisar antes de una reunión (alarma)", "Sonido de notificación", "Sonido de alarma",
+    ]);
+    expect(await texts(main, ".toggle-row")).toEqual(["Solo alertar en horario laboral", "Leer también el calendario de Outlook clásico (opcional)", "Modo oscuro"]);
+    expect(await catRows(main)).toEqual([
+      ["#4f72e8", "Empresa", "briefcase"],
+      ["#8b5cf6", "Estudios", "graduation"],
+      ["#0ea5a3", "Personal", "calendar"],
+    ]);
+    expect(await texts(main, ".cat-row:first-child select option")).toEqual([
+      "briefcase", "graduation", "calendar", "home", "heart", "star", "dollar", "code", "book", "dumbbell", "cart", "plane", "users", "coffee",
+    ]);
+    expect(await texts(main, ".settings-sheet .segmented button")).toEqual(["Dom", "Lun", "Mar", "Mié", "Jue", "Vie", "Sáb"]);
+    expect(await texts(main, ".settings-sheet .segmented button.active")).toEqual(["Lun", "Mar", "Mié", "Jue", "Vie"]);
+    expect([await valueOf(main, "Inicio"), await valueOf(main, "Fin")]).toEqual(["08:00", "17:00"]);
+    expect(await texts(main, ".sound-picker option")).toEqual(["Alarma 1", "Alarma 2", "Alarma 3", "Timbre 1", "Timbre 2", "Campanas"]);
+  });
+
+  it("edits the categories: add, rename, recolour, change the icon, delete down to none", async () => {
+    const main = await openSettings();
+    await click(main, ".cat-editor .ghost-btn", "Añadir categoría");
+    let categories = (await storedSettings(main)).categories as Record<string, string>[];
+    expect(categories).toHaveLength(4);
+    expect(categories[3]).toMatchObject({ name: "Nueva", color: "#6b7280", icon: "star" });
+    expect(categories[3]!.id).toMatch(/^[0-9a-f-]{36}$/);
+    await setCatField(main, 0, ".cat-name", "Oficina");
+    await setCatField(main, 0, ".cat-color", "#123abc");
+    await setCatField(main, 0, "select", "code");
+    categories = (await storedSettings(main)).categories as Record<string, string>[];
+    expect(categories[0]).toEqual({ id: "Empresa", name: "Oficina", color: "#123abc", icon: "code" });
+    for (let left = 3; left >= 0; left--) {
+      await click(main, ".cat-del", "Eliminar");
+      await main.waitFor((rows) => document.querySelectorAll(".cat-row").length === rows, left);
+    }
+    expect((await storedSettings(main)).categories).toEqual([]);
+    expect(await texts(main, ".cat-editor button")).toEqual(["Añadir categoría"]);
+  });
+
+  it("work days stay ascending, hours may be emptied, choices store their values", async () => {
+    const main = await openSettings();
+    await click(main, ".settings-sheet .segmented button", "Lun");
+    await click(main, ".settings-sheet .segmented button", "Dom");
+    await click(main, ".settings-sheet .segmented button", "Lun");
+    await fill(main, "Inicio", "");
+    await fill(main, "Fin", "18:30");
+    await click(main, ".toggle-row", "Solo alertar en horario laboral");
+    await click(main, ".toggle-row", "Leer también el calendario de Outlook clásico (opcional)");
+    await fill(main, "Avisar antes de una reunión (alarma)", "60");
+    await fill(main, "Sonido de notificación", "none");
+    expect(await storedSettings(main)).toMatchObject({
+      workDays: [0, 1, 2, 3, 4, 5],
+      workStart: "",
+      workEnd: "18:30",
+      notifyInWorkHoursOnly: false,
+      outlookEnabled: true,
+      meetingAlertMinutes: 60,
+      notificationSound: "none",
+    });
+    const handed = (await sent(main, "update_reminders")).at(-1) as { settings: Record<string, unknown> };
+    expect(handed.settings).toMatchObject({ workDays: [0, 1, 2, 3, 4, 5], meetingAlertMinutes: 60, notificationSound: "none" });
+  });
+
+  it("plays the chosen alarm sound, plays the stored one again, and stops the preview when it closes", async () => {
+    const main = await openSettings();
+    await fill(main, "Sonido de alarma", "Ring03");
+    expect((await storedSettings(main)).alarmSound).toBe("Ring03");
+    await click(main, ".sound-picker .icon-button", "Escuchar");
+    await click(main, ".settings-sheet .sheet-head .icon-button", "Cerrar");
+    expect(await main.evaluate(() => document.querySelector(".settings-sheet") === null)).toBe(true);
+    const sounds = (await traffic(main)).filter((name) => name.includes("alarm"));
+    expect(sounds).toEqual(["preview_alarm_sound", "preview_alarm_sound", "stop_alarm_preview"]);
+    expect(await sent(main, "preview_alarm_sound")).toEqual([{ name: "Ring03" }, { name: "Ring03" }]);
+  });
+
+  it("dark mode switches the theme at once and goes to the reminders with the rest", async () => {
+    const main = await openSettings();
+    await click(main, ".toggle-row", "Modo oscuro");
+    expect(await main.evaluate(() => document.documentElement.dataset.theme)).toBe("dark");
+    expect((await storedSettings(main)).darkMode).toBe(true);
+    const handed = (await sent(main, "update_reminders")).at(-1) as { settings: Record<string, unknown> };
+    expect(handed.settings.darkMode).toBe(true);
+  });
+});
+
+describe("the settings sheet's look", () => {
+  it.each(["light", "dark"])("keeps a screenshot, %s", async (theme) => {
+    const main = await openSettings({ "quorvel.settings": JSON.stringify({ darkMode: theme === "dark" }) });
+    await main.setViewport({ width: 880, height: 1200 });
+    await screenshot(main, suite.artefact(`settings-${theme}.png`));
+  });
+});

@@ -1,0 +1,92 @@
+import type { PageHandle } from "./engines";
+
+// Uses a page's forms as a person would, from inside the page: buttons found by their text or
+// title, fields found by their caption (the first span of their `label` block), values set with
+// the input and change events that a typed or picked value sends.
+
+/** Clicks the first element under `scope` matching the selector whose text or title is `text`. */
+export async function click(page: PageHandle, selector: string, text?: string): Promise<void> {
+  const found = await page.evaluate(
+    ([sel, txt]) => {
+      const element = [...document.querySelectorAll<HTMLElement>(sel)].find(
+        (e) => txt === null || e.textContent?.trim() === txt || e.title === txt,
+      );
+      element?.click();
+      return element !== undefined;
+    },
+    [selector, text ?? null] as [string, string | null],
+  );
+  if (!found) throw new Error(`nothing to click: ${selector} ${text ?? ""}`);
+}
+
+/** Sets the value of the field with that caption (the n-th such field, from 0). */
+export async function fill(page: PageHandle, caption: string, value: string, nth = 0): Promise<void> {
+  const found = await page.evaluate(
+    ([cap, val, index]) => {
+      const labels = [...document.querySelectorAll("label")].filter(
+        (l) => l.querySelector(":scope > span")?.textContent?.trim() === cap,
+      );
+      const field = labels[index]?.querySelector<HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement>(
+        "input, select, textarea",
+      );
+      if (!field) return false;
+      Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field) as object, "value")?.set?.call(field, val);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      field.dispatchEvent(new Event("change", { bubbles: true }));
+      return true;
+    },
+    [caption, value, nth] as [string, string, number],
+  );
+  if (!found) throw new Error(`no field captioned ${caption}`);
+}
+
+/** Sets the value of the first element matching the selector, such as a slider. */
+export async function setValue(page: PageHandle, selector: string, value: string): Promise<void> {
+  const found = await page.evaluate(
+    ([sel, val]) => {
+      const field = document.querySelector<HTMLInputElement>(sel);
+      if (!field) return false;
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set?.call(field, val);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      field.dispatchEvent(new Event("change", { bubbles: true }));
+      return true;
+    },
+    [selector, value] as [string, string],
+  );
+  if (!found) throw new Error(`no field ${selector}`);
+}
+
+/** The value the field with that caption shows. */
+export function valueOf(page: PageHandle, caption: string): Promise<string | null> {
+  return page.evaluate((cap) => {
+    const label = [...document.querySelectorAll("label")].find(
+      (l) => l.querySelector(":scope > span")?.textContent?.trim() === cap,
+    );
+    return label?.querySelector<HTMLInputElement | HTMLSelectElement>("input, select, textarea")?.value ?? null;
+  }, caption);
+}
+
+/** The trimmed texts of the elements matching the selector. */
+export function texts(page: PageHandle, selector: string): Promise<string[]> {
+  return page.evaluate((sel) => [...document.querySelectorAll(sel)].map((e) => (e.textContent ?? "").trim()), selector);
+}
+
+/** The arguments of every command of that name the page sent, oldest first. */
+export function sent(page: PageHandle, command: string): Promise<Record<string, unknown>[]> {
+  return page.evaluate((cmd) => window.__bridgeLog.filter((m) => m.cmd === cmd).map((m) => m.args), command);
+}
+
+/** The names of the commands and events the page sent, in order (events as "emit <name>"). */
+export function traffic(page: PageHandle): Promise<string[]> {
+  return page.evaluate(() =>
+    window.__bridgeLog
+      .filter((m) => m.cmd !== "plugin:notification_permission" && m.cmd !== "update_reminders")
+      .map((m) => (m.cmd === "plugin:emit" ? `emit ${String(m.args.event)}` : m.cmd)),
+  );
+}
+
+/** Takes a screenshot once the page has drawn its latest state (two animation frames later). */
+export async function screenshot(page: PageHandle, path: string): Promise<void> {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.screenshot(path);
+}
