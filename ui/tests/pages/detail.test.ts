@@ -202,7 +202,10 @@ describe("the detail window", () => {
 
   it("takes the stored theme and categories at each item", async () => {
     const detail = await openDetail(mailTask);
-    expect(await detail.evaluate(() => document.documentElement.dataset.theme)).toBe("light");
+    // Written in this window, so a write another window made before is not read in its place.
+    await detail.evaluate(() => localStorage.setItem("quorvel.settings", JSON.stringify({ darkMode: false })));
+    await detail.evaluate((payload) => window.__quorvelReceive?.("detail:show", payload), mailTask);
+    await detail.waitFor(() => document.documentElement.dataset.theme === "light");
     expect(await meta(detail)).not.toContainEqual(expect.stringContaining("Propuesta"));
     const settings = { darkMode: true, categories: [{ id: "Empresa", name: "Oficina", color: "#111111", icon: "code" }] };
     await detail.evaluate((text) => localStorage.setItem("quorvel.settings", text), JSON.stringify(settings));
