@@ -78,7 +78,11 @@ export function pageSuite(): PageSuite {
       const url = `${need(server).origin}/?bridge=${encodeURIComponent(bridge)}`;
       const page = await need(engine).open(url, options.viewport ?? { width: 880, height: 640 });
       opened.push(page);
-      await page.waitFor(() => document.documentElement.dataset.theme !== undefined);
+      // The theme is set as the page's script starts, the view a task later at React's first commit:
+      // a test that reads or rewrites the view right after opening must find it drawn.
+      await page.waitFor(
+        () => document.documentElement.dataset.theme !== undefined && Boolean(document.getElementById("root")?.firstElementChild),
+      );
       return page;
     },
     async resetStorage(values = {}) {
