@@ -22,7 +22,8 @@ export async function openSignedIn(
   stores: Record<string, string> = {},
   viewport: Viewport = { width: 1280, height: 800 },
 ): Promise<PageHandle> {
-  await suite.resetStorage({ ...stores, "quorvel.cloud": SESSION });
+  // The refresh token lives in the credential store, which the page suite keeps in local storage.
+  await suite.resetStorage({ ...stores, "quorvel.cloud": SESSION, "test.secret.refresh-token": "refresh-1" });
   const page = await suite.openWindow("main", { viewport, replies: MAIN_REPLIES });
   await page.waitFor(() => document.querySelector(".sidebar") !== null);
   return page;
