@@ -82,7 +82,17 @@ page_put() {
   hex=$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | od -An -vtx1 | tr -d ' \n')
   sqlite3 "$(page_storage)" "insert or replace into ItemTable (key, value) values ('$1', cast(x'$hex' as blob))"
 }
-# A signed-in user as the page keeps it (the server is never reached while the page only reads it).
+# A signed-in user as the page keeps it, and the session's refresh token in the keyring (a server
+# that cannot be reached leaves the session signed in, offline).
 store_session() {
   page_put quorvel.cloud '{"server":"http://127.0.0.1:9","user":{"id":"u1","email":"ana@example.com","displayName":"Ana"},"deviceId":"00000000-0000-4000-8000-000000000001","cursor":0,"snapshot":{}}'
+  printf 'refresh-e2e' | secret-tool store --label="Quorvel" service Quorvel.Cloud user refresh-token ||
+    fail "the refresh token could not be put into the keyring"
+}
+
+# A keyring of the session's own, unlocked, holding the app's secrets under $work.
+start_keyring() {
+  export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+  mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+  eval "$(printf 'keyring-password' | gnome-keyring-daemon --unlock --components=secrets)"
 }

@@ -25,10 +25,9 @@ trap cleanup EXIT
 
 source "$here/common.sh"
 
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1
-mkdir -p "$HOME" "$XDG_DATA_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-eval "$(printf 'keyring-password' | gnome-keyring-daemon --unlock --components=secrets)"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
+mkdir -p "$XDG_DATA_HOME"
+start_keyring
 
 # The first run makes the page's local storage (the main window writes its stores at start-up).
 start_app
@@ -39,9 +38,6 @@ stop_app
 yesterday=$(date -d yesterday +%Y-%m-%d)
 title="Entregar el informe e2e"
 store_session
-# The session's refresh token is kept in the keyring, never in the page.
-printf 'refresh-e2e' | secret-tool store --label="Quorvel" service Quorvel.Cloud user refresh-token ||
-  fail "the refresh token could not be put into the keyring"
 page_put quorvel.tasks "[{\"id\":\"e2e-1\",\"kind\":\"task\",\"title\":\"$title\",\"notes\":\"\",\"category\":\"Empresa\",\"dueAt\":\"$yesterday\",\"recurrence\":{\"freq\":\"none\",\"interval\":1,\"weekdays\":[],\"end\":\"never\"},\"repeatEvery\":0,\"status\":\"pending\",\"completedDates\":[],\"createdAt\":\"2024-01-01T00:00:00.000Z\"}]"
 page_put quorvel.settings '{"notifyInWorkHoursOnly":false,"notificationSound":"none"}'
 

@@ -53,58 +53,7 @@ mkfifo "$work/in"
 pid=$!
 exec 3>"$work/in"
 
-send() { echo "$*" >&3; }
-
-# Waits up to $1 tenths of a second for a line after line $2 of the output that matches $3 (an
-# extended regular expression) and prints the first one.
-line_after() {
-  local tries=$1 from=$2 pattern=$3
-  for ((i = 0; i < tries; i++)); do
-    if tail -n "+$((from + 1))" "$work/out" | grep -m1 -E "$pattern"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-mark() { wc -l <"$work/out"; }
-
-# The window's place: "x y width height visible".
-where() {
-  local from
-  from=$(mark)
-  send where "$1"
-  line_after 50 "$from" "^at $1 " | cut -d' ' -f3-
-}
-
-# Takes the picture of a window with the pointer away from it (no hover, no tooltip).
-shot() {
-  local from x
-  read -r x _ < <(where "$1")
-  if [ "$x" -gt 640 ]; then xdotool mousemove 10 512; else xdotool mousemove 1270 10; fi
-  sleep 1
-  from=$(mark)
-  send shot "$1" "$shots/$2"
-  line_after 100 "$from" "^shot $shots/$2\$" >/dev/null || fail "no screenshot $2"
-}
-
-call() {
-  local from
-  from=$(mark)
-  send call "$@"
-  line_after 100 "$from" "^reply $1 ok" >/dev/null || fail "$1 was not answered"
-}
-
-# Clicks at a point of a window, given from the window's top-left corner, until the page sends the
-# command named $4 (the page may still be loading at the first click).
-click_until() {
-  local label=$1 dx=$2 dy=$3 command=$4 from x y
-  read -r x y _ < <(where "$label")
-  for ((try = 0; try < 20; try++)); do
-    from=$(mark)
-    xdotool mousemove $((x + dx)) $((y + dy)) click 1
-    if line_after 10 "$from" "^command $label $command " >/dev/null; then return 0; fi
-  done
-  fail "a click on $label at $dx,$dy never sent $command"
-}
+source "$(dirname "$0")/harness.sh"
 
 # Drags the widget's tab from its middle to the point ($1, $2) with the left button held down.
 drag_tab_to() {
@@ -135,18 +84,6 @@ wait_until() {
   return 1
 }
 player_stopped() { ! player_runs; }
-
-# The X window of the app's window labelled $1.
-window_of() {
-  local id
-  for id in $(xdotool search --all --pid "$pid" --name '.*' 2>/dev/null); do
-    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q "= \"$1\"\$"; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
 
 # Whether the tab lies on the edge $1, with that edge's size.
 tab_on() {
@@ -187,12 +124,7 @@ read -r qx qy _ < <(where quickadd)
 # title is read back from the page and typed again (from the field, its text selected) until it
 # holds what was typed; only then is the form saved.
 xdotool windowfocus --sync "$(window_of quickadd)"
-title_is() {
-  local from
-  from=$(mark)
-  send value quickadd .quickadd-title
-  line_after 100 "$from" '^value quickadd ' | grep -qxF "value quickadd \"$1\""
-}
+title_is() { [ "$(field_value quickadd .quickadd-title)" = "\"$1\"" ]; }
 typed=
 for ((try = 0; try < 10; try++)); do
   # "Reunión" first: the meeting's fields below the title appear before the title is typed.

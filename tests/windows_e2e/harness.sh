@@ -1,0 +1,77 @@
+# Helpers of the scripts that drive windows_harness, sourced after they set `work` (their temporary
+# folder), `pid` (the harness) and `shots` (the screenshot folder), with the harness reading the
+# lines written to file descriptor 3 and printing to "$work/out".
+
+send() { echo "$*" >&3; }
+
+# Waits up to $1 tenths of a second for a line after line $2 of the output that matches $3 (an
+# extended regular expression) and prints the first one.
+line_after() {
+  local tries=$1 from=$2 pattern=$3
+  for ((i = 0; i < tries; i++)); do
+    if tail -n "+$((from + 1))" "$work/out" | grep -m1 -E "$pattern"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+mark() { wc -l <"$work/out"; }
+
+# The window's place: "x y width height visible".
+where() {
+  local from
+  from=$(mark)
+  send where "$1"
+  line_after 50 "$from" "^at $1 " | cut -d' ' -f3-
+}
+
+# Takes the picture of a window with the pointer away from it (no hover, no tooltip).
+shot() {
+  local from x
+  read -r x _ < <(where "$1")
+  if [ "$x" -gt 640 ]; then xdotool mousemove 10 512; else xdotool mousemove 1270 10; fi
+  sleep 1
+  from=$(mark)
+  send shot "$1" "$shots/$2"
+  line_after 100 "$from" "^shot $shots/$2\$" >/dev/null || fail "no screenshot $2"
+}
+
+call() {
+  local from
+  from=$(mark)
+  send call "$@"
+  line_after 100 "$from" "^reply $1 ok" >/dev/null || fail "$1 was not answered"
+}
+
+# The value of the form field $2 (a CSS selector) in the page of the window $1, as JSON (null when
+# there is none).
+field_value() {
+  local from
+  from=$(mark)
+  send value "$1" "$2"
+  line_after 100 "$from" "^value $1 " | cut -d' ' -f3-
+}
+
+# Clicks at a point of a window, given from the window's top-left corner, until the page sends the
+# command named $4 (the page may still be loading at the first click).
+click_until() {
+  local label=$1 dx=$2 dy=$3 command=$4 from x y
+  read -r x y _ < <(where "$label")
+  for ((try = 0; try < 20; try++)); do
+    from=$(mark)
+    xdotool mousemove $((x + dx)) $((y + dy)) click 1
+    if line_after 10 "$from" "^command $label $command " >/dev/null; then return 0; fi
+  done
+  fail "a click on $label at $dx,$dy never sent $command"
+}
+
+# The X window of the app's window labelled $1.
+window_of() {
+  local id
+  for id in $(xdotool search --all --pid "$pid" --name '.*' 2>/dev/null); do
+    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q "= \"$1\"\$"; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
