@@ -15,8 +15,8 @@ packages=(
   dbus-x11 gnome-keyring libsecret-tools dovecot-imapd openssl isync sox chromium webkit2gtk-driver valgrind
   # the alarm sound player
   pulseaudio-utils
-  # the end-to-end tests: a notification server, and reading and seeding the page's local storage
-  dunst sqlite3 xxd
+  # the end-to-end tests: a notification server, and seeding the page's local storage
+  dunst sqlite3
   tzdata
 )
 

@@ -72,11 +72,8 @@ page_storage() {
 page_stored() {
   [ "$(sqlite3 "$(page_storage)" "select count(*) from ItemTable where key = '$1'")" = 1 ]
 }
-# The stored value of the key $1 (local storage keeps its values as UTF-16 text).
-page_get() {
-  sqlite3 "$(page_storage)" "select hex(value) from ItemTable where key = '$1'" | xxd -r -p | iconv -f UTF-16LE -t UTF-8
-}
-# Stores $2 under the key $1 while the app is not running.
+# Stores $2 under the key $1 while the app is not running (local storage keeps its values as UTF-16
+# text).
 page_put() {
   local hex
   hex=$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | od -An -vtx1 | tr -d ' \n')
