@@ -4,6 +4,7 @@
 
 #include "config/context.hpp"
 #include "desktop/cloud_secret.hpp"
+#include "desktop/mail/mail_install.hpp"
 #include "desktop/meetings/cloud_commands.hpp"
 #include "desktop/meetings/drop_folder.hpp"
 #include "desktop/reminders/reminder_commands.hpp"
@@ -32,6 +33,7 @@ void install_subsystems(App& app) {
   widget::install_widget(app);
   install_window_commands(app);
   install_cloud_secret_commands(app);
+  mail_shell::install_mail(app);
 }
 
 void run(platform::Platform& platform) { run(platform, &make_generated_context, &install_subsystems); }

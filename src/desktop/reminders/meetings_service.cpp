@@ -37,6 +37,18 @@ std::vector<MeetingDto> mail_meetings(desktop::App& app) {
   return app.mail.with([](mail::MailState& s) { return clone_meetings_vec(s.meeting_list); });
 }
 
+std::vector<MeetingDto> compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
+                                              const CloudMeetings& cloud, Day today) {
+  std::vector<MailEvent> stored;
+  DeclinedSet declined;
+  if (auto db = mail::open_mail_db(mail::data_folder(platform))) {
+    stored = mail::load_events(*db);
+    declined = mail::declined_set(*db);
+  }
+  const auto merged = merge_meeting_sources(std::move(stored), std::move(declined), accounts, cloud);
+  return compute_meetings(merged.events, merged.declined, merged.accounts, today);
+}
+
 void refresh_mail_meetings(desktop::App& app) {
   std::vector<MailAccount> accounts;
   CloudMeetings cloud;
@@ -45,15 +57,7 @@ void refresh_mail_meetings(desktop::App& app) {
     cloud = CloudMeetings{s.cloud_events, s.cloud_accounts, s.cloud_declined};
   });
   const Day today = local_today(app.platform);
-
-  std::vector<MailEvent> stored;
-  DeclinedSet declined;
-  if (auto db = mail::open_mail_db(mail::data_folder(app.platform))) {
-    stored = mail::load_events(*db);
-    declined = mail::declined_set(*db);
-  }
-  const auto merged = merge_meeting_sources(std::move(stored), std::move(declined), accounts, cloud);
-  auto meetings = compute_meetings(merged.events, merged.declined, merged.accounts, today);
+  auto meetings = compute_mail_meetings(app.platform, accounts, cloud, today);
 
   app.mail.with([&](mail::MailState& s) {
     s.meeting_list = std::move(meetings);

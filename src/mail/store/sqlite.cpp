@@ -128,6 +128,11 @@ Result<Transaction> Transaction::begin(Connection& connection) {
   return Transaction(connection);
 }
 
+Result<Transaction> Transaction::begin_immediate(Connection& connection) {
+  if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return make_error(begun.error());
+  return Transaction(connection);
+}
+
 Transaction::Transaction(Transaction&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
 
 Transaction::~Transaction() {

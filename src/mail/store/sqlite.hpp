@@ -76,6 +76,8 @@ class Statement {
 class Transaction {
  public:
   static Result<Transaction> begin(Connection& connection);
+  // BEGIN IMMEDIATE: the write lock is taken now (waiting up to the busy time-out), not at the first write.
+  static Result<Transaction> begin_immediate(Connection& connection);
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;

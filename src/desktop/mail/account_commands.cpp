@@ -1,0 +1,164 @@
+#include "desktop/mail/account_commands.hpp"
+
+#include <filesystem>
+
+#include "desktop/events.hpp"
+#include "desktop/mail/sync.hpp"
+#include "desktop/reminders/meetings_service.hpp"
+#include "ical/text.hpp"
+#include "mail/accounts_file.hpp"
+#include "mail/data_folder.hpp"
+#include "mail/imap/session.hpp"
+#include "mail/passwords.hpp"
+#include "mail/store/mail_db.hpp"
+#include "records/records_json.hpp"
+
+namespace quorvel::mail_shell {
+namespace {
+
+using desktop::App;
+
+std::optional<MailAccount> find_account(App& app, const std::string& id) {
+  return app.mail.with([&](mail::MailState& s) -> std::optional<MailAccount> {
+    for (const auto& a : s.accounts) {
+      if (a.id == id) return a;
+    }
+    return std::nullopt;
+  });
+}
+
+// Connects, logs in, opens INBOX read-only and logs out.
+Result<void> test_connection(const MailAccount& account, const std::string& password,
+                             const mail::imap::Timeouts& timeouts) {
+  auto session = mail::imap_connect(account, password, timeouts);
+  if (!session) return make_error(session.error());
+  if (auto inbox = (*session)->examine("INBOX"); !inbox) {
+    return make_error("No se pudo abrir la Bandeja de entrada (" + inbox.failure().cause + ")");
+  }
+  (void)(*session)->logout();
+  return {};
+}
+
+void run_ignoring_failure(sqlite::Connection& db, const std::string& sql, const std::string& id) {
+  auto statement = db.prepare(sql);
+  if (!statement || !statement->bind(1, id)) return;
+  (void)statement->run();
+}
+
+}  // namespace
+
+bool connection_changed(const MailAccount& stored, const MailAccount& edited) {
+  return stored.host != edited.host || stored.port != edited.port || stored.username != edited.username;
+}
+
+Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::optional<std::string>& password,
+                                      const mail::imap::Timeouts& timeouts) {
+  account.email = std::string(ical::trim(account.email));
+  account.host = std::string(ical::trim(account.host));
+  account.username = std::string(ical::trim(account.username));
+  if (account.email.empty() || account.host.empty() || account.username.empty()) {
+    return make_error("Completa correo, servidor y usuario");
+  }
+  if (account.port == 0) account.port = 993;
+
+  const std::optional<MailAccount> stored = find_account(app, account.id);
+  const bool changed = !stored || connection_changed(*stored, account);
+  const bool given = password && !password->empty();
+
+  std::optional<std::string> test_password;
+  if (given) {
+    test_password = *password;
+  } else if (changed) {
+    auto kept = mail::get_password(app.platform, account.id);
+    if (!kept) return make_error(kept.error());
+    test_password = std::move(*kept);
+  }
+  if (test_password) {
+    if (auto tested = test_connection(account, *test_password, timeouts); !tested) return make_error(tested.error());
+  }
+  if (given) {
+    if (auto saved = mail::save_password(app.platform, account.id, *password); !saved) return make_error(saved.error());
+  }
+
+  const auto data = mail::data_folder(app.platform);
+  if (stored) {
+    account.lastSync = stored->lastSync;
+    if (changed) {
+      if (auto db = mail::open_mail_db(data)) run_ignoring_failure(*db, "DELETE FROM folders WHERE account_id = ?1", account.id);
+    }
+  }
+  account.lastError.clear();
+
+  auto saved = app.mail.with([&](mail::MailState& s) -> Result<void> {
+    const std::vector<MailAccount> before = s.accounts;
+    bool replaced = false;
+    for (auto& a : s.accounts) {
+      if (a.id == account.id) {
+        a = account;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) s.accounts.push_back(account);
+    auto written = mail::save_accounts(data, s.accounts);
+    if (!written) s.accounts = before;
+    return written;
+  });
+  if (!saved) return make_error("No se pudo guardar la cuenta (" + saved.error() + ")");
+
+  reminders::refresh_mail_meetings(app);
+  reminders::refresh_meetings(app);
+  spawn_sync(app);
+  return account;
+}
+
+void mail_remove_account(App& app, const std::string& id) {
+  const auto data = mail::data_folder(app.platform);
+  app.mail.with([&](mail::MailState& s) {
+    std::erase_if(s.accounts, [&](const MailAccount& a) { return a.id == id; });
+    (void)mail::save_accounts(data, s.accounts);
+  });
+  if (auto db = mail::open_mail_db(data)) {
+    for (const char* table : {"messages", "events", "folders", "responses"}) {
+      run_ignoring_failure(*db, std::string("DELETE FROM ") + table + " WHERE account_id = ?1", id);
+    }
+  }
+  if (data) {
+    std::error_code ec;
+    std::filesystem::remove_all(mail::mail_archive_root(*data) / mail::sanitize_component(id), ec);
+  }
+  (void)mail::delete_password(app.platform, id);
+  reminders::refresh_mail_meetings(app);
+  desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(mail_accounts(app)));
+  reminders::refresh_meetings(app);
+}
+
+std::vector<MailAccount> mail_accounts(App& app) {
+  return app.mail.with([](mail::MailState& s) { return s.accounts; });
+}
+
+void register_account_commands(App& app) {
+  namespace cmd = desktop::cmd;
+  using desktop::Outcome;
+  auto& d = app.dispatcher;
+  d.on<cmd::MailSaveAccount>([](App& a, cmd::MailSaveAccount c) -> Outcome {
+    auto saved = mail_save_account(a, std::move(c.account), c.password);
+    if (!saved) return make_error(saved.error());
+    return mail_account_reply_json(*saved);
+  });
+  d.on<cmd::MailRemoveAccount>([](App& a, cmd::MailRemoveAccount c) -> Outcome {
+    mail_remove_account(a, c.id);
+    return desktop::reply::null();
+  });
+  d.on<cmd::MailAccounts>(
+      [](App& a, cmd::MailAccounts) -> Outcome { return mail_account_list_to_json(mail_accounts(a)); });
+  d.on<cmd::MailSyncNow>([](App& a, cmd::MailSyncNow) -> Outcome {
+    spawn_sync(a);
+    return mail_account_list_to_json(mail_accounts(a));
+  });
+  d.on<cmd::MailIsSyncing>([](App& a, cmd::MailIsSyncing) -> Outcome {
+    return desktop::reply::boolean(a.mail.with([](mail::MailState& s) { return s.syncing; }));
+  });
+}
+
+}  // namespace quorvel::mail_shell

@@ -1,0 +1,24 @@
+#include "desktop/mail/load_state.hpp"
+
+#include "desktop/reminders/meetings_service.hpp"
+#include "mail/accounts_file.hpp"
+#include "mail/data_folder.hpp"
+#include "mail/legacy_store.hpp"
+#include "mail/store/mail_db.hpp"
+
+namespace quorvel::mail_shell {
+
+mail::MailState load_mail_state(desktop::App& app) {
+  const auto data = mail::data_folder(app.platform);
+  if (data) {
+    if (auto db = mail::open_mail_db(data)) mail::migrate_legacy_store(*db, *data);
+  }
+  mail::MailState state;
+  state.accounts = mail::read_accounts_file(data);
+  const datetime::Day today = reminders::local_today(app.platform);
+  state.meeting_list = reminders::compute_mail_meetings(app.platform, state.accounts, {}, today);
+  state.meetings_day = std::chrono::local_days{std::chrono::days{today}};
+  return state;
+}
+
+}  // namespace quorvel::mail_shell

@@ -1,0 +1,61 @@
+#pragma once
+// Cuts the server's byte stream into whole responses: a line, and when the line ends with a literal
+// announcement "{n}" (or "{n+}"), exactly n bytes of literal followed by the rest of the response.
+// A small state machine over the bytes it is fed; it does no I/O, so it can be fed any split of the
+// stream (and fuzzed). It never holds more than the caps allow: a literal announced above
+// `max_literal` or a response whose line text grows past `max_line` is an error before any of its
+// bytes are kept.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::mail::imap {
+
+inline constexpr std::size_t kMaxLiteral = 64u * 1024 * 1024;
+inline constexpr std::size_t kMaxLineText = 16u * 1024 * 1024;
+
+// One whole response. `text` is its lines joined without their line breaks; every literal keeps its
+// announcement "{n}" in `text`, and its bytes are the next element of `literals`.
+struct RawResponse {
+  std::string text;
+  std::vector<std::string> literals;
+};
+
+class ResponseReader {
+ public:
+  explicit ResponseReader(std::size_t max_literal = kMaxLiteral, std::size_t max_line = kMaxLineText)
+      : max_literal_(max_literal), max_line_(max_line) {}
+
+  // Takes bytes from the front of `data` and returns how many it took. It stops right after a
+  // response is complete (take it with `take`) or at the first error; otherwise it takes everything.
+  std::size_t feed(std::string_view data);
+
+  bool ready() const { return ready_; }
+  // The complete response; the reader then starts on the next one.
+  RawResponse take();
+
+  // Set once the stream cannot be read further; the reader takes no more bytes.
+  const std::optional<std::string>& error() const { return error_; }
+
+ private:
+  // Called at the end of a line: starts a literal, or completes the response.
+  void end_line();
+
+  std::size_t max_literal_;
+  std::size_t max_line_;
+  RawResponse current_;
+  std::size_t line_start_ = 0;  // where the current line begins in current_.text
+  std::size_t literal_left_ = 0;
+  bool in_literal_ = false;
+  bool ready_ = false;
+  std::optional<std::string> error_;
+};
+
+// The literal size announced at the end of `line` ("... {123}" or "... {123+}"), or none.
+// Sets `too_big` when the digits are there but the number does not fit in 64 bits.
+std::optional<std::uint64_t> announced_literal(std::string_view line, bool& too_big);
+
+}  // namespace quorvel::mail::imap

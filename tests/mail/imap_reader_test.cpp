@@ -1,0 +1,166 @@
+// The IMAP response reader and parser on byte streams cut at every point, and the argument quoting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mail/imap/parser.hpp"
+#include "mail/imap/response_reader.hpp"
+
+namespace quorvel::mail::imap {
+namespace {
+
+// Feeds `stream` in pieces of `piece` bytes and collects every complete response.
+std::vector<RawResponse> read_all(std::string_view stream, std::size_t piece, ResponseReader& reader) {
+  std::vector<RawResponse> out;
+  while (!stream.empty() && !reader.error()) {
+    std::string_view chunk = stream.substr(0, piece);
+    while (!chunk.empty() && !reader.error()) {
+      const std::size_t used = reader.feed(chunk);
+      chunk.remove_prefix(used);
+      stream.remove_prefix(used);
+      if (reader.ready()) out.push_back(reader.take());
+    }
+  }
+  return out;
+}
+
+const std::string kStream =
+    "* OK [CAPABILITY IMAP4rev1] ready\r\n"
+    "* 1 FETCH (UID 7 BODY[] {12}\r\nHello\r\nWorld UID 7)\r\n"
+    "* 2 FETCH (UID 8 BODY[HEADER] {0}\r\n)\n"
+    "* LIST () \"/\" {4}\r\nA{1}\r\n"
+    "A1 OK done\r\n";
+
+TEST(ResponseReader, GivesTheSameResponsesWhereverTheStreamIsCut) {
+  for (std::size_t piece = 1; piece <= kStream.size(); ++piece) {
+    ResponseReader reader;
+    const auto got = read_all(kStream, piece, reader);
+    ASSERT_FALSE(reader.error()) << piece;
+    ASSERT_EQ(got.size(), 5u) << piece;
+    EXPECT_EQ(got[0].text, "* OK [CAPABILITY IMAP4rev1] ready");
+    EXPECT_EQ(got[1].text, "* 1 FETCH (UID 7 BODY[] {12} UID 7)");
+    EXPECT_EQ(got[1].literals, std::vector<std::string>{"Hello\r\nWorld"});
+    EXPECT_EQ(got[2].literals, std::vector<std::string>{""});
+    // A literal's bytes are never read as an announcement of their own.
+    EXPECT_EQ(got[3].literals, std::vector<std::string>{"A{1}"});
+    EXPECT_EQ(got[4].text, "A1 OK done");
+  }
+}
+
+TEST(ResponseReader, RefusesWhatWouldGrowPastItsCaps) {
+  struct Case {
+    const char* stream;
+    std::size_t max_literal, max_line;
+    const char* error;
+  } cases[] = {
+      {"* 1 FETCH (BODY[] {65}\r\n", 64, 1000, "literal too large"},
+      {"* 1 FETCH (BODY[] {64}\r\n", 64, 1000, nullptr},
+      {"* 1 FETCH (BODY[] {99999999999999999999999}\r\n", 64, 1000, "literal too large"},
+      {"* 1 FETCH (BODY[] {7+}\r\n", 6, 1000, "literal too large"},
+      {"* OK a line longer than ten bytes", 64, 10, "response line too long"},
+  };
+  for (const auto& c : cases) {
+    ResponseReader reader(c.max_literal, c.max_line);
+    reader.feed(c.stream);
+    if (c.error) {
+      ASSERT_TRUE(reader.error()) << c.stream;
+      EXPECT_EQ(*reader.error(), c.error);
+      EXPECT_EQ(reader.feed("more"), 0u);
+    } else {
+      EXPECT_FALSE(reader.error()) << c.stream;
+    }
+  }
+}
+
+RawResponse one(const std::string& stream) {
+  ResponseReader reader;
+  reader.feed(stream);
+  EXPECT_TRUE(reader.ready()) << stream;
+  return reader.take();
+}
+
+TEST(Parser, ReadsListEntries) {
+  struct Case {
+    const char* line;
+    std::string name;
+    std::optional<char> delimiter;
+    std::vector<std::string> attributes;
+  } cases[] = {
+      {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n", "INBOX", '/', {"\\HasNoChildren"}},
+      {"* LIST (\\Noselect \\HasChildren) \"/\" \"Archivo\"\r\n", "Archivo", '/', {"\\Noselect", "\\HasChildren"}},
+      {"* LIST (\\HasNoChildren \\Junk) \".\" \"Correo \\\"no\\\" deseado\"\r\n", "Correo \"no\" deseado", '.',
+       {"\\HasNoChildren", "\\Junk"}},
+      {"* LIST () NIL {9}\r\nA&APE-o 1\r\n", "A&APE-o 1", std::nullopt, {}},
+      {"* list (\\Marked) \"\\\\\" Enviados\r\n", "Enviados", '\\', {"\\Marked"}},
+  };
+  for (const auto& c : cases) {
+    const auto entry = parse_list(one(c.line));
+    ASSERT_TRUE(entry) << c.line;
+    EXPECT_EQ(entry->name, c.name);
+    EXPECT_EQ(entry->delimiter, c.delimiter);
+    EXPECT_EQ(entry->attributes, c.attributes);
+  }
+  EXPECT_FALSE(parse_list(one("* LIST (\\HasNoChildren \"/\" INBOX\r\n")));
+  EXPECT_FALSE(parse_list(one("* LIST (\\HasNoChildren) \"/\"\r\n")));
+  EXPECT_TRUE(parse_list(one("* LIST (\\Noselect) \"/\" X\r\n"))->no_select());
+  EXPECT_TRUE(parse_list(one("* LIST (\\NOSELECT) \"/\" X\r\n"))->no_select());
+}
+
+TEST(Parser, ReadsMailboxStatusAndSearch) {
+  EXPECT_EQ(parse_uid_validity(one("* OK [UIDVALIDITY 3857529045] UIDs valid\r\n")), 3857529045u);
+  EXPECT_FALSE(parse_uid_validity(one("* OK [UIDNEXT 5] next\r\n")));
+  EXPECT_FALSE(parse_uid_validity(one("* OK [UIDVALIDITY 99999999999] too big\r\n")));
+  const auto head = untagged_head(one("* 23 EXISTS\r\n"));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->number, 23u);
+  EXPECT_EQ(head->word, "EXISTS");
+
+  EXPECT_EQ(parse_search(one("* SEARCH 3 17 4294967295\r\n")), (std::vector<std::uint32_t>{3, 17, 4294967295u}));
+  EXPECT_EQ(parse_search(one("* SEARCH\r\n")), std::vector<std::uint32_t>{});
+  EXPECT_FALSE(parse_search(one("* SEARCH 3 x\r\n")));
+}
+
+TEST(Parser, ReadsFetchItemsAndMovesTheLiteralsOut) {
+  auto r = one("* 4 FETCH (FLAGS (\\Seen (nested)) UID 12 RFC822.SIZE 345 BODY[] {5}\r\nab\r\nc BODY[HEADER] NIL)\r\n");
+  const auto item = parse_fetch(r);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->uid, 12u);
+  EXPECT_EQ(item->size, 345u);
+  EXPECT_EQ(item->body, std::string("ab\r\nc"));
+  EXPECT_FALSE(item->header);
+
+  auto quoted_header = one("* 1 FETCH (BODY[HEADER] \"Subject: x\" UID 2)\r\n");
+  EXPECT_EQ(parse_fetch(quoted_header)->header, std::string("Subject: x"));
+
+  for (const char* bad : {"* 1 FETCH (UID x)\r\n", "* 1 FETCH (UID 3\r\n", "* 1 FETCH UID 3\r\n",
+                          "* 1 FETCH (BODY[] {3}\r\nabc UID)\r\n"}) {
+    auto response = one(bad);
+    EXPECT_FALSE(parse_fetch(response)) << bad;
+  }
+}
+
+TEST(Parser, ClassifiesResponses) {
+  const auto tagged = classify(one("A7 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"));
+  ASSERT_TRUE(tagged);
+  EXPECT_EQ(tagged->kind, ResponseKind::Tagged);
+  EXPECT_EQ(tagged->tag, "A7");
+  EXPECT_EQ(tagged->status, Status::No);
+  EXPECT_EQ(tagged->rest, "[AUTHENTICATIONFAILED] Authentication failed.");
+  EXPECT_EQ(classify(one("+ go ahead\r\n"))->kind, ResponseKind::Continuation);
+  EXPECT_EQ(classify(one("* BYE\r\n"))->kind, ResponseKind::Untagged);
+  EXPECT_EQ(classify(one("A1 ok\r\n"))->status, Status::Ok);
+  EXPECT_FALSE(classify(one("\r\n")));
+  EXPECT_FALSE(classify(one("garbage\r\n")));
+}
+
+TEST(Quoting, EscapesOrSendsAsLiteral) {
+  EXPECT_EQ(quoted(""), "\"\"");
+  EXPECT_EQ(quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_FALSE(needs_literal("plain text with \"quotes\""));
+  for (const char* s : {"contrase\xc3\xb1" "a", "two\r\nlines", "lf\n"}) EXPECT_TRUE(needs_literal(s)) << s;
+  EXPECT_TRUE(needs_literal(std::string_view("nul\0", 4)));
+}
+
+}  // namespace
+}  // namespace quorvel::mail::imap
