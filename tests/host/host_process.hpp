@@ -80,6 +80,17 @@ class HostProcess {
     return read_line().value_or("<no answer>");
   }
 
+  // Sends a line and collects the output up to its answer ("ok …" or "err …"), the answer last.
+  std::vector<std::string> exchange(const std::string& line) {
+    send(line);
+    std::vector<std::string> out;
+    while (auto next = read_line()) {
+      out.push_back(*next);
+      if (next->starts_with("ok") || next->starts_with("err")) break;
+    }
+    return out;
+  }
+
   // The exit code once the process has ended.
   std::optional<int> wait_exit() {
     int status = 0;
