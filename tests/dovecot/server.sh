@@ -19,7 +19,7 @@ make_certs() {
     -keyout ca.key -out ca.pem -addext "basicConstraints=critical,CA:TRUE" \
     -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
   leaf() {  # name subject-alt-names
-    openssl req -newkey rsa:2048 -nodes -subj "/CN=$1" -keyout "$1.key" -out "$1.csr" 2>/dev/null
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$1" -keyout "$1.key" -out "$1.csr" 2>/dev/null
     printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$2" > "$1.ext"
     openssl x509 -req -in "$1.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile "$1.ext" \
       -out "$1.pem" 2>/dev/null
@@ -71,7 +71,10 @@ namespace inbox {
     auto = create
   }
 }
+# Login processes stay and serve many connections, and an IMAP process waits ready.
 service imap-login {
+  service_count = 0
+  process_min_avail = 1
   inet_listener imap {
     port = 0
   }
@@ -79,6 +82,9 @@ service imap-login {
     port = $port
     ssl = yes
   }
+}
+service imap {
+  process_min_avail = 2
 }
 CONF
   dovecot -c "$conf"
