@@ -198,6 +198,14 @@ std::string format_compact_minute(LocalMs t) {
                static_cast<long long>(minutes / 60), static_cast<long long>(minutes % 60));
 }
 
+std::string format_file_stamp(LocalMs t) {
+  const auto c = civil_from_day(day_of(t));
+  const auto seconds = ms_of_day(t) / 1000;
+  return print("%04lld%02u%02u-%02lld%02lld%02lld", static_cast<long long>(c.year), c.month, c.day,
+               static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+               static_cast<long long>(seconds % 60));
+}
+
 std::string format_utc_minute(UtcTime t) {
   return format_minute_time(to_local_ms(LocalTime{t.time_since_epoch()})) + "Z";
 }

@@ -75,6 +75,7 @@ std::string format_compact_day(Day day);       // "%Y%m%d"
 std::string format_day_month(Day day);         // "%d/%m"
 std::string format_minute_time(LocalMs t);     // "%Y-%m-%dT%H:%M"
 std::string format_compact_minute(LocalMs t);  // "%Y%m%d%H%M"
+std::string format_file_stamp(LocalMs t);      // "%Y%m%d-%H%M%S"
 std::string format_utc_minute(UtcTime t);      // "%Y-%m-%dT%H:%MZ"
 
 // Writes the three forms of one minute into fixed buffers, for lists built in bulk.

@@ -20,6 +20,9 @@ struct ReminderState {
   std::unordered_map<std::string, std::int64_t> notified;     // reminder key -> last notification
   std::unordered_map<std::string, std::int64_t> alarm_until;  // meeting id -> no alarm before
   std::int64_t last_outlook_export = 0;
+  // One Outlook run of each kind at a time: they share PowerShell, Outlook and the export folder.
+  bool outlook_export_running = false;
+  bool outlook_import_running = false;
   bool widget_collapsed = false;
   bool widget_mode = false;
   bool session_active = false;

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   fake->set_data_dir(data);
   fake->set_now_ms(platform::system_now_ms());
   fake->set_advance_clock_on_sleep(false);
+  // Captured runs (the Outlook scripts) start the real program found on the search path.
+  fake->set_real_captured_runs(true);
   for (const char* label : desktop::windows::kAll) fake->create_windows_on_build.emplace_back(label);
 
   // Both live until the process ends: detached threads may still use them.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "records/result.hpp"
 
 namespace quorvel::mail {
 
@@ -24,5 +25,14 @@ std::string sanitize_component(std::string_view text);
 
 // The raw message archive: <data>/mail-archive.
 std::filesystem::path mail_archive_root(const std::filesystem::path& data);
+
+// One account's folder of the archive: <data>/mail-archive/<sanitize_component(account id)>.
+std::filesystem::path account_archive_folder(const std::filesystem::path& data, std::string_view account_id);
+
+// Writes `bytes` as `folder`/`name`, replacing a file of that name: the folder is made first with
+// its missing parents (new folders 0700), the bytes go to a temporary sibling that is flushed to the
+// disk and renamed over the name. On failure nothing is left under the name but what was there;
+// the error is the system's description.
+Result<void> write_archive_file(const std::filesystem::path& folder, const std::string& name, std::string_view bytes);
 
 }  // namespace quorvel::mail

@@ -186,6 +186,9 @@ struct ProcessOptions {
   bool own_process_group = false;  // so that `kill` ends the child and everything it started
 };
 
+// How long a captured run may take; none: no limit.
+using TimeLimit = std::optional<std::chrono::milliseconds>;
+
 // A started child. Destroying the handle neither kills nor waits: the child lives on.
 class Process {
  public:
@@ -200,6 +203,7 @@ struct CapturedOutput {
   std::string out;  // raw bytes of standard output
   std::string err;  // raw bytes of standard error
   int exit_status = 0;
+  bool timed_out = false;  // the child was killed at the end of its time limit
   bool operator==(const CapturedOutput&) const = default;
 };
 
@@ -286,9 +290,10 @@ class Platform {
                                                  ProcessOptions options) = 0;
   // Starts a child that is not waited for; nothing of it is kept. Failures are ignored.
   virtual void spawn_detached(const std::vector<std::string>& argv) = 0;
-  // Runs a child to its end, without a time limit, capturing standard output and error.
-  virtual Result<CapturedOutput> run_captured(const std::vector<std::string>& argv,
-                                              ProcessOptions options) = 0;
+  // Runs a child to its end, capturing standard output and error. A child still running at the end of
+  // `time_limit` is killed (with its process group when it has one) and the run reports `timed_out`.
+  virtual Result<CapturedOutput> run_captured(const std::vector<std::string>& argv, ProcessOptions options,
+                                              TimeLimit time_limit) = 0;
   // Opens a URL or a file with the user's default application (the target is one argument).
   virtual void open_external(const std::string& target) = 0;
 

@@ -96,8 +96,9 @@ class WatchedDesktop final : public platform::Platform {
                                                    platform::ProcessOptions options) override;
   void spawn_detached(const std::vector<std::string>& argv) override { inner_->spawn_detached(argv); }
   Result<platform::CapturedOutput> run_captured(const std::vector<std::string>& argv,
-                                                platform::ProcessOptions options) override {
-    return inner_->run_captured(argv, options);
+                                                platform::ProcessOptions options,
+                                                platform::TimeLimit time_limit) override {
+    return inner_->run_captured(argv, options, time_limit);
   }
   // Written down, never opened: a test starts no browser and reaches no address.
   void open_external(const std::string& target) override { say("open " + target); }

@@ -12,7 +12,7 @@ namespace quorvel::desktop {
 // config::generated_context() as the platform's `build` takes it: std::shared_ptr<const config::Context>.
 std::any make_generated_context();
 
-// The steps the reminder loop runs before its tick (the drop-folder import, later the Outlook export).
+// The steps the reminder loop runs before its tick: the Outlook meeting export and the drop-folder import.
 reminders::ReminderLoopSteps reminder_loop_steps();
 
 // Registers every subsystem's command bodies, background threads and shell steps. A subsystem adds

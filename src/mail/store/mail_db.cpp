@@ -80,6 +80,14 @@ Result<std::int64_t> upsert_event(sqlite::Connection& db, const MailEvent& event
   return stmt->run();
 }
 
+Result<std::int64_t> delete_account_event(sqlite::Connection& db, std::string_view key, std::string_view account_id) {
+  auto stmt = db.prepare("DELETE FROM events WHERE key = ?1 AND account_id = ?2");
+  if (!stmt) return make_error(stmt.error());
+  for (auto bound : {stmt->bind(1, key), stmt->bind(2, account_id)})
+    if (!bound) return make_error(bound.error());
+  return stmt->run();
+}
+
 std::optional<MailEvent> load_event(sqlite::Connection& db, std::string_view key) {
   auto stmt = db.prepare("SELECT data FROM events WHERE key = ?1");
   if (!stmt || !stmt->bind(1, key)) return std::nullopt;

@@ -35,6 +35,8 @@ std::string event_storage_key(const MailEvent& event);
 
 // Inserts or replaces the event under its key; the rows changed, or SQLite's error.
 Result<std::int64_t> upsert_event(sqlite::Connection& db, const MailEvent& event);
+// Deletes the event stored under `key` when `account_id` owns it; the rows deleted, or SQLite's error.
+Result<std::int64_t> delete_account_event(sqlite::Connection& db, std::string_view key, std::string_view account_id);
 // The event stored under `key`; none when missing, on an SQL error or when its data cannot be read.
 std::optional<MailEvent> load_event(sqlite::Connection& db, std::string_view key);
 // Every stored event that can be read, in the table's order.

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/processes.hpp"
 #include "platform/system.hpp"
 #include "records/json.hpp"
 
@@ -169,6 +170,11 @@ std::size_t FakePlatform::queued_thread_count() const {
 void FakePlatform::set_data_dir(std::optional<std::filesystem::path> dir) {
   std::lock_guard lock(mutex_);
   data_dir_ = std::move(dir);
+}
+
+void FakePlatform::set_real_captured_runs(bool real) {
+  std::lock_guard lock(mutex_);
+  real_captured_runs_ = real;
 }
 
 void FakePlatform::set_process_script(const std::string& program, ProcessScript script) {
@@ -623,16 +629,20 @@ void FakePlatform::spawn_detached(const std::vector<std::string>& argv) {
   add_line("spawn " + json_argv(argv));
 }
 
-Result<CapturedOutput> FakePlatform::run_captured(const std::vector<std::string>& argv, ProcessOptions) {
+Result<CapturedOutput> FakePlatform::run_captured(const std::vector<std::string>& argv, ProcessOptions options,
+                                                  TimeLimit time_limit) {
   std::optional<ProcessScript> script;
+  bool real = false;
   {
     std::lock_guard lock(mutex_);
     spawned_.push_back(argv);
     if (!argv.empty()) {
       if (const auto it = process_scripts_.find(argv[0]); it != process_scripts_.end()) script = it->second;
     }
+    real = real_captured_runs_;
   }
   add_line("spawn " + json_argv(argv));
+  if (!script && real) return run_captured_process(argv, options, time_limit);
   if (!script) return make_error("No such file or directory (os error 2)");
   if (script->start_error) return make_error(*script->start_error);
   return script->output;

@@ -85,6 +85,9 @@ class FakePlatform final : public Platform {
 
   void set_data_dir(std::optional<std::filesystem::path> dir);
   void set_process_script(const std::string& program, ProcessScript script);
+  // When true, a captured run of a program without a script starts the real program (found on the
+  // search path); when false (the default) it fails as a missing program does.
+  void set_real_captured_runs(bool real);
   void set_notify_error(std::optional<std::string> error);
   // Every credential call fails with this text while it is set.
   void set_credential_error(std::optional<std::string> error);
@@ -172,8 +175,8 @@ class FakePlatform final : public Platform {
   Result<std::unique_ptr<Process>> spawn(const std::vector<std::string>& argv,
                                          ProcessOptions options) override;
   void spawn_detached(const std::vector<std::string>& argv) override;
-  Result<CapturedOutput> run_captured(const std::vector<std::string>& argv,
-                                      ProcessOptions options) override;
+  Result<CapturedOutput> run_captured(const std::vector<std::string>& argv, ProcessOptions options,
+                                      TimeLimit time_limit) override;
   void open_external(const std::string& target) override;
 
   std::optional<std::filesystem::path> app_data_dir() override;
@@ -210,6 +213,7 @@ class FakePlatform final : public Platform {
   std::deque<std::function<void()>> queued_threads_;
   std::optional<std::filesystem::path> data_dir_;
   std::map<std::string, ProcessScript> process_scripts_;
+  bool real_captured_runs_ = false;
   std::optional<std::string> notify_error_;
   std::optional<std::string> credential_error_;
   std::optional<std::string> tray_error_;

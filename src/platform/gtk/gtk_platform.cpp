@@ -10,7 +10,7 @@
 #include "platform/gtk/app_plan.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
-#include "platform/gtk/processes.hpp"
+#include "platform/processes.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/secret_store.hpp"
 #include "platform/gtk/status_notifier.hpp"
@@ -296,8 +296,9 @@ class GtkPlatform final : public Platform {
     return spawn_process(argv, options);
   }
   void spawn_detached(const std::vector<std::string>& argv) override { spawn_detached_process(argv); }
-  Result<CapturedOutput> run_captured(const std::vector<std::string>& argv, ProcessOptions options) override {
-    return run_captured_process(argv, options);
+  Result<CapturedOutput> run_captured(const std::vector<std::string>& argv, ProcessOptions options,
+                                      TimeLimit time_limit) override {
+    return run_captured_process(argv, options, time_limit);
   }
   void open_external(const std::string& target) override {
     if (target.empty()) return;

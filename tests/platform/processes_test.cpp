@@ -1,12 +1,13 @@
-// Child processes with real programs: captured output and status, start failures, and killing a
-// child in its own process group.
+// Child processes with real programs: captured output and status, start failures, killing a child in
+// its own process group, and the time limit of captured runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
-#include "platform/gtk/processes.hpp"
+#include "platform/processes.hpp"
 
-namespace quorvel::platform::gtk {
+namespace quorvel::platform {
 namespace {
 
 TEST(Processes, CapturedRunsKeepBothStreamsAndTheStatus) {
@@ -56,5 +57,27 @@ TEST(Processes, SpawnedChildrenAreWaitedOrKilled) {
   (*sleeper)->kill();  // killing an ended child is harmless
 }
 
+TEST(Processes, CapturedRunsEndAtTheirTimeLimitWithTheirWholeGroup) {
+  using namespace std::chrono_literals;
+  const ProcessOptions group{true, true};
+
+  // A child that hangs, and one that leaves a grandchild holding the pipes open, both end in time.
+  for (const char* hang : {"printf partial; sleep 30", "(sleep 30) & printf partial; exit 0"}) {
+    const auto started = std::chrono::steady_clock::now();
+    auto run = run_captured_process({"sh", "-c", hang}, group, 2s);
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << hang;
+    EXPECT_TRUE(run->timed_out) << hang;
+    EXPECT_EQ(run->out, "partial") << hang;
+  }
+
+  // A child that ends within its limit is not marked.
+  auto quick = run_captured_process({"sh", "-c", "printf done"}, group, 60s);
+  ASSERT_TRUE(quick.ok());
+  EXPECT_FALSE(quick->timed_out);
+  EXPECT_EQ(quick->out, "done");
+  EXPECT_EQ(quick->exit_status, 0);
+}
+
 }  // namespace
-}  // namespace quorvel::platform::gtk
+}  // namespace quorvel::platform

@@ -1,4 +1,4 @@
-#include "platform/gtk/processes.hpp"
+#include "platform/processes.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,14 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 extern char** environ;
 
-namespace quorvel::platform::gtk {
+namespace quorvel::platform {
 namespace {
 
 std::optional<int> exit_code(int status) {
@@ -136,16 +138,25 @@ class SpawnedProcess final : public Process {
   std::optional<int> status_;
 };
 
-// Reads both pipes to their end, whichever fills first.
-void drain(Pipe& out, Pipe& err, CapturedOutput& captured) {
+// Reads both pipes to their end, whichever fills first, or until the deadline; false when the
+// deadline came first.
+bool drain(Pipe& out, Pipe& err, CapturedOutput& captured,
+           std::optional<std::chrono::steady_clock::time_point> deadline) {
   struct pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
   std::string* sinks[2] = {&captured.out, &captured.err};
   int open = 2;
   char buffer[65536];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int wait_ms = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
+    }
+    const int ready = poll(fds, 2, wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      return;
+      return true;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
@@ -158,6 +169,7 @@ void drain(Pipe& out, Pipe& err, CapturedOutput& captured) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -173,7 +185,8 @@ void spawn_detached_process(const std::vector<std::string>& argv) {
   if (pid) std::thread([p = *pid] { reap(p); }).detach();
 }
 
-Result<CapturedOutput> run_captured_process(const std::vector<std::string>& argv, ProcessOptions options) {
+Result<CapturedOutput> run_captured_process(const std::vector<std::string>& argv, ProcessOptions options,
+                                            TimeLimit time_limit) {
   Pipe out;
   Pipe err;
   if (!out.ok() || !err.ok()) return make_error(std::string("no pipe for the child: ") + std::strerror(errno));
@@ -182,11 +195,18 @@ Result<CapturedOutput> run_captured_process(const std::vector<std::string>& argv
   err.close_write();
   if (!pid) return make_error(pid.error());
   CapturedOutput captured;
-  drain(out, err, captured);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
+  if (!drain(out, err, captured, deadline)) {
+    // Whatever the child started in its group goes with it; the pipes close with this function.
+    if (options.own_process_group) ::kill(-*pid, SIGKILL);
+    ::kill(*pid, SIGKILL);
+    captured.timed_out = true;
+  }
   auto status = reap(*pid);
   if (!status) return make_error(argv[0] + ": the child's end could not be read");
   captured.exit_status = *status;
   return captured;
 }
 
-}  // namespace quorvel::platform::gtk
+}  // namespace quorvel::platform
