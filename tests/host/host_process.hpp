@@ -17,7 +17,8 @@ namespace quorvel::host::test {
 
 class HostProcess {
  public:
-  explicit HostProcess(std::vector<std::string> args) {
+  // `env`: the child's whole environment as NAME=value texts; empty: this process's own.
+  explicit HostProcess(std::vector<std::string> args, std::vector<std::string> env = {}) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -30,7 +31,11 @@ class HostProcess {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, QUORVEL_HOST, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, QUORVEL_HOST, &actions, nullptr, argv.data(), env.empty() ? environ : envp.data()) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
