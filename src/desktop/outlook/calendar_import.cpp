@@ -13,6 +13,7 @@
 #include "ical/text.hpp"
 #include "desktop/outlook/import_rules.hpp"
 #include "desktop/outlook/powershell.hpp"
+#include "desktop/outlook/run_turn.hpp"
 #include "desktop/outlook/scripts.hpp"
 #include "desktop/reminders/meetings_service.hpp"
 #include "mail/data_folder.hpp"
@@ -30,28 +31,6 @@ constexpr std::string_view kAlreadyRunning = "Ya hay una importación de Outlook
 std::string unreadable_file(std::string_view cause) {
   return "No se pudo leer la exportación (" + std::string(cause) + ")";
 }
-
-// Holds the import's turn in ReminderState for as long as it lives.
-class ImportTurn {
- public:
-  explicit ImportTurn(desktop::App& app) : app_(app) {
-    taken_ = app_.reminder.with([](desktop::ReminderState& s) {
-      if (s.outlook_import_running) return false;
-      s.outlook_import_running = true;
-      return true;
-    });
-  }
-  ~ImportTurn() {
-    if (taken_) app_.reminder.with([](desktop::ReminderState& s) { s.outlook_import_running = false; });
-  }
-  ImportTurn(const ImportTurn&) = delete;
-  ImportTurn& operator=(const ImportTurn&) = delete;
-  bool taken() const { return taken_; }
-
- private:
-  desktop::App& app_;
-  bool taken_ = false;
-};
 
 std::vector<MailAccount> copy_accounts(desktop::App& app) {
   return app.mail.with([](mail::MailState& s) { return s.accounts; });
@@ -136,7 +115,7 @@ Result<std::string> read_exported_calendar(const fs::path& folder, const std::st
 Result<std::vector<OutlookImportSummary>> import_outlook_calendars(desktop::App& app) {
   const auto data = mail::data_folder(app.platform);
   if (!data) return make_error(std::string(mail::kNoDataFolder));
-  const ImportTurn turn(app);
+  const RunTurn turn(app, &desktop::ReminderState::outlook_import_running);
   if (!turn.taken()) return make_error(std::string(kAlreadyRunning));
 
   std::error_code ec;

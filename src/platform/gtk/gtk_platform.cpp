@@ -10,11 +10,11 @@
 #include "platform/gtk/app_plan.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
-#include "platform/processes.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/secret_store.hpp"
 #include "platform/gtk/status_notifier.hpp"
 #include "platform/gtk/web_windows.hpp"
+#include "platform/processes.hpp"
 #include "platform/system.hpp"
 
 namespace quorvel::platform::gtk {
