@@ -1,19 +1,12 @@
 #include "mail/data_folder.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <system_error>
 #include <vector>
 
 namespace quorvel::mail {
 
-namespace {
-
-// mkdir -p with mode 0700 for every folder it makes; errors are left for the caller to ignore.
 void create_private_folders(const std::filesystem::path& path) {
   std::vector<std::filesystem::path> missing;
   std::error_code ec;
@@ -25,6 +18,8 @@ void create_private_folders(const std::filesystem::path& path) {
     if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return;
   }
 }
+
+namespace {
 
 // The length of the UTF-8 sequence that starts with `lead`, or 1 for a byte that starts none.
 std::size_t sequence_length(std::string_view text, std::size_t at) {
@@ -66,31 +61,6 @@ std::filesystem::path mail_archive_root(const std::filesystem::path& data) { ret
 
 std::filesystem::path account_archive_folder(const std::filesystem::path& data, std::string_view account_id) {
   return mail_archive_root(data) / sanitize_component(account_id);
-}
-
-Result<void> write_archive_file(const std::filesystem::path& folder, const std::string& name, std::string_view bytes) {
-  create_private_folders(folder);
-  const std::filesystem::path target = folder / name;
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return make_error(std::strerror(errno));
-  int failure = 0;
-  while (failure == 0 && !bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failure = n < 0 ? errno : EIO;
-    else bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    std::error_code ec;
-    std::filesystem::remove(temporary, ec);
-    return make_error(std::strerror(failure));
-  }
-  return {};
 }
 
 }  // namespace quorvel::mail

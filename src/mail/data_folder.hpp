@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
-#include "records/result.hpp"
 
 namespace quorvel::mail {
 
@@ -29,10 +28,8 @@ std::filesystem::path mail_archive_root(const std::filesystem::path& data);
 // One account's folder of the archive: <data>/mail-archive/<sanitize_component(account id)>.
 std::filesystem::path account_archive_folder(const std::filesystem::path& data, std::string_view account_id);
 
-// Writes `bytes` as `folder`/`name`, replacing a file of that name: the folder is made first with
-// its missing parents (new folders 0700), the bytes go to a temporary sibling that is flushed to the
-// disk and renamed over the name. On failure nothing is left under the name but what was there;
-// the error is the system's description.
-Result<void> write_archive_file(const std::filesystem::path& folder, const std::string& name, std::string_view bytes);
+// mkdir -p where every folder made gets mode 0700; a failure is left for the caller to meet when it
+// writes into the folder.
+void create_private_folders(const std::filesystem::path& path);
 
 }  // namespace quorvel::mail

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,17 +45,6 @@ std::vector<std::string> environment_with_path(const std::string& path) {
   }
   env.push_back("PATH=" + path);
   return env;
-}
-
-// Sends a line and collects the output up to its answer ("ok …" or "err …"), answer last.
-std::vector<std::string> converse(HostProcess& host, const std::string& line) {
-  host.send(line);
-  std::vector<std::string> out;
-  while (auto next = host.read_line()) {
-    out.push_back(*next);
-    if (next->starts_with("ok") || next->starts_with("err")) break;
-  }
-  return out;
 }
 
 // The index of the first line at or after `from` that starts with `prefix`, reading more lines into
@@ -101,15 +91,15 @@ constexpr std::string_view kSettings =
 TEST_F(OutlookThroughTheHost, ExportedMeetingsRingAndAFailedExportEmptiesTheList) {
   HostProcess host({"--data", (root_.path() / "data").string()}, with_stand_in());
   ASSERT_TRUE(host.running());
-  EXPECT_EQ(converse(host, ".now 2024-05-10T09:50:00").back(), "ok");
-  EXPECT_EQ(converse(host, ".session on").back(), "ok");
+  EXPECT_EQ(host.exchange(".now 2024-05-10T09:50:00").back(), "ok");
+  EXPECT_EQ(host.exchange(".session on").back(), "ok");
   write(bin_ / "export.out",
         R"([{"id":"g1|202405101000","subject":"Revisión","start":"2024-05-10T10:00","location":"Sala 1",)"
         R"("link":"https://zoom.us/j/1"}])"
         "\r\n");
 
   // The settings start an export on a thread of its own; its list reaches the windows.
-  auto exported = converse(host, std::string(kSettings));
+  auto exported = host.exchange(std::string(kSettings));
   EXPECT_TRUE(has_line(exported, "ok null"));
   const auto spawned =
       wait_for(host, exported, R"(spawn ["powershell","-NoProfile","-NonInteractive","-WindowStyle","Hidden","-Command",)");
@@ -117,7 +107,7 @@ TEST_F(OutlookThroughTheHost, ExportedMeetingsRingAndAFailedExportEmptiesTheList
   EXPECT_TRUE(wait_for(host, exported, R"(event meetings:update [{"id":"g1|202405101000","subject":"Revisión")", *spawned));
 
   // The loop's first pass exports again, then rings the meeting.
-  const auto tick = converse(host, ".tick");
+  const auto tick = host.exchange(".tick");
   EXPECT_EQ(tick.back(), "ok");
   EXPECT_TRUE(has_line(tick, R"(event alarm:show {"id":"g1|202405101000","subject":"Revisión","start":"2024-05-10T10:00")"))
       << ::testing::PrintToString(tick);
@@ -125,35 +115,35 @@ TEST_F(OutlookThroughTheHost, ExportedMeetingsRingAndAFailedExportEmptiesTheList
 
   // Half a minute later new settings export again; its output is broken, so the Outlook list empties.
   write(bin_ / "export.out", R"([{"id":"g1|202405101000","subject":)");
-  EXPECT_EQ(converse(host, ".now 2024-05-10T09:51:00").back(), "ok");
-  auto broken = converse(host, std::string(kSettings));
+  EXPECT_EQ(host.exchange(".now 2024-05-10T09:51:00").back(), "ok");
+  auto broken = host.exchange(std::string(kSettings));
   EXPECT_TRUE(has_line(broken, "ok null"));
   EXPECT_TRUE(wait_for(host, broken, "event meetings:update []"));
   EXPECT_EQ(calls(), "export\nexport\nexport\n");
-  EXPECT_EQ(converse(host, ".quit").back(), "ok");
+  EXPECT_EQ(host.exchange(".quit").back(), "ok");
   EXPECT_EQ(host.wait_exit(), 0);
 }
 
 TEST_F(OutlookThroughTheHost, WithoutPowerShellTheRemindersRunAsBefore) {
   HostProcess host({"--data", (root_.path() / "data").string()}, environment_with_path("/usr/bin:/bin"));
   ASSERT_TRUE(host.running());
-  EXPECT_EQ(converse(host, ".now 2024-05-10T09:50:00").back(), "ok");
-  EXPECT_EQ(converse(host, ".session on").back(), "ok");
-  auto settled = converse(host,
-                          R"(update_reminders {"tasks":[{"id":"m1","kind":"meeting","title":"Llamada",)"
-                          R"("dueAt":"2024-05-10T10:00","status":"pending"}],)"
-                          R"("settings":{"outlookEnabled":true,"meetingAlertMinutes":15}})");
+  EXPECT_EQ(host.exchange(".now 2024-05-10T09:50:00").back(), "ok");
+  EXPECT_EQ(host.exchange(".session on").back(), "ok");
+  auto settled = host.exchange(
+      R"(update_reminders {"tasks":[{"id":"m1","kind":"meeting","title":"Llamada",)"
+      R"("dueAt":"2024-05-10T10:00","status":"pending"}],)"
+      R"("settings":{"outlookEnabled":true,"meetingAlertMinutes":15}})");
   EXPECT_TRUE(has_line(settled, "ok null"));
   // The export's thread finds no PowerShell and sends the list without Outlook meetings.
   const auto attempt = wait_for(host, settled, R"(spawn ["powershell",)");
   ASSERT_TRUE(attempt);
   EXPECT_TRUE(wait_for(host, settled, "event meetings:update ", *attempt));
-  const auto tick = converse(host, ".tick");
+  const auto tick = host.exchange(".tick");
   EXPECT_EQ(tick.back(), "ok");
   EXPECT_TRUE(has_line(tick, R"(event alarm:show {"id":"task:m1)")) << ::testing::PrintToString(tick);
-  EXPECT_EQ(converse(host, R"(mail_import_outlook)").back(),
+  EXPECT_EQ(host.exchange(R"(mail_import_outlook)").back(),
             "err " + json_quoted("No se pudo ejecutar PowerShell (powershell: No such file or directory)"));
-  EXPECT_EQ(converse(host, ".quit").back(), "ok");
+  EXPECT_EQ(host.exchange(".quit").back(), "ok");
 }
 
 TEST_F(OutlookThroughTheHost, TheImportAnswersEveryOutcomeOfItsRun) {
@@ -161,7 +151,7 @@ TEST_F(OutlookThroughTheHost, TheImportAnswersEveryOutcomeOfItsRun) {
   const fs::path data = root_.path() / "datos d'Ana \u2018x\u2019";
   HostProcess host({"--data", data.string()}, with_stand_in());
   ASSERT_TRUE(host.running());
-  EXPECT_EQ(converse(host, ".now 2024-05-10T09:50:00").back(), "ok");
+  EXPECT_EQ(host.exchange(".now 2024-05-10T09:50:00").back(), "ok");
 
   const struct {
     const char* what;
@@ -178,7 +168,7 @@ TEST_F(OutlookThroughTheHost, TheImportAnswersEveryOutcomeOfItsRun) {
     SCOPED_TRACE(f.what);
     write(bin_ / "import.out", f.out);
     write(bin_ / "import.err", f.err);
-    const auto lines = converse(host, "mail_import_outlook");
+    const auto lines = host.exchange("mail_import_outlook");
     EXPECT_EQ(lines.back(), "err " + json_quoted(f.answer));
     EXPECT_FALSE(has_line(lines, "event "));
     EXPECT_TRUE(fs::is_directory(data / "outlook-export"));
@@ -190,7 +180,7 @@ TEST_F(OutlookThroughTheHost, TheImportAnswersEveryOutcomeOfItsRun) {
   const std::string file = (root_.path() / "ana.ics").string();
   write(bin_ / "import.stores",
         "\"Ana Gil (Ana@Example.com)\"\t" + file + "\n\"Archivo de datos de Outlook\"\t" + file + "\n");
-  const auto lines = converse(host, "mail_import_outlook");
+  const auto lines = host.exchange("mail_import_outlook");
   EXPECT_EQ(lines.back(),
             R"j(ok [{"store":"Ana Gil (Ana@Example.com)","accountEmail":"ana@example.com","events":0,"series":0,)j"
             R"j("ownAppointments":0,"reassigned":[],"leftOut":[],"skipped":"Añade primero la cuenta ana@example.com en la app"},)j"
@@ -200,7 +190,44 @@ TEST_F(OutlookThroughTheHost, TheImportAnswersEveryOutcomeOfItsRun) {
   EXPECT_TRUE(has_line(lines, "event mail:updated []"));
   EXPECT_FALSE(fs::exists(data / "outlook-export"));
   EXPECT_EQ(calls(), "import\nimport\nimport\nimport\n");
-  EXPECT_EQ(converse(host, ".quit").back(), "ok");
+  EXPECT_EQ(host.exchange(".quit").back(), "ok");
+}
+
+TEST_F(OutlookThroughTheHost, TheImportFilesEventsUnderTheAccountsThatTakePart) {
+  const fs::path data = root_.path() / "data";
+  fs::create_directories(data);
+  write(data / "mail-accounts.json",
+        R"([{"id":"a1","email":"Ana@Example.com","host":"127.0.0.1","port":1,"username":"ana"},)"
+        R"({"id":"b1","email":"bea@example.com","host":"127.0.0.1","port":1,"username":"bea"}])");
+  const fs::path fixture = fs::path(QUORVEL_SOURCE_DIR) / "tests/fixtures/ics/outlook-calendar.ics";
+  write(bin_ / "import.accounts", R"(["Ana@Example.com","Perfil@Outlook.es"])");
+  write(bin_ / "import.stores", "\"Ana Gil (ana@example.com)\"\t" + fixture.string() + "\n");
+
+  HostProcess host({"--data", data.string()}, with_stand_in());
+  ASSERT_TRUE(host.running());
+  EXPECT_EQ(host.exchange(".now 2024-05-12T08:00:00").back(), "ok");
+  const auto lines = host.exchange("mail_import_outlook");
+  EXPECT_EQ(lines.back(),
+            R"j(ok [{"store":"Ana Gil (ana@example.com)","accountEmail":"ana@example.com","events":2,"series":0,)j"
+            R"j("ownAppointments":1,"reassigned":[{"email":"bea@example.com","count":1}],)j"
+            R"j("leftOut":[{"email":"perfil@outlook.es","count":1}],"skipped":""}])j");
+  EXPECT_TRUE(has_line(lines, R"(event mail:updated [{"id":"a1","email":"Ana@Example.com")"));
+  const auto update = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.starts_with("event meetings:update "); });
+  ASSERT_NE(update, lines.end());
+  EXPECT_NE(update->find(R"("subject":"Propia")"), std::string::npos) << *update;
+  EXPECT_NE(update->find(R"("subject":"Con Bea")"), std::string::npos) << *update;
+  EXPECT_EQ(update->find("Ajena"), std::string::npos) << *update;
+  EXPECT_EQ(slurp(data / "mail-archive" / "a1" / "outlook-calendario-20240512-080000.ics"), slurp(fixture));
+  EXPECT_FALSE(fs::exists(data / "outlook-export"));
+
+  // A meeting from the import rings like any other.
+  EXPECT_EQ(host.exchange(".now 2024-05-13T08:50:00").back(), "ok");
+  EXPECT_EQ(host.exchange(".session on").back(), "ok");
+  EXPECT_EQ(host.exchange(R"(update_reminders {"tasks":[],"settings":{"meetingAlertMinutes":15}})").back(), "ok null");
+  const auto tick = host.exchange(".tick");
+  EXPECT_TRUE(has_line(tick, "event alarm:show ")) << ::testing::PrintToString(tick);
+  EXPECT_EQ(host.exchange(".quit").back(), "ok");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "desktop/outlook/scripts.hpp"
 #include "desktop/reminders/meetings_service.hpp"
 #include "mail/data_folder.hpp"
+#include "mail/file_io.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/records_json.hpp"
 
@@ -154,8 +155,10 @@ Result<std::vector<OutlookImportSummary>> import_outlook_calendars(desktop::App&
     if (!text) return make_error(text.error());
     if (auto stored = store_calendar_events(*db, *text, *account, accounts, known, summary); !stored)
       return make_error(stored.error());
-    (void)mail::write_archive_file(mail::account_archive_folder(*data, account->id),
-                                   "outlook-calendario-" + stamp + ".ics", *text);
+    const fs::path archive = mail::account_archive_folder(*data, account->id);
+    const std::string copy = "outlook-calendario-" + stamp + ".ics";
+    mail::create_private_folders(archive);
+    (void)mail::replace_file(archive / copy, archive / (copy + ".tmp"), *text);
     summaries.push_back(std::move(summary));
   }
 
