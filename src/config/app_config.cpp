@@ -1,6 +1,7 @@
 #include "config/app_config.hpp"
 
 #include "config/origin.hpp"
+#include "config/window_labels.hpp"
 
 namespace quorvel::config {
 
@@ -29,12 +30,12 @@ struct WindowRow {
 // label, title, size, minimum size, centred, resizable, decorations, transparent, always on top,
 // in the taskbar, shadow. The host creates the windows in this order.
 const WindowRow kWindowRows[] = {
-    {"main", "Quorvel", {880, 640}, Size{380, 560}, true, true, true, false, false, true, true},
-    {"widget", "Tareas de hoy", {300, 500}, Size{24, 24}, false, true, false, true, true, false, false},
-    {"quickadd", "Nueva tarea", {360, 640}, std::nullopt, true, true, false, true, true, false, false},
-    {"alarm", "Alarma de reunión", {380, 250}, Size{260, 180}, true, true, false, true, true, false, false},
-    {"detail", "Detalle", {360, 430}, std::nullopt, true, false, false, true, true, false, false},
-    {"login", "Quorvel", {380, 600}, std::nullopt, true, false, false, true, false, true, false},
+    {window_labels::kMain, kProductName, {880, 640}, Size{380, 560}, true, true, true, false, false, true, true},
+    {window_labels::kWidget, "Tareas de hoy", {300, 500}, Size{24, 24}, false, true, false, true, true, false, false},
+    {window_labels::kQuickadd, "Nueva tarea", {360, 640}, std::nullopt, true, true, false, true, true, false, false},
+    {window_labels::kAlarm, "Alarma de reunión", {380, 250}, Size{260, 180}, true, true, false, true, true, false, false},
+    {window_labels::kDetail, "Detalle", {360, 430}, std::nullopt, true, false, false, true, true, false, false},
+    {window_labels::kLogin, kProductName, {380, 600}, std::nullopt, true, false, false, true, false, true, false},
 };
 
 WindowConfig window_from(const WindowRow& row) {
@@ -114,7 +115,7 @@ PackageInfo package_info() {
 
 AppConfig app_config() {
   AppConfig c;
-  c.identity = {std::string(kProductName), kVersion, "com.halvik.quorvel"};
+  c.identity = {std::string(kProductName), kVersion, std::string(kIdentifier)};
   c.build = {"ui/dist", "http://localhost:1420"};
   c.bundle = bundle_settings();
   c.security = {};

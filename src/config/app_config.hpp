@@ -22,6 +22,10 @@ inline constexpr std::string_view kAdditionalBrowserArgs =
     "--disable-background-timer-throttling --disable-renderer-backgrounding "
     "--disable-backgrounding-occluded-windows";
 
+// The application identifier: it names the per-user data folder and the credential store's entries,
+// so it never changes between versions.
+inline constexpr std::string_view kIdentifier = "com.halvik.quorvel";
+
 struct SemVer {
   std::uint64_t major = 0;
   std::uint64_t minor = 0;

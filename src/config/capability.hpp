@@ -25,12 +25,18 @@ struct HostOperation {
   std::string_view grant;
 };
 
+inline constexpr std::string_view kEmitOperation = "plugin:emit";
+inline constexpr std::string_view kSetSizeOperation = "plugin:set_size";
+inline constexpr std::string_view kStartDraggingOperation = "plugin:start_dragging";
+inline constexpr std::string_view kNotificationPermissionOperation = "plugin:notification_permission";
+inline constexpr std::string_view kNotifyOperation = "plugin:notify";
+
 inline constexpr HostOperation kHostOperations[] = {
-    {"plugin:emit", "core:event:default"},
-    {"plugin:set_size", "core:window:allow-set-size"},
-    {"plugin:start_dragging", "core:window:allow-start-dragging"},
-    {"plugin:notification_permission", "notification:default"},
-    {"plugin:notify", "notification:default"},
+    {kEmitOperation, "core:event:default"},
+    {kSetSizeOperation, "core:window:allow-set-size"},
+    {kStartDraggingOperation, "core:window:allow-start-dragging"},
+    {kNotificationPermissionOperation, "notification:default"},
+    {kNotifyOperation, "notification:default"},
 };
 
 // The grant a host operation needs, or empty for a name that is not a host operation.

@@ -90,7 +90,7 @@ Result<CloudSecretDelete> CloudSecretDelete::read(const ArgReader& args) {
 
 Result<MailSaveAccount> MailSaveAccount::read(const ArgReader& args) {
   MailSaveAccount c;
-  QUORVEL_READ(c.account, args.required("account", mail_account_from_arg));
+  QUORVEL_READ(c.account, args.required("account", mail_account_from_any_value));
   QUORVEL_READ(c.password, args.optional("password", string_from_value));
   return c;
 }
@@ -117,8 +117,8 @@ Result<MailMessages> MailMessages::read(const ArgReader& args) {
   return c;
 }
 
-Result<MailMessage> MailMessage::read(const ArgReader& args) {
-  MailMessage c;
+Result<GetMailMessage> GetMailMessage::read(const ArgReader& args) {
+  GetMailMessage c;
   QUORVEL_READ(c.id, args.required("id", string_from_value));
   QUORVEL_READ(c.messageId, args.optional("messageId", string_from_value));
   return c;

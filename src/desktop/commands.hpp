@@ -157,7 +157,7 @@ struct MailOpenOriginal {
   static Result<MailOpenOriginal> read(const ArgReader& args);
 };
 
-using MailStats = NoArgs<"mail_stats", Runs::Task>;
+using GetMailStats = NoArgs<"mail_stats", Runs::Task>;
 using MailFolders = NoArgs<"mail_folders", Runs::Task>;
 
 struct MailMessages {
@@ -171,12 +171,12 @@ struct MailMessages {
   static Result<MailMessages> read(const ArgReader& args);
 };
 
-struct MailMessage {
+struct GetMailMessage {
   static constexpr std::string_view command_name = "mail_message";
   static constexpr Runs runs = Runs::Task;
   std::string id;
   std::optional<std::string> messageId;
-  static Result<MailMessage> read(const ArgReader& args);
+  static Result<GetMailMessage> read(const ArgReader& args);
 };
 
 using MailExportEvents = NoArgs<"mail_export_events", Runs::Task>;
@@ -199,7 +199,7 @@ using All = List<UpdateReminders, SnoozeAlarm, DismissAlarm, StopAlarmPreview, P
                  ShowMain, ShowWidget, ShowLogin, SetWidgetCollapsed, ShowQuickadd, HideQuickadd, ShowDetail,
                  HideDetail, HideLogin, SetSessionActive, CloudSecretGet, CloudSecretSet, CloudSecretDelete,
                  MailAccounts, MailSyncNow, MailIsSyncing, MailSaveAccount, MailRemoveAccount, MailOpenOriginal,
-                 MailStats, MailFolders, MailMessages, MailMessage, MailExportEvents, CloudSetEvents,
+                 GetMailStats, MailFolders, MailMessages, GetMailMessage, MailExportEvents, CloudSetEvents,
                  MailImportOutlook, DragWidgetTab, SnapWidget>;
 
 }  // namespace cmd

@@ -11,9 +11,18 @@
 
 namespace quorvel::desktop {
 
+namespace {
+
+// The ids of the tray menu's items.
+constexpr const char* kTrayShow = "show";
+constexpr const char* kTrayWidget = "widget";
+constexpr const char* kTrayQuit = "quit";
+
+}  // namespace
+
 platform::TraySpec tray_spec(App& app) {
   platform::TraySpec spec;
-  spec.menu = {{"show", "Mostrar", true}, {"widget", "Mostrar widget", true}, {"quit", "Salir", true}};
+  spec.menu = {{kTrayShow, "Mostrar", true}, {kTrayWidget, "Mostrar widget", true}, {kTrayQuit, "Salir", true}};
   spec.menu_on_left_click = false;
   spec.on_menu = [&app](const std::string& id) { handle_tray_menu(app, id); };
   spec.on_icon = [&app](const platform::TrayIconEvent& event) { handle_tray_icon(app, event); };
@@ -21,11 +30,11 @@ platform::TraySpec tray_spec(App& app) {
 }
 
 void handle_tray_menu(App& app, const std::string& item_id) {
-  if (item_id == "widget") {
+  if (item_id == kTrayWidget) {
     show_widget_window(app);
-  } else if (item_id == "show") {
+  } else if (item_id == kTrayShow) {
     show_main_window(app);
-  } else if (item_id == "quit") {
+  } else if (item_id == kTrayQuit) {
     app.platform.exit(0);
   }
 }

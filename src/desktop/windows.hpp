@@ -1,17 +1,17 @@
 #pragma once
 // The labels of the six windows and the sizes the shell gives them.
+#include "config/window_labels.hpp"
 #include "platform/platform.hpp"
 
 namespace quorvel::desktop::windows {
 
-inline constexpr const char* kMain = "main";
-inline constexpr const char* kWidget = "widget";
-inline constexpr const char* kQuickadd = "quickadd";
-inline constexpr const char* kAlarm = "alarm";
-inline constexpr const char* kDetail = "detail";
-inline constexpr const char* kLogin = "login";
-
-inline constexpr const char* kAll[] = {kMain, kWidget, kQuickadd, kAlarm, kDetail, kLogin};
+using config::window_labels::kAlarm;
+using config::window_labels::kAll;
+using config::window_labels::kDetail;
+using config::window_labels::kLogin;
+using config::window_labels::kMain;
+using config::window_labels::kQuickadd;
+using config::window_labels::kWidget;
 
 // The expanded widget, in logical pixels.
 inline constexpr platform::LogicalSize kExpandedWidgetSize{300, 500};

@@ -5,6 +5,7 @@
 
 #include "host/line_reader.hpp"
 
+#include "desktop/windows.hpp"
 #include "records/json.hpp"
 
 namespace quorvel::host {
@@ -74,7 +75,7 @@ void Host::handle_line(const std::string& raw, const std::function<void()>& answ
   platform::CommandArgs args;
   args.json = args_view.empty() ? "{}" : std::string(args_view);
   const bool deferred = deferred_.count(name) > 0;
-  fake_.call("main", name, std::move(args), [this, name, deferred, answered](platform::Reply reply) {
+  fake_.call(desktop::windows::kMain, name, std::move(args), [this, name, deferred, answered](platform::Reply reply) {
     std::string text = reply.ok ? "ok " + reply.body : "err " + json_quoted(reply.body);
     print(deferred ? "done " + name + " " + text : text);
     if (!deferred) answered();

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "config/app_config.hpp"
 #include "desktop/backend/backend.hpp"
 #include "desktop/startup.hpp"
 #include "desktop/windows.hpp"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!data) data = platform::xdg_app_data_dir("com.halvik.quorvel");
+  if (!data) data = platform::xdg_app_data_dir(std::string(config::kIdentifier));
 
   auto fake = std::make_unique<platform::fake::FakePlatform>();
   fake->set_data_dir(data);

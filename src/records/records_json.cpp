@@ -19,6 +19,19 @@ Result<T> from_value(const json::Value& v) {
   return out;
 }
 
+// A record in one shape only: its object form, or its positional (array) form.
+template <typename T>
+Result<T> from_shape(const json::Value& v, bool shape_matches) {
+  if (!shape_matches) return make_error("invalid type: " + json::describe(v) + ", expected " + internal::expected_word<T>());
+  return from_value<T>(v);
+}
+
+template <typename T>
+Result<T> from_object(const json::Value& v) { return from_shape<T>(v, v.is_object()); }
+
+template <typename T>
+Result<T> from_array(const json::Value& v) { return from_shape<T>(v, v.is_array()); }
+
 template <typename T>
 Result<T> from_text(std::string_view text) {
   std::string error;
@@ -51,8 +64,8 @@ Result<std::vector<std::string>> string_list_from_json(std::string_view text) {
 
 // ---- RecurrenceDto
 
-Result<RecurrenceDto> recurrence_from_value(const json::Value& v) { return from_value<RecurrenceDto>(v); }
-Result<RecurrenceDto> recurrence_from_value_array(const json::Value& v) { return from_value<RecurrenceDto>(v); }
+Result<RecurrenceDto> recurrence_from_value(const json::Value& v) { return from_object<RecurrenceDto>(v); }
+Result<RecurrenceDto> recurrence_from_value_array(const json::Value& v) { return from_array<RecurrenceDto>(v); }
 Result<RecurrenceDto> recurrence_from_any_value(const json::Value& v) { return from_value<RecurrenceDto>(v); }
 Result<std::optional<RecurrenceDto>> optional_recurrence_from_value(const json::Value& v) {
   return from_value<std::optional<RecurrenceDto>>(v);
@@ -73,8 +86,8 @@ void exdates_field_to_json(std::string& out, const std::vector<std::string>& exd
 
 // ---- TaskDto, SettingsDto
 
-Result<TaskDto> task_dto_from_value(const json::Value& v) { return from_value<TaskDto>(v); }
-Result<TaskDto> task_dto_from_value_array(const json::Value& v) { return from_value<TaskDto>(v); }
+Result<TaskDto> task_dto_from_value(const json::Value& v) { return from_object<TaskDto>(v); }
+Result<TaskDto> task_dto_from_value_array(const json::Value& v) { return from_array<TaskDto>(v); }
 Result<std::vector<TaskDto>> task_list_from_value(const json::Value& v) {
   return from_value<std::vector<TaskDto>>(v);
 }
@@ -82,13 +95,13 @@ Result<std::vector<TaskDto>> task_list_from_json(std::string_view text) {
   return from_text<std::vector<TaskDto>>(text);
 }
 
-Result<SettingsDto> settings_from_value(const json::Value& v) { return from_value<SettingsDto>(v); }
-Result<SettingsDto> settings_from_value_array(const json::Value& v) { return from_value<SettingsDto>(v); }
+Result<SettingsDto> settings_from_value(const json::Value& v) { return from_object<SettingsDto>(v); }
+Result<SettingsDto> settings_from_value_array(const json::Value& v) { return from_array<SettingsDto>(v); }
 Result<SettingsDto> settings_from_arg(const json::Value& v) { return from_value<SettingsDto>(v); }
 
 // ---- MeetingDto
 
-Result<MeetingDto> meeting_from_value(const json::Value& v) { return from_value<MeetingDto>(v); }
+Result<MeetingDto> meeting_from_any_value(const json::Value& v) { return from_value<MeetingDto>(v); }
 Result<MeetingDto> meeting_from_json(std::string_view text) { return from_text<MeetingDto>(text); }
 Result<std::vector<MeetingDto>> meeting_list_from_json(std::string_view text) {
   return from_text<std::vector<MeetingDto>>(text);
@@ -104,8 +117,8 @@ Result<MailEvent> mail_event_from_json(std::string_view text) { return from_text
 void mail_event_to_json(std::string& out, const MailEvent& e) { write_value(out, e); }
 std::string mail_event_to_json(const MailEvent& e) { return to_json(e); }
 
-Result<CloudEvent> cloud_event_from_value(const json::Value& v) { return from_value<CloudEvent>(v); }
-Result<CloudEvent> cloud_event_from_value_array(const json::Value& v) { return from_value<CloudEvent>(v); }
+Result<CloudEvent> cloud_event_from_value(const json::Value& v) { return from_object<CloudEvent>(v); }
+Result<CloudEvent> cloud_event_from_value_array(const json::Value& v) { return from_array<CloudEvent>(v); }
 Result<std::vector<CloudEvent>> cloud_event_list_from_value(const json::Value& v) {
   return from_value<std::vector<CloudEvent>>(v);
 }
@@ -121,9 +134,9 @@ Result<Legacy> legacy_store_from_json(std::string_view text) { return from_text<
 
 // ---- MailAccount
 
-Result<MailAccount> mail_account_from_value(const json::Value& v) { return from_value<MailAccount>(v); }
-Result<MailAccount> mail_account_from_value_array(const json::Value& v) { return from_value<MailAccount>(v); }
-Result<MailAccount> mail_account_from_arg(const json::Value& v) { return from_value<MailAccount>(v); }
+Result<MailAccount> mail_account_from_value(const json::Value& v) { return from_object<MailAccount>(v); }
+Result<MailAccount> mail_account_from_value_array(const json::Value& v) { return from_array<MailAccount>(v); }
+Result<MailAccount> mail_account_from_any_value(const json::Value& v) { return from_value<MailAccount>(v); }
 Result<MailAccount> mail_account_from_json(std::string_view text) { return from_text<MailAccount>(text); }
 Result<std::vector<MailAccount>> mail_account_list_from_json(std::string_view text) {
   return from_text<std::vector<MailAccount>>(text);

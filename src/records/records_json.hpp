@@ -1,7 +1,9 @@
 #pragma once
 // The JSON forms of every record.
 //
-// Value readers (*_from_value) read a parsed json::Value; their errors carry no position.
+// Value readers read a parsed json::Value; their errors carry no position. A record's *_from_value
+// reads its object form and *_from_value_array its positional (array) form, each refusing the other
+// shape; *_from_any_value (and settings_from_arg) read either.
 // Text readers (*_from_json) read JSON text directly; the whole text must be that one value (with
 // whitespace around it) and their errors end with " at line {line} column {column}".
 // Writers (*_to_json) append compact JSON to a buffer; the forms returning std::string are shorthands.
@@ -65,7 +67,7 @@ Result<SettingsDto> settings_from_arg(const json::Value& v);
 
 // ---- MeetingDto -----------------------------------------------------------------------------
 
-Result<MeetingDto> meeting_from_value(const json::Value& v);  // an object or an array
+Result<MeetingDto> meeting_from_any_value(const json::Value& v);  // an object or an array
 Result<MeetingDto> meeting_from_json(std::string_view text);
 // imported-meetings.json and the Outlook meeting export's output.
 Result<std::vector<MeetingDto>> meeting_list_from_json(std::string_view text);
@@ -103,7 +105,7 @@ Result<MailAccount> mail_account_from_value(const json::Value& object);
 Result<MailAccount> mail_account_from_value_array(const json::Value& array);
 // An object or an array; anything else fails with "... expected struct MailAccount". The argument
 // `account` of mail_save_account.
-Result<MailAccount> mail_account_from_arg(const json::Value& v);
+Result<MailAccount> mail_account_from_any_value(const json::Value& v);
 Result<MailAccount> mail_account_from_json(std::string_view text);
 // mail-accounts.json.
 Result<std::vector<MailAccount>> mail_account_list_from_json(std::string_view text);

@@ -1,11 +1,16 @@
 #include "desktop/meetings/drop_folder.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "desktop/app.hpp"
 #include "datetime/date_time.hpp"
@@ -153,6 +158,49 @@ TEST_F(DropFolder, AFileWhoseListCannotBeWrittenIsImportedOnce) {
   EXPECT_EQ(imported_ids(), (std::vector<std::string>{"ics:a|2024-05-11T09:00", "ics:b|2024-05-12T09:00"}));
   EXPECT_EQ(slurp(list_file()), meeting_list_to_json(imported()));
   EXPECT_EQ(refreshes_, 2);
+}
+
+// The list's temporary file is made a FIFO holding more than a pipe takes, so the pass stays inside
+// its write until the test reads the other end; meanwhile the reminder state must be free.
+TEST_F(DropFolder, TheListIsWrittenWithTheStateUnlocked) {
+  std::vector<MeetingDto> many;
+  for (int i = 0; i < 10000; ++i) many.push_back({"m" + std::to_string(i), std::string(100, 's'), "2024-06-01T10:00"});
+  app_.reminder.with([&](desktop::ReminderState& s) { s.imported_meetings = many; });
+  drop("a.ics", event_text("a", "20240511T090000"));
+  const fs::path tmp = list_file().string() + ".tmp";
+  ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0);
+
+  std::thread pass([&] {
+    import_ics_folder(app_, memory_);
+    // A pass that never opened the FIFO still lets the test's open below return.
+    if (const int fd = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) ::close(fd);
+  });
+  const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);  // returns once the pass opened it to write
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool locked = false;
+  std::thread other([&] {
+    app_.reminder.with([](desktop::ReminderState&) {});
+    std::lock_guard guard(m);
+    locked = true;
+    cv.notify_all();
+  });
+  bool free_while_writing = false;
+  {
+    // Only a failure waits out this deadline; then draining the pipe below ends the pass.
+    std::unique_lock lock(m);
+    free_while_writing = cv.wait_for(lock, std::chrono::seconds{30}, [&] { return locked; });
+  }
+  std::size_t carried = 0;
+  char chunk[65536];
+  for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;) carried += static_cast<std::size_t>(n);
+  if (fd >= 0) ::close(fd);
+  pass.join();
+  other.join();
+
+  EXPECT_GT(carried, std::size_t{1} << 20) << "the pass was inside its write while the state was tried";
+  EXPECT_TRUE(free_while_writing);
 }
 
 // Entries that are not plain files are never opened: a FIFO would block the pass for good, a link

@@ -58,11 +58,11 @@ TEST(CommandArgs, ARepeatedKeyInTheArgumentTextKeepsTheLastValue) {
       R"({"account":{"id":"first","email":"e","host":"h","port":993,"username":"u","id":"second"}})");
   ASSERT_TRUE(parsed);
   CommandArgs args("mail_save_account", *parsed);
-  auto account = args.required("account", mail_account_from_arg);
+  auto account = args.required("account", mail_account_from_any_value);
   ASSERT_TRUE(account) << account.error();
   EXPECT_EQ(account->id, "second");
-  EXPECT_EQ(args.required("account", mail_account_from_arg).ok(), true);
-  EXPECT_EQ(CommandArgs("mail_save_account", *json::parse(R"({"account":7})")).required("account", mail_account_from_arg).error(),
+  EXPECT_EQ(args.required("account", mail_account_from_any_value).ok(), true);
+  EXPECT_EQ(CommandArgs("mail_save_account", *json::parse(R"({"account":7})")).required("account", mail_account_from_any_value).error(),
             "invalid args `account` for command `mail_save_account`: invalid type: integer `7`, expected struct MailAccount");
 }
 

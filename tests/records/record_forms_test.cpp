@@ -2,6 +2,7 @@
 // list and file readers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "records/json.hpp"
@@ -60,6 +61,48 @@ TEST(PositionalForm, ValueFormLengths) {
   EXPECT_EQ(event->startUtc, "");
   EXPECT_FALSE(event->recurrence.has_value());
   EXPECT_FALSE(event->cancelled || event->declined);
+}
+
+TEST(ValueReaders, EachReadsTheShapeItIsNamedFor) {
+  using Reader = std::function<std::string(const json::Value&)>;
+  const auto of = [](auto read) -> Reader { return [read](const json::Value& v) { return message(read(v)); }; };
+  struct Case {
+    const char* reader;
+    Reader read;
+    std::string from_object;  // the answer for {}
+    std::string from_array;   // the answer for []
+  };
+  const Case cases[] = {
+      {"recurrence_from_value", of(recurrence_from_value), "ok", "invalid type: sequence, expected struct RecurrenceDto"},
+      {"recurrence_from_value_array", of(recurrence_from_value_array), "invalid type: map, expected struct RecurrenceDto",
+       "ok"},
+      {"recurrence_from_any_value", of(recurrence_from_any_value), "ok", "ok"},
+      {"task_dto_from_value", of(task_dto_from_value), "missing field `id`",
+       "invalid type: sequence, expected struct TaskDto"},
+      {"task_dto_from_value_array", of(task_dto_from_value_array), "invalid type: map, expected struct TaskDto",
+       "invalid length 0, expected struct TaskDto with 12 elements"},
+      {"settings_from_value", of(settings_from_value), "ok", "invalid type: sequence, expected struct SettingsDto"},
+      {"settings_from_value_array", of(settings_from_value_array), "invalid type: map, expected struct SettingsDto",
+       "ok"},
+      {"settings_from_arg", of(settings_from_arg), "ok", "ok"},
+      {"meeting_from_any_value", of(meeting_from_any_value), "missing field `id`",
+       "invalid length 0, expected struct MeetingDto with 7 elements"},
+      {"cloud_event_from_value", of(cloud_event_from_value), "missing field `uid`",
+       "invalid type: sequence, expected struct CloudEvent"},
+      {"cloud_event_from_value_array", of(cloud_event_from_value_array), "invalid type: map, expected struct CloudEvent",
+       "invalid length 0, expected struct CloudEvent with 14 elements"},
+      {"mail_account_from_value", of(mail_account_from_value), "missing field `id`",
+       "invalid type: sequence, expected struct MailAccount"},
+      {"mail_account_from_value_array", of(mail_account_from_value_array),
+       "invalid type: map, expected struct MailAccount", "invalid length 0, expected struct MailAccount with 11 elements"},
+      {"mail_account_from_any_value", of(mail_account_from_any_value), "missing field `id`",
+       "invalid length 0, expected struct MailAccount with 11 elements"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader);
+    EXPECT_EQ(c.read(*json::parse("{}")), c.from_object);
+    EXPECT_EQ(c.read(*json::parse("[]")), c.from_array);
+  }
 }
 
 TEST(PositionalForm, TextFormLengthsAndTrailingElements) {
@@ -123,7 +166,7 @@ TEST(TextForm, KeysMatchAfterEscapesAndUnknownMembersAreSkipped) {
 TEST(Duplicates, TextRejectsArgumentValueKeepsTheLast) {
   const std::string text = R"({"id":"a","subject":"s","start":"t","id":"b"})";
   EXPECT_EQ(message(meeting_from_json(text)), "duplicate field `id` at line 1 column 40");
-  auto from_args = meeting_from_value(*json::parse(text));
+  auto from_args = meeting_from_any_value(*json::parse(text));
   ASSERT_TRUE(from_args);
   EXPECT_EQ(from_args->id, "b");
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "config/app_config.hpp"
 #include "platform/gtk/app_plan.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
@@ -19,8 +20,6 @@
 
 namespace quorvel::platform::gtk {
 namespace {
-
-constexpr const char* kIdentifier = "com.halvik.quorvel";
 
 // Makes the data folder (0700) before the web profile goes inside it.
 void ensure_private_dir(const std::filesystem::path& dir) {
@@ -356,7 +355,7 @@ class GtkPlatform final : public Platform {
 
   bool notifications_ = false;
   bool intercept_links_ = false;
-  std::string identifier_ = kIdentifier;
+  std::string identifier_{config::kIdentifier};
   CommandHandler handler_;
   std::function<Result<void>()> setup_hook_;
   std::vector<WindowEventListener> listeners_;

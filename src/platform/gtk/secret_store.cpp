@@ -2,6 +2,9 @@
 
 #include <libsecret/secret.h>
 
+#include <string>
+
+#include "config/app_config.hpp"
 #include "platform/credential_errors.hpp"
 
 namespace quorvel::platform::gtk {
@@ -9,8 +12,9 @@ namespace {
 
 // Entries are identified by the pair (service, user) alone, whoever stored them.
 const SecretSchema* schema() {
+  static const std::string kName = std::string(config::kIdentifier) + ".Credential";
   static const SecretSchema kSchema = {
-      "com.halvik.quorvel.Credential",
+      kName.c_str(),
       SECRET_SCHEMA_DONT_MATCH_NAME,
       {
           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},

@@ -1,11 +1,12 @@
 #include "platform/gtk/web_rules.hpp"
 
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include "config/capability.hpp"
 
 namespace quorvel::platform::gtk {
 namespace {
@@ -77,8 +78,9 @@ std::string label_script(std::string_view label) {
 std::string notification_script() {
   return R"js((function () {
   const post = (args) => {
-    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel;
-    if (handler) handler.postMessage({cmd: "plugin:notify", args}).catch(() => {});
+    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.)js" +
+         std::string(kBridgeHandler) + R"js(;
+    if (handler) handler.postMessage({cmd: )js" + js_string(config::kNotifyOperation) + R"js(, args}).catch(() => {});
   };
   class Notification extends EventTarget {
     constructor(title, options = {}) {

@@ -22,13 +22,6 @@ struct WebWindows::Window {
 
 namespace {
 
-constexpr std::string_view kEmit = "plugin:emit";
-constexpr std::string_view kSetSize = "plugin:set_size";
-constexpr std::string_view kStartDragging = "plugin:start_dragging";
-constexpr std::string_view kNotificationPermission = "plugin:notification_permission";
-constexpr std::string_view kNotify = "plugin:notify";
-
-
 std::string owned_text(char* text) {
   std::string out = text != nullptr ? text : "";
   g_free(text);
@@ -184,7 +177,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   }
   JSCValue* args = property(message, "args");
 
-  if (cmd == kEmit) {
+  if (cmd == config::kEmitOperation) {
     std::string name = string_property(args, "event");
     JSCValue* payload = property(args, "payload");
     std::string payload_json = to_json(payload);
@@ -195,7 +188,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
       owner.emit(name, payload_json);
       reply_now(reply, message, "null");
     }
-  } else if (cmd == kSetSize) {
+  } else if (cmd == config::kSetSizeOperation) {
     auto width = number_property(args, "width");
     auto height = number_property(args, "height");
     if (!width || !height || *width < 0 || *height < 0) {
@@ -204,13 +197,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
       owner.set_size(w.spec.label, *width, *height);
       reply_now(reply, message, "null");
     }
-  } else if (cmd == kStartDragging) {
+  } else if (cmd == config::kStartDraggingOperation) {
     start_dragging(w);
     reply_now(reply, message, "null");
-  } else if (cmd == kNotify) {
+  } else if (cmd == config::kNotifyOperation) {
     if (owner.notifications_enabled()) owner.hooks().on_notification(string_property(args, "title"), string_property(args, "body"));
     reply_now(reply, message, "null");
-  } else if (cmd == kNotificationPermission) {
+  } else if (cmd == config::kNotificationPermissionOperation) {
     bool granted = w.owner->notifications_enabled();
     reply_now(reply, message, granted ? "\"granted\"" : "\"denied\"");
   } else {
