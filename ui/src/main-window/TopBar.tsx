@@ -3,15 +3,7 @@ import type { NotificationItem } from "../model/calendar";
 import type { TaskItem } from "../model/records";
 import type { CloudStatus } from "./cloud/useCloudSession";
 import { NotificationPanel } from "./NotificationPanel";
-
-const STATUS_LABELS: Record<CloudStatus, string> = {
-  "signed-out": "Sin cuenta",
-  connecting: "Conectando…",
-  syncing: "Sincronizando…",
-  synced: "Sincronizado",
-  offline: "Sin conexión (los cambios quedan pendientes)",
-  expired: "Sesión expirada",
-};
+import { STATUS_TEXT } from "../cloud/cloudSync";
 
 interface Props {
   eyebrow: string;
@@ -51,7 +43,7 @@ export function TopBar(props: Props) {
         <button type="button" className="icon-button" title={props.darkMode ? "Modo claro" : "Modo oscuro"} onClick={props.onToggleTheme}>
           {props.darkMode ? <Sun size={18} /> : <Moon size={18} />}
         </button>
-        <button type="button" className={`icon-button cloud-indicator ${props.cloudStatus}`} title={`Nube: ${STATUS_LABELS[props.cloudStatus]}`} onClick={props.onOpenSettings}>
+        <button type="button" className={`icon-button cloud-indicator ${props.cloudStatus}`} title={`Nube: ${STATUS_TEXT[props.cloudStatus]}`} onClick={props.onOpenSettings}>
           {offline ? <CloudOff size={18} /> : <Cloud size={18} />}
         </button>
         <button type="button" className="icon-button" title="Correo" onClick={props.onOpenMail}>
