@@ -32,6 +32,8 @@ struct ShellSteps {
   std::function<std::string(App&, const std::string& label)> nearest_edge;
   // Moves the window to the top right of its work area.
   std::function<void(App&, const std::string& label)> place_top_right;
+  // Starts one mail synchronisation run in the background (when a user signs in).
+  std::function<void(App&)> start_mail_sync;
 };
 
 class App {

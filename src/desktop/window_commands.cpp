@@ -61,11 +61,16 @@ void emit_detail_show_thread(App& app, const json::Value& item) {
 }
 
 void set_session_active(App& app, bool active) {
-  app.reminder.with([active](ReminderState& s) {
+  const bool was_active = app.reminder.with([active](ReminderState& s) {
+    const bool was = s.session_active;
     s.session_active = active;
     if (!active) s.widget_mode = false;
+    return was;
   });
-  if (active) return;
+  if (active) {
+    if (!was_active && app.steps.start_mail_sync) app.steps.start_mail_sync(app);
+    return;
+  }
   auto& p = app.platform;
   for (const char* label : {windows::kWidget, windows::kQuickadd, windows::kDetail, windows::kAlarm}) p.hide(label);
   reminders::stop_sound();

@@ -1,5 +1,6 @@
 #include "host/desktop_controls.hpp"
 #include "host/host.hpp"
+#include "host/mail_controls.hpp"
 #include "host/reminder_controls.hpp"
 
 namespace quorvel::host {
@@ -10,6 +11,7 @@ void install_host_controls(Host& host) {
   host.add_deferred_command("snap_widget");
   install_reminder_controls(host);
   install_desktop_controls(host);
+  install_mail_controls(host);
 }
 
 }  // namespace quorvel::host

@@ -46,7 +46,13 @@ void install_reminder_controls(Host& host) {
   host.add_control("session", [](Host& h, std::string_view rest) -> Result<void> {
     const auto word = trim_blanks(rest);
     if (word != "on" && word != "off") return make_error("expected on or off");
-    h.app().reminder.with([&](desktop::ReminderState& s) { s.session_active = word == "on"; });
+    const bool was = h.app().reminder.with([&](desktop::ReminderState& s) {
+      const bool before = s.session_active;
+      s.session_active = word == "on";
+      return before;
+    });
+    // Signing in starts a mail run, as the page's set_session_active does.
+    if (word == "on" && !was && h.app().steps.start_mail_sync) h.app().steps.start_mail_sync(h.app());
     return {};
   });
   // One pass of the reminder loop; what it does is printed as it happens.

@@ -119,6 +119,18 @@ class DovecotServer {
     std::ofstream(file, std::ios::binary) << message;
     return run_program({"bash", kServerScript, "save", dir_.path().string(), user, folder}, file.string()) == 0;
   }
+  // What a doveadm command printed.
+  std::string doveadm_output(const std::vector<std::string>& args) {
+    std::string command = "bash " + kServerScript + " doveadm " + dir_.path().string();
+    for (const auto& a : args) command += " '" + a + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+      ::pclose(pipe);
+    }
+    return out;
+  }
   bool doveadm(std::vector<std::string> args) {
     args.insert(args.begin(), {"bash", kServerScript, "doveadm", dir_.path().string()});
     return run_program(args) == 0;

@@ -96,6 +96,24 @@ class HostProcess {
     return out;
   }
 
+  // For a line whose answer comes at once while it starts a mail run in the background: the lines up
+  // to both the answer and the run's end (its "mail:updated" and the meeting list sent after it), in
+  // whatever order they come.
+  std::vector<std::string> settle(const std::string& line) {
+    send(line);
+    std::vector<std::string> out;
+    bool answered = false, updated = false, ended = false;
+    while (!(answered && ended)) {
+      auto next = read_line();
+      if (!next) break;
+      out.push_back(*next);
+      answered = answered || next->starts_with("ok") || next->starts_with("err");
+      if (updated && next->starts_with("event meetings:update")) ended = true;
+      updated = updated || next->starts_with("event mail:updated");
+    }
+    return out;
+  }
+
   // The exit code once the process has ended.
   std::optional<int> wait_exit() {
     int status = 0;

@@ -18,14 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 using host::test::HostProcess;
 
+// Disabled, so that the runs a save starts leave lastSync and lastError alone.
 std::string account_json(const std::string& id, const std::string& host, std::uint16_t port, const std::string& user,
                          const std::string& extra = "") {
   return R"({"id":")" + id + R"(","email":" alice@example.com\t","host":" )" + host + R"( ","port":)" +
-         std::to_string(port) + R"(,"username":")" + user + R"(")" + extra + "}";
+         std::to_string(port) + R"(,"username":")" + user + R"(","enabled":false)" + extra + "}";
 }
 
 std::string stored_json(const std::string& id, const std::string& host, std::uint16_t port, const std::string& user,
-                        const std::string& category = "", bool enabled = true) {
+                        const std::string& category = "", bool enabled = false) {
   return R"({"id":")" + id + R"(","email":"alice@example.com","host":")" + host + R"(","port":)" +
          std::to_string(port) + R"(,"username":")" + user + R"(","category":")" + category + R"(","enabled":)" +
          (enabled ? "true" : "false") + R"(,"lastSync":0,"lastError":"","uidValidity":0,"lastUid":0})";
@@ -33,6 +34,14 @@ std::string stored_json(const std::string& id, const std::string& host, std::uin
 
 std::string save_line(const std::string& account, const std::string& password = "null") {
   return "mail_save_account {\"account\":" + account + ",\"password\":" + password + "}";
+}
+
+// The answer among the lines of `settle`.
+std::string answer_of(const std::vector<std::string>& lines) {
+  for (const auto& l : lines) {
+    if (l.starts_with("ok") || l.starts_with("err")) return l;
+  }
+  return "<no answer>";
 }
 
 bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -78,28 +87,26 @@ TEST_F(AccountsThroughTheHost, SavedListedEditedAndRemoved) {
     EXPECT_EQ(host.ask("mail_accounts"), "ok []");
 
     const std::string stored = stored_json("acc-1", "localhost", port(), "alice");
-    auto saved = host.exchange(save_line(account_json("acc-1", "localhost", port(), "alice"), "\"alice-secret\""));
-    EXPECT_EQ(saved.back(), "ok " + stored);
+    auto saved = host.settle(save_line(account_json("acc-1", "localhost", port(), "alice"), "\"alice-secret\""));
+    EXPECT_EQ(answer_of(saved), "ok " + stored);
     EXPECT_TRUE(any_starts_with(saved, "event meetings:update "));
     EXPECT_EQ(host.ask("mail_accounts"), "ok [" + stored + "]");
     EXPECT_EQ(host.ask("mail_is_syncing"), "ok false");
-    EXPECT_EQ(host.ask("mail_sync_now"), "ok [" + stored + "]");
+    EXPECT_EQ(answer_of(host.settle("mail_sync_now")), "ok [" + stored + "]");
 
-    // Category and enabled alone: saved without a connection (the closed-off password is not needed).
-    const std::string edited = stored_json("acc-1", "localhost", port(), "alice", "trabajo", false);
-    EXPECT_EQ(host.exchange(save_line(account_json("acc-1", "localhost", port(), "alice",
-                                                    R"(,"category":"trabajo","enabled":false)")))
-                  .back(),
+    // The category alone: saved without a connection.
+    const std::string edited = stored_json("acc-1", "localhost", port(), "alice", "trabajo");
+    EXPECT_EQ(answer_of(host.settle(save_line(account_json("acc-1", "localhost", port(), "alice",
+                                                            R"(,"category":"trabajo")")))),
               "ok " + edited);
 
     // A changed host is tested with the stored password: 127.0.0.1 is the same server.
     const std::string moved = stored_json("acc-1", "127.0.0.1", port(), "alice");
-    EXPECT_EQ(host.exchange(save_line(account_json("acc-1", "127.0.0.1", port(), "alice"))).back(), "ok " + moved);
+    EXPECT_EQ(answer_of(host.settle(save_line(account_json("acc-1", "127.0.0.1", port(), "alice")))), "ok " + moved);
 
     // A second account of the same server with its own password.
-    EXPECT_TRUE(host.exchange(save_line(account_json("acc-2", "localhost", port(), "bob"),
-                                        R"("b\"o\\b-secret")"))
-                    .back()
+    EXPECT_TRUE(answer_of(host.settle(save_line(account_json("acc-2", "localhost", port(), "bob"),
+                                                R"("b\"o\\b-secret")")))
                     .starts_with("ok "));
 
     auto removed = host.exchange("mail_remove_account {\"id\":\"acc-2\"}");

@@ -1,8 +1,189 @@
 #include "desktop/mail/sync.hpp"
 
-namespace quorvel::mail_shell {
+#include <cstdio>
 
-// The synchronisation run itself is not part of the back end yet: starting one does nothing.
-void spawn_sync(desktop::App&) {}
+#include "desktop/events.hpp"
+#include "desktop/reminders/meetings_service.hpp"
+#include "mail/accounts_file.hpp"
+#include "mail/data_folder.hpp"
+#include "mail/folder_names.hpp"
+#include "mail/imap/session.hpp"
+#include "mail/passwords.hpp"
+#include "mail/store/mail_db.hpp"
+#include "mail/sync/folder_sync.hpp"
+#include "records/records_json.hpp"
+
+namespace quorvel::mail_shell {
+namespace {
+
+using desktop::App;
+
+// Clears the syncing flag on every way out of a run.
+class SyncingFlag {
+ public:
+  explicit SyncingFlag(App& app) : app_(app) {}
+  ~SyncingFlag() {
+    app_.mail.with([](mail::MailState& s) { s.syncing = false; });
+  }
+  SyncingFlag(const SyncingFlag&) = delete;
+  SyncingFlag& operator=(const SyncingFlag&) = delete;
+
+ private:
+  App& app_;
+};
+
+std::string local_minutes(App& app) {
+  const auto now = std::chrono::floor<std::chrono::minutes>(app.platform.local_now());
+  const auto day = std::chrono::floor<std::chrono::days>(now);
+  const std::chrono::year_month_day ymd{day};
+  const std::chrono::hh_mm_ss hms{now - day};
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(hms.hours().count()),
+                static_cast<int>(hms.minutes().count()));
+  return buffer;
+}
+
+bool account_present(App& app, const std::string& id) {
+  return app.mail.with([&](mail::MailState& s) {
+    for (const auto& a : s.accounts) {
+      if (a.id == id) return true;
+    }
+    return false;
+  });
+}
+
+struct PassResult {
+  bool ok = false;
+  std::string error;
+  std::vector<mail::MeetingNotice> notices;
+};
+
+PassResult account_pass(App& app, sqlite::Connection& db, const MailAccount& account,
+                        const mail::imap::Timeouts& timeouts) {
+  auto password = mail::get_password(app.platform, account.id);
+  if (!password) return {false, password.error(), {}};
+  auto session = mail::imap_connect(account, *password, timeouts);
+  if (!session) return {false, session.error(), {}};
+  auto listed = (*session)->list();
+  if (!listed) return {false, "No se pudieron listar las carpetas (" + listed.failure().cause + ")", {}};
+
+  mail::SyncContext context;
+  context.account = account;
+  context.db = &db;
+  context.data = mail::data_folder(app.platform);
+  context.local_now = [&app] { return local_minutes(app); };
+  context.progress = [&app](const MailProgress& p) {
+    desktop::events::emit(app.platform, desktop::events::kMailProgress, mail_progress_to_json(p));
+  };
+  context.account_present = [&app, id = account.id] { return account_present(app, id); };
+
+  std::vector<std::string> errors;
+  for (const auto& folder : mail::folders_to_sync(*listed)) {
+    auto synced = mail::sync_folder(context, *session, folder);
+    if (synced) continue;
+    (void)db.exec("ROLLBACK");
+    const std::string& text = synced.error();
+    if (text.find("Lectura IMAP") != std::string::npos || text.find("Búsqueda IMAP") != std::string::npos) {
+      return {false, text, {}};
+    }
+    errors.push_back(text);
+  }
+  (void)(*session)->logout();
+  if (!errors.empty()) {
+    std::string joined;
+    for (const auto& e : errors) joined += (joined.empty() ? "" : " · ") + e;
+    return {false, joined, {}};
+  }
+  return {true, {}, std::move(context.notices)};
+}
+
+}  // namespace
+
+std::vector<MailAccount> clone_enabled_accounts(const std::vector<MailAccount>& accounts) {
+  std::vector<MailAccount> out;
+  for (const auto& a : accounts) {
+    if (a.enabled) out.push_back(a);
+  }
+  return out;
+}
+
+platform::Notification meeting_notification(const mail::MeetingNotice& notice) {
+  std::string shown = notice.start;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  char tail = 0;
+  const bool minutes = notice.start.size() == 16 &&
+                       std::sscanf(notice.start.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) == 5;
+  const bool seconds = !minutes && notice.start.size() == 19 &&
+                       std::sscanf(notice.start.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6;
+  const bool valid = (minutes || seconds) && std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month(mo),
+                                                                         std::chrono::day(d)}.ok() &&
+                     h < 24 && mi < 60 && s < 60;
+  if (valid) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02d/%02d %02d:%02d", d, mo, h, mi);
+    shown = buffer;
+  }
+  return platform::Notification{"Nueva reunión por correo", notice.subject + " · " + shown, std::nullopt};
+}
+
+void sync_all(App& app, const mail::imap::Timeouts& timeouts) {
+  std::vector<MailAccount> accounts;
+  const bool started = app.mail.with([&](mail::MailState& s) {
+    if (s.syncing) return false;
+    s.syncing = true;
+    accounts = clone_enabled_accounts(s.accounts);
+    return true;
+  });
+  if (!started) return;
+  std::optional<SyncingFlag> flag(std::in_place, app);
+
+  const auto data = mail::data_folder(app.platform);
+  auto db = mail::open_mail_db(data);
+  if (!db) {
+    app.mail.with([&](mail::MailState& s) {
+      for (auto& a : s.accounts) a.lastError = db.error();
+    });
+    return;
+  }
+  std::vector<mail::MeetingNotice> notices;
+  for (const auto& account : accounts) {
+    PassResult result = account_pass(app, *db, account, timeouts);
+    app.mail.with([&](mail::MailState& s) {
+      for (auto& a : s.accounts) {
+        if (a.id != account.id) continue;
+        a.lastSync = app.platform.now_ms();
+        a.lastError = result.ok ? "" : result.error;
+        if (result.ok) notices.insert(notices.end(), result.notices.begin(), result.notices.end());
+        break;
+      }
+    });
+  }
+  flag.reset();
+  const auto list = app.mail.with([&](mail::MailState& s) {
+    (void)mail::save_accounts(data, s.accounts);
+    return s.accounts;
+  });
+  reminders::refresh_mail_meetings(app);
+  desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(list));
+  reminders::refresh_meetings(app);
+  for (const auto& notice : notices) (void)app.platform.notify(meeting_notification(notice));
+}
+
+void spawn_sync(App& app) {
+  desktop::start_thread(app, [](App& a) { sync_all(a); });
+}
+
+void autosync_round(App& app) {
+  if (desktop::is_session_active(app)) sync_all(app);
+}
+
+void mail_autosync_loop(App& app) {
+  app.platform.sleep_for(kFirstAutoSync);
+  for (;;) {
+    autosync_round(app);
+    app.platform.sleep_for(kAutoSyncPeriod);
+  }
+}
 
 }  // namespace quorvel::mail_shell

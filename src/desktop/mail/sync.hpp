@@ -1,10 +1,30 @@
 #pragma once
-// Synchronisation runs of every enabled account.
+// Synchronisation runs of every enabled account: one at a time (the syncing flag), started by the
+// auto-sync thread, by the commands (`spawn_sync`) and when a user signs in.
+#include <string>
+#include <vector>
+
 #include "desktop/app.hpp"
+#include "mail/imap/tls_stream.hpp"
+#include "mail/sync/context.hpp"
 
 namespace quorvel::mail_shell {
 
+inline constexpr std::chrono::seconds kFirstAutoSync{5};
+inline constexpr std::chrono::seconds kAutoSyncPeriod{180};
+
+// One run on the calling thread; returns at once when another run is going.
+void sync_all(desktop::App& app, const mail::imap::Timeouts& timeouts = {});
 // Starts one run on a detached thread of its own and returns at once.
 void spawn_sync(desktop::App& app);
+// One round of the auto-sync thread: a run when a user is signed in.
+void autosync_round(desktop::App& app);
+// The auto-sync thread: 5 s, then a round every 180 s; never returns.
+void mail_autosync_loop(desktop::App& app);
+
+// The copies of the enabled accounts, in list order.
+std::vector<MailAccount> clone_enabled_accounts(const std::vector<MailAccount>& accounts);
+// "Nueva reunión por correo" with "{subject} · {dd/mm HH:MM}" (the start as it came when unreadable).
+platform::Notification meeting_notification(const mail::MeetingNotice& notice);
 
 }  // namespace quorvel::mail_shell

@@ -64,6 +64,7 @@ class Statement {
   std::optional<std::string> column_text(int column) const;
   std::int64_t column_int64(int column) const;
   bool column_is_null(int column) const;
+  sqlite3_stmt* handle() const { return stmt_; }
 
  private:
   friend class Connection;

@@ -1,0 +1,150 @@
+#include "desktop/mail/message_commands.hpp"
+
+#include "desktop/meetings/cloud_events.hpp"
+#include "mail/data_folder.hpp"
+#include "mail/queries.hpp"
+#include "mail/store/mail_db.hpp"
+#include "records/json.hpp"
+#include "records/records_json.hpp"
+
+namespace quorvel::mail_shell {
+namespace {
+
+using desktop::App;
+namespace fs = std::filesystem;
+
+std::int64_t count_query(sqlite::Connection& db, std::string_view sql, const std::string& id) {
+  auto st = db.prepare(sql);
+  if (!st || !st->bind(1, id)) return 0;
+  auto row = st->step();
+  if (!row || !*row) return 0;
+  return st->column_int64(0);
+}
+
+std::vector<MailAccount> accounts_copy(App& app) {
+  return app.mail.with([](mail::MailState& s) { return s.accounts; });
+}
+
+}  // namespace
+
+std::uint64_t dir_size(const fs::path& folder) {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  for (const auto& entry : it) {
+    std::error_code e;
+    const auto status = entry.symlink_status(e);
+    if (e) continue;
+    if (fs::is_directory(status)) {
+      total += dir_size(entry.path());
+    } else if (fs::is_symlink(status)) {
+      total += entry.path().string().size();  // the link itself, as the listing reports it
+    } else {
+      const auto size = entry.file_size(e);
+      if (!e) total += size;
+    }
+  }
+  return total;
+}
+
+MailStats account_stats(sqlite::Connection& db, const std::optional<fs::path>& archive_root, const MailAccount& account) {
+  MailStats s;
+  s.accountId = account.id;
+  s.messages = count_query(db, "SELECT COUNT(*) FROM messages WHERE account_id = ?1", account.id);
+  s.meetings = count_query(db, "SELECT COUNT(DISTINCT uid) FROM events WHERE account_id = ?1", account.id);
+  s.folders = count_query(db, "SELECT COUNT(*) FROM folders WHERE account_id = ?1", account.id);
+  s.archiveBytes = archive_root ? dir_size(*archive_root / mail::sanitize_component(account.id)) : 0;
+  return s;
+}
+
+std::optional<fs::path> archived_copy(const fs::path& data, const std::string& raw_path) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(raw_path, ec);
+  if (ec || !fs::is_regular_file(real, ec) || real.extension() != ".eml") return std::nullopt;
+  const fs::path root = fs::canonical(mail::mail_archive_root(data), ec);
+  if (ec) return std::nullopt;
+  const auto [r, p] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  if (r != root.end()) return std::nullopt;
+  return real;
+}
+
+Result<void> mail_open_original(App& app, const std::string& id) {
+  const auto data = mail::data_folder(app.platform);
+  auto db = mail::open_mail_db(data);
+  if (!db) return make_error(db.error());
+  auto st = db->prepare("SELECT raw_path FROM messages WHERE id = ?1");
+  if (!st || !st->bind(1, id)) return make_error("Correo no encontrado");
+  auto row = st->step();
+  if (!row || !*row) return make_error("Correo no encontrado");
+  const std::string raw_path = st->column_text(0).value_or("");
+  std::error_code ec;
+  if (raw_path.empty() || !fs::exists(raw_path, ec)) return make_error("Este correo no tiene copia íntegra guardada");
+  // Only a copy of our own archive is handed to the opener.
+  if (const auto copy = archived_copy(*data, raw_path)) app.platform.open_external(copy->string());
+  return {};
+}
+
+void register_message_commands(App& app) {
+  namespace cmd = desktop::cmd;
+  using desktop::Outcome;
+  auto& d = app.dispatcher;
+  d.on<cmd::MailMessages>([](App& a, cmd::MailMessages c) -> Outcome {
+    auto db = mail::open_mail_db(mail::data_folder(a.platform));
+    if (!db) return make_error(db.error());
+    auto list = mail::query_messages(*db, {c.accountId, c.folder, c.query, c.limit, c.offset});
+    if (!list) return make_error(list.error());
+    return mail_message_list_to_json(*list);
+  });
+  d.on<cmd::MailMessage>([](App& a, cmd::MailMessage c) -> Outcome {
+    auto db = mail::open_mail_db(mail::data_folder(a.platform));
+    if (!db) return make_error(db.error());
+    auto found = mail::query_message(*db, c.id, c.messageId);
+    if (!found) return make_error(found.error());
+    return mail_message_to_json(*found);
+  });
+  d.on<cmd::MailFolders>([](App& a, cmd::MailFolders) -> Outcome {
+    auto db = mail::open_mail_db(mail::data_folder(a.platform));
+    if (!db) return make_error(db.error());
+    auto names = mail::query_folders(*db);
+    if (!names) return make_error(names.error());
+    std::string out = "[";
+    for (const auto& n : *names) {
+      if (out.size() > 1) out += ',';
+      json::write_string(out, n);
+    }
+    return out + "]";
+  });
+  d.on<cmd::MailStats>([](App& a, cmd::MailStats) -> Outcome {
+    const auto data = mail::data_folder(a.platform);
+    auto db = mail::open_mail_db(data);
+    if (!db) return make_error(db.error());
+    std::optional<fs::path> root;
+    if (data) root = mail::mail_archive_root(*data);
+    std::vector<MailStats> stats;
+    for (const auto& account : accounts_copy(a)) stats.push_back(account_stats(*db, root, account));
+    return mail_stats_list_to_json(stats);
+  });
+  d.on<cmd::MailOpenOriginal>([](App& a, cmd::MailOpenOriginal c) -> Outcome {
+    auto opened = mail_open_original(a, c.id);
+    if (!opened) return make_error(opened.error());
+    return desktop::reply::null();
+  });
+  d.on<cmd::MailExportEvents>([](App& a, cmd::MailExportEvents) -> Outcome {
+    auto db = mail::open_mail_db(mail::data_folder(a.platform));
+    if (!db) return make_error(db.error());
+    meetings::AccountsById by_id;
+    for (auto& account : accounts_copy(a)) by_id[account.id] = account;
+    const auto declined = mail::declined_set(*db);
+    std::string out = "[";
+    for (const auto& event : mail::load_events(*db)) {
+      if (auto cloud = meetings::events_for_export(event, by_id, declined)) {
+        if (out.size() > 1) out += ',';
+        cloud_event_to_json(out, *cloud);
+      }
+    }
+    return out + "]";
+  });
+}
+
+}  // namespace quorvel::mail_shell

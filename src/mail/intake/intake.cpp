@@ -1,0 +1,206 @@
+#include "mail/intake/intake.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "ical/parser.hpp"
+#include "ical/text.hpp"
+#include "mail/data_folder.hpp"
+#include "mail/file_io.hpp"
+#include "mail/intake/message_parser.hpp"
+#include "mail/store/mail_db.hpp"
+
+namespace quorvel::mail {
+namespace {
+
+constexpr std::size_t kPreviewChars = 220;
+constexpr std::size_t kBodyChars = 200'000;
+
+constexpr std::string_view kInsertMessage =
+    "INSERT OR IGNORE INTO messages\n"
+    "           (id, account_id, folder, uid, message_id, from_name, from_email, subject, date, preview, body, "
+    "has_invite, raw_path)\n"
+    "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+
+constexpr std::string_view kUpsertReply =
+    "INSERT INTO responses (uid, account_id, partstat, stamp) VALUES (?1, ?2, ?3, ?4)\n"
+    "         ON CONFLICT(uid, account_id) DO UPDATE SET partstat = excluded.partstat, stamp = excluded.stamp\n"
+    "         WHERE excluded.stamp >= responses.stamp";
+
+std::string local_minutes(std::time_t t) {
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr) return {};
+  char buffer[32];
+  if (std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M", &tm) == 0) return {};
+  return buffer;
+}
+
+// The words of `text` (split at Unicode white space) joined by single blanks.
+std::string words(std::string_view text) {
+  std::string out;
+  bool gap = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t space = ical::space_length_at(text, i); space > 0) {
+      gap = true;
+      i += space;
+      continue;
+    }
+    if (gap && !out.empty()) out += ' ';
+    gap = false;
+    out += text[i++];
+  }
+  return out;
+}
+
+Result<void> run(sqlite::Statement& st) {
+  auto done = st.run();
+  if (!done) return make_error(done.error());
+  return {};
+}
+
+struct Row {
+  std::string id, message_id, from_name, from_email, subject, date, preview, body, raw_path;
+  bool has_invite = false;
+};
+
+Result<void> insert_row(SyncContext& c, const Row& r, const std::string& folder, std::uint32_t uid) {
+  auto st = c.db->prepare(kInsertMessage);
+  if (!st) return make_error(st.error());
+  const std::string_view texts[] = {r.id, c.account.id, folder};
+  for (int i = 0; i < 3; ++i) {
+    if (auto b = st->bind(i + 1, texts[i]); !b) return b;
+  }
+  if (auto b = st->bind(4, static_cast<std::int64_t>(uid)); !b) return b;
+  const std::string_view rest[] = {r.message_id, r.from_name, r.from_email, r.subject, r.date, r.preview, r.body};
+  for (int i = 0; i < 7; ++i) {
+    if (auto b = st->bind(i + 5, rest[i]); !b) return b;
+  }
+  if (auto b = st->bind(12, static_cast<std::int64_t>(r.has_invite ? 1 : 0)); !b) return b;
+  if (auto b = st->bind(13, r.raw_path); !b) return b;
+  return run(*st);
+}
+
+Result<void> upsert_reply(SyncContext& c, const MailEvent& e, const std::string& partstat, const std::string& stamp) {
+  auto st = c.db->prepare(kUpsertReply);
+  if (!st) return make_error(st.error());
+  for (const auto& [i, v] : {std::pair<int, std::string_view>{1, e.uid}, {2, c.account.id}, {3, partstat}, {4, stamp}}) {
+    if (auto b = st->bind(i, v); !b) return b;
+  }
+  return run(*st);
+}
+
+// Stores the invitations, cancellations and replies of one message; appends the notices.
+Result<void> store_events(SyncContext& c, const std::vector<MailEvent>& events, const std::string& stamp,
+                          std::uint32_t start) {
+  const std::string email = ical::unicode_lower(c.account.email);
+  const std::string today = c.local_now().substr(0, 10);
+  for (const MailEvent& e : events) {
+    if (e.method == "REPLY") {
+      for (const auto& attendee : e.attendees) {
+        if (attendee.email != email) continue;
+        if (!attendee.partstat.empty()) {
+          if (auto r = upsert_reply(c, e, attendee.partstat, stamp); !r) return r;
+        }
+        break;
+      }
+      continue;
+    }
+    const auto stored = load_event(*c.db, event_storage_key(e));
+    bool is_new = false;
+    if (!stored) {
+      if (auto u = upsert_event(*c.db, e); !u) return make_error(u.error());
+      is_new = !e.cancelled;
+    } else if (e.sequence >= stored->sequence) {
+      if (auto u = upsert_event(*c.db, e); !u) return make_error(u.error());
+    }
+    if (start != 0 && is_new) {
+      const bool upcoming = e.start.size() >= 10 && (e.start.size() == 10 || (static_cast<unsigned char>(e.start[10]) & 0xC0) != 0x80) &&
+                            e.start.substr(0, 10) >= today;
+      if (upcoming || e.recurrence) c.notices.push_back({e.subject, e.start});
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string truncate_chars(std::string_view text, std::size_t n) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (count == n) return std::string(text.substr(0, i)) + "…";
+    ++count;
+  }
+  return std::string(text);
+}
+
+std::string message_row_id(const std::string& account, const std::string& folder, std::uint32_t uid_validity,
+                           std::uint32_t uid) {
+  return account + "|" + folder + "|" + std::to_string(uid_validity) + "|" + std::to_string(uid);
+}
+
+std::optional<std::filesystem::path> ArchiveBatch::write(const std::filesystem::path& data, const std::string& account,
+                                                         const std::string& folder, std::uint32_t uid_validity,
+                                                         std::uint32_t uid, std::string_view bytes) {
+  const auto dir = mail_archive_root(data) / sanitize_component(account) / sanitize_component(folder);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::nullopt;
+  const std::string name = std::to_string(uid_validity) + "-" + std::to_string(uid);
+  const auto target = dir / (name + ".eml");
+  if (!replace_file(target, dir / (name + ".eml.tmp"), bytes, false)) return std::nullopt;
+  written_ = true;
+  if (folders_.empty() || folders_.back() != dir) folders_.push_back(dir);
+  return target;
+}
+
+bool ArchiveBatch::flush() {
+  if (!written_) return true;
+  // One flush of the file system that holds the archive: every copy of the batch and its folder entry.
+  const int fd = ::open(folders_.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  folders_.clear();
+  written_ = false;
+  return ok;
+}
+
+Result<void> store_fetched_message(SyncContext& c, ArchiveBatch& archive, const std::string& folder,
+                                   std::uint32_t uid_validity, std::uint32_t start, std::uint32_t uid,
+                                   std::string_view bytes, bool full) {
+  Row row;
+  row.id = message_row_id(c.account.id, folder, uid_validity, uid);
+  const auto parsed = parse_message(bytes, full);
+  std::vector<MailEvent> events;
+  if (parsed) {
+    row.message_id = parsed->message_id;
+    row.from_name = parsed->from_name;
+    row.from_email = parsed->from_email;
+    row.subject = parsed->subject ? std::string(ical::trim(*parsed->subject)) : "(sin asunto)";
+    row.date = parsed->date ? local_minutes(*parsed->date) : "";
+    if (full) {
+      const std::string_view body = ical::trim(parsed->body);
+      row.preview = truncate_chars(words(body), kPreviewChars);
+      row.body = truncate_chars(body, kBodyChars);
+      for (const auto& text : parsed->calendars) {
+        auto found = ical::parse_ics(text, c.account.id);
+        events.insert(events.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+      }
+      for (const auto& e : events) row.has_invite = row.has_invite || e.method != "REPLY";
+    }
+  } else {
+    row.subject = "(sin asunto)";
+  }
+  if (row.date.empty()) row.date = c.local_now();
+  if (full && c.data) {
+    if (auto path = archive.write(*c.data, c.account.id, folder, uid_validity, uid, bytes)) row.raw_path = path->string();
+  }
+  if (auto inserted = insert_row(c, row, folder, uid); !inserted) return inserted;
+  return store_events(c, events, row.date, start);
+}
+
+}  // namespace quorvel::mail

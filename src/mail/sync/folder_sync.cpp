@@ -1,0 +1,166 @@
+#include "mail/sync/folder_sync.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "mail/folder_names.hpp"
+#include "mail/intake/intake.hpp"
+
+namespace quorvel::mail {
+namespace {
+
+constexpr std::uint32_t kHighestUid = 4294967295u;
+
+constexpr std::string_view kReadState = "SELECT uid_validity, last_uid FROM folders WHERE account_id = ?1 AND folder = ?2";
+constexpr std::string_view kWriteState =
+    "INSERT INTO folders (account_id, folder, uid_validity, last_uid) VALUES (?1, ?2, ?3, ?4)\n"
+    "         ON CONFLICT(account_id, folder) DO UPDATE SET uid_validity = excluded.uid_validity, last_uid = "
+    "excluded.last_uid";
+
+struct FolderState {
+  std::uint32_t uid_validity = 0;
+  std::uint32_t last_uid = 0;
+};
+
+FolderState read_state(sqlite::Connection& db, const std::string& account, const std::string& folder) {
+  auto st = db.prepare(kReadState);
+  if (!st || !st->bind(1, account) || !st->bind(2, folder)) return {};
+  auto row = st->step();
+  if (!row || !*row) return {};
+  return {static_cast<std::uint32_t>(st->column_int64(0)), static_cast<std::uint32_t>(st->column_int64(1))};
+}
+
+Result<void> write_state(sqlite::Connection& db, const std::string& account, const std::string& folder,
+                         std::uint32_t uid_validity, std::uint32_t last_uid) {
+  auto st = db.prepare(kWriteState);
+  if (!st) return make_error(st.error());
+  if (auto b = st->bind(1, account); !b) return b;
+  if (auto b = st->bind(2, folder); !b) return b;
+  if (auto b = st->bind(3, static_cast<std::int64_t>(uid_validity)); !b) return b;
+  if (auto b = st->bind(4, static_cast<std::int64_t>(last_uid)); !b) return b;
+  auto done = st->run();
+  if (!done) return make_error(done.error());
+  return {};
+}
+
+struct Pass {
+  SyncContext& context;
+  ImapSession& imap;
+  const std::string& raw;
+  std::uint32_t uid_validity;
+  std::uint32_t start;
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+};
+
+// Fetches one batch, stores it in one transaction with the folder's new position, commits, tells.
+Result<void> process_batch(Pass& p, const FetchBatch& batch) {
+  std::vector<imap::FetchItem> items;
+  auto fetched = p.imap->uid_fetch(batch.uids, batch.full ? imap::kFetchWhole : imap::kFetchHeaders,
+                                   [&](imap::FetchItem&& item) { items.push_back(std::move(item)); });
+  if (!fetched) return make_error(imap_read_error(fetched.failure().cause));
+
+  sqlite::Connection& db = *p.context.db;
+  auto transaction = sqlite::Transaction::begin_immediate(db);
+  if (!transaction) return make_error(transaction.error());
+  ArchiveBatch archive;
+  for (auto& item : items) {
+    auto& bytes = batch.full ? item.body : item.header;
+    if (!item.uid || !bytes) continue;
+    auto stored = store_fetched_message(p.context, archive, p.raw, p.uid_validity, p.start, *item.uid, *bytes, batch.full);
+    bytes.reset();
+    if (!stored) return make_error(stored.error());
+  }
+  (void)write_state(db, p.context.account.id, p.raw, p.uid_validity, batch.uids.back());
+  if (!archive.flush()) return make_error("No se pudieron guardar las copias de los correos");
+  // A transaction SQLite rolled back by itself (disk full, I/O error) is never committed in part.
+  if (sqlite3_get_autocommit(db.handle()) != 0) return make_error(db.last_error());
+  if (auto committed = transaction->commit(); !committed) return make_error(committed.error());
+
+  p.done += batch.uids.size();
+  if (p.context.progress) p.context.progress(MailProgress{p.context.account.id, folder_display_name(p.raw), p.done, p.total});
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> uids_above(const std::vector<std::uint32_t>& found, std::uint32_t start) {
+  std::vector<std::uint32_t> out;
+  for (const std::uint32_t uid : found) {
+    if (uid > start) out.push_back(uid);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::map<std::uint32_t, std::uint32_t> collect_uid_sizes(const std::vector<imap::FetchItem>& results) {
+  std::map<std::uint32_t, std::uint32_t> sizes;
+  for (const auto& r : results) {
+    if (r.uid) sizes[*r.uid] = r.size.value_or(0);
+  }
+  return sizes;
+}
+
+std::vector<FetchBatch> plan_batches(const std::vector<std::uint32_t>& chunk,
+                                     const std::map<std::uint32_t, std::uint32_t>& sizes) {
+  std::vector<FetchBatch> out;
+  FetchBatch current;
+  std::uint64_t bytes = 0;
+  auto close_current = [&] {
+    if (!current.uids.empty()) out.push_back(std::move(current));
+    current = FetchBatch{};
+    bytes = 0;
+  };
+  for (const std::uint32_t uid : chunk) {
+    const auto it = sizes.find(uid);
+    const std::uint64_t size = it == sizes.end() ? 0 : it->second;
+    if (size > kHeadersOnlyAbove) {
+      // Written after the lower UIDs gathered so far, so that the folder position only rises.
+      close_current();
+      out.push_back(FetchBatch{{uid}, false});
+      continue;
+    }
+    if (!current.uids.empty() && (current.uids.size() >= kBatchMessages || bytes + size > kBatchBytes)) close_current();
+    current.uids.push_back(uid);
+    bytes += size;
+  }
+  close_current();
+  return out;
+}
+
+Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::string& raw) {
+  auto status = imap->examine(raw);
+  if (!status) {
+    return make_error("No se pudo abrir la carpeta " + folder_display_name(raw) + " (" + status.failure().cause + ")");
+  }
+  const std::uint32_t uid_validity = status->uid_validity.value_or(0);
+  const FolderState stored = read_state(*context.db, context.account.id, raw);
+  const std::uint32_t start = stored.uid_validity == uid_validity ? stored.last_uid : 0;
+  if (status->exists == 0 || start == kHighestUid) {
+    (void)write_state(*context.db, context.account.id, raw, uid_validity, start);
+    return {};
+  }
+  auto found = imap->uid_search_from(start + 1);
+  if (!found) return make_error("Búsqueda IMAP fallida (" + found.failure().cause + ")");
+  const auto fresh = uids_above(*found, start);
+  if (fresh.empty()) {
+    (void)write_state(*context.db, context.account.id, raw, uid_validity, start);
+    return {};
+  }
+  Pass pass{context, imap, raw, uid_validity, start, 0, fresh.size()};
+  for (std::size_t at = 0; at < fresh.size(); at += kSizeChunk) {
+    const std::vector<std::uint32_t> chunk(fresh.begin() + at, fresh.begin() + std::min(fresh.size(), at + kSizeChunk));
+    std::vector<imap::FetchItem> results;
+    auto sized = imap->uid_fetch(chunk, imap::kFetchSizes, [&](imap::FetchItem&& item) { results.push_back(std::move(item)); });
+    if (!sized) return make_error(imap_read_error(sized.failure().cause));
+    for (const auto& batch : plan_batches(chunk, collect_uid_sizes(results))) {
+      if (context.account_present && !context.account_present()) return {};
+      if (auto done = process_batch(pass, batch); !done) return done;
+    }
+  }
+  return {};
+}
+
+}  // namespace quorvel::mail

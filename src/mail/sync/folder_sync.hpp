@@ -1,0 +1,41 @@
+#pragma once
+// One IMAP folder of one account brought up to date, incrementally by UID, in batches that are each
+// one transaction together with the folder's new position.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mail/imap/objects.hpp"
+#include "mail/imap/session.hpp"
+#include "mail/sync/context.hpp"
+#include "records/result.hpp"
+
+namespace quorvel::mail {
+
+inline constexpr std::size_t kSizeChunk = 200;
+inline constexpr std::size_t kBatchMessages = 25;
+inline constexpr std::uint64_t kBatchBytes = 16u * 1024 * 1024;
+inline constexpr std::uint64_t kHeadersOnlyAbove = 60u * 1024 * 1024;
+
+struct FetchBatch {
+  std::vector<std::uint32_t> uids;  // ascending
+  bool full = true;
+  bool operator==(const FetchBatch&) const = default;
+};
+
+// The UIDs of a search result strictly above `start`, ascending.
+std::vector<std::uint32_t> uids_above(const std::vector<std::uint32_t>& found, std::uint32_t start);
+// UID to size from the size fetch: results without UID are passed over, a missing size is 0, a later
+// duplicate wins.
+std::map<std::uint32_t, std::uint32_t> collect_uid_sizes(const std::vector<imap::FetchItem>& results);
+// The batches of one chunk (ascending UIDs), in ascending UID order: full batches of at most 25
+// messages and 16 MiB (a message above 16 MiB alone), and a header-only batch for each message above
+// 60 MiB, written after the full batch being filled when it was met.
+std::vector<FetchBatch> plan_batches(const std::vector<std::uint32_t>& chunk,
+                                     const std::map<std::uint32_t, std::uint32_t>& sizes);
+
+// Synchronises the folder `raw` on the session; the error text of the step that failed.
+Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::string& raw);
+
+}  // namespace quorvel::mail

@@ -1,0 +1,191 @@
+// The message intake on a real mail.db: the row made of each kind of message, the raw copy, the
+// invitations, cancellations and replies, the notices, and the batches of the folder synchronisation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../support/temp_dir.hpp"
+#include "mail/file_io.hpp"
+#include "mail/intake/intake.hpp"
+#include "mail/intake/message_parser.hpp"
+#include "mail/store/mail_db.hpp"
+#include "mail/sync/folder_sync.hpp"
+
+namespace quorvel::mail {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Intake : ::testing::Test {
+  testing::TempDir dir;
+  sqlite::Connection db = std::move(open_mail_db(dir.path()).value());
+  SyncContext context;
+  Intake() {
+    context.account.id = "acc";
+    context.account.email = "Yo@Example.com";
+    context.db = &db;
+    context.data = dir.path();
+    context.local_now = [] { return std::string("2026-03-05T08:00"); };
+  }
+
+  // Stores the message as UID `uid` of INBOX (UIDVALIDITY 7) in a transaction of its own.
+  void store(const std::string& bytes, std::uint32_t uid, bool full = true, std::uint32_t start = 1) {
+    auto t = sqlite::Transaction::begin_immediate(db);
+    ASSERT_TRUE(t);
+    ArchiveBatch archive;
+    ASSERT_TRUE(store_fetched_message(context, archive, "INBOX", 7, start, uid, bytes, full));
+    ASSERT_TRUE(archive.flush());
+    ASSERT_TRUE(t->commit());
+  }
+  std::string column(std::uint32_t uid, const std::string& name) {
+    auto st = db.prepare("SELECT " + name + " FROM messages WHERE id = ?1");
+    EXPECT_TRUE(st && st->bind(1, message_row_id("acc", "INBOX", 7, uid)));
+    auto row = st->step();
+    return row && *row ? st->column_text(0).value_or("<null>") : "<no row>";
+  }
+};
+
+std::string invitation(const std::string& method, const std::string& extra, const std::string& start = "20260310T093000Z",
+                       int sequence = 0, const std::string& uid = "ev-1") {
+  return "From: Org <org@example.com>\r\nSubject: Invitación\r\nDate: Thu, 05 Mar 2026 09:00:00 +0100\r\n"
+         "Content-Type: text/calendar; method=" + method + "; charset=utf-8\r\n\r\n"
+         "BEGIN:VCALENDAR\r\nMETHOD:" + method + "\r\nBEGIN:VEVENT\r\nUID:" + uid + "\r\nSEQUENCE:" + std::to_string(sequence) +
+         "\r\nSUMMARY:Revisión\r\nDTSTART:" + start + "\r\n" + extra + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+TEST_F(Intake, RowsOfTheKindsOfMessages) {
+  struct Case {
+    std::string bytes;
+    std::string subject, from_name, from_email, date, preview, body;
+  } cases[] = {
+      {"From: =?UTF-8?Q?Jos=C3=A9?= <jose@example.com>\r\nSubject: =?ISO-8859-1?Q?Reuni=F3n?=  \r\n"
+       "Date: Wed, 04 Mar 2026 10:15:00 +0000\r\nMessage-ID: <m1@example.com>\r\n\r\n  Hola\r\n\r\n  mundo  \r\n",
+       "Reunión", "José", "jose@example.com", "2026-03-04T11:15", "Hola mundo", "Hola\r\n\r\n  mundo"},
+      {"From: a@example.com\r\n\r\nsin asunto ni fecha\r\n", "(sin asunto)", "", "a@example.com", "2026-03-05T08:00",
+       "sin asunto ni fecha", "sin asunto ni fecha"},
+      {"From: a@example.com\r\nSubject:   \r\n\r\nx\r\n", "", "", "a@example.com", "2026-03-05T08:00", "x", "x"},
+      {"Subject: html\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><head><style>p{}</style></head>"
+       "<body><p>Uno</p><script>no()</script><p>Dos &amp; tres</p></body></html>\r\n",
+       "html", "", "", "2026-03-05T08:00", "Uno Dos & tres", "Uno\nDos & tres"},
+      {"Subject: latin\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\nca\xf1\x61 \x80\r\n", "latin",
+       "", "", "2026-03-05T08:00", "caña €", "caña €"},
+      {"\x01\x02 not a message", "(sin asunto)", "", "", "2026-03-05T08:00", "", ""},
+  };
+  std::uint32_t uid = 1;
+  for (const auto& c : cases) {
+    store(c.bytes, uid);
+    EXPECT_EQ(column(uid, "subject"), c.subject) << c.bytes;
+    EXPECT_EQ(column(uid, "from_name"), c.from_name) << c.bytes;
+    EXPECT_EQ(column(uid, "from_email"), c.from_email) << c.bytes;
+    EXPECT_EQ(column(uid, "date"), c.date) << c.bytes;
+    EXPECT_EQ(column(uid, "preview"), c.preview) << c.bytes;
+    EXPECT_EQ(column(uid, "body"), c.body) << c.bytes;
+    // Every message fetched in full keeps its raw copy, byte for byte, even one that does not parse.
+    const fs::path copy = dir.path() / "mail-archive" / "acc" / "INBOX" / ("7-" + std::to_string(uid) + ".eml");
+    EXPECT_EQ(column(uid, "raw_path"), copy.string());
+    EXPECT_EQ(read_whole_file(copy), c.bytes);
+    ++uid;
+  }
+  EXPECT_EQ(column(1, "message_id"), "m1@example.com");
+}
+
+TEST_F(Intake, HeadersOnlyAndCuts) {
+  store("Subject: grande\r\n\r\n", 1, false);
+  EXPECT_EQ(column(1, "subject"), "grande");
+  EXPECT_EQ(column(1, "raw_path"), "");
+  EXPECT_EQ(column(1, "body"), "");
+  EXPECT_FALSE(fs::exists(dir.path() / "mail-archive" / "acc" / "INBOX" / "7-1.eml"));
+
+  EXPECT_EQ(truncate_chars("ñañaña", 3), "ñañ…");
+  EXPECT_EQ(truncate_chars("ñañ", 3), "ñañ");
+  const std::string long_body(200'001, 'x');
+  store("Subject: largo\r\n\r\n" + long_body, 2);
+  EXPECT_EQ(column(2, "body"), std::string(200'000, 'x') + "…");
+  EXPECT_EQ(column(2, "preview"), std::string(220, 'x') + "…");
+}
+
+TEST_F(Intake, InvitationsCancellationsAndReplies) {
+  store(invitation("REQUEST", "", "20260310T093000Z", 2), 1);
+  EXPECT_EQ(column(1, "has_invite"), "1");
+  ASSERT_EQ(context.notices.size(), 1u);
+  EXPECT_EQ(context.notices[0], (MeetingNotice{"Revisión", "2026-03-10T10:30"}));
+  ASSERT_TRUE(load_event(db, "ev-1|"));
+
+  // An older sequence is not written; a cancellation of the same sequence is, without a notice.
+  store(invitation("REQUEST", "LOCATION:Otra sala\r\n", "20260310T093000Z", 1), 2);
+  EXPECT_EQ(load_event(db, "ev-1|")->location, "");
+  store(invitation("CANCEL", "STATUS:CANCELLED\r\n", "20260310T093000Z", 2), 3);
+  EXPECT_TRUE(load_event(db, "ev-1|")->cancelled);
+  EXPECT_EQ(context.notices.size(), 1u);
+
+  // Replies: only the account's own attendee line counts; an older stamp does not replace.
+  store(invitation("REPLY", "ATTENDEE;PARTSTAT=declined:mailto:yo@example.COM\r\n"), 4);
+  EXPECT_EQ(column(4, "has_invite"), "0");
+  store(invitation("REPLY", "ATTENDEE;PARTSTAT=ACCEPTED:mailto:otro@example.com\r\n"), 5);
+  EXPECT_EQ(declined_set(db), (DeclinedSet{{"ev-1", "acc"}}));
+
+  // A past invitation gives no notice unless it repeats; none at all on a folder's first pass.
+  store(invitation("REQUEST", "", "20260301T093000Z", 0, "ev-2"), 6);
+  EXPECT_EQ(context.notices.size(), 1u);
+  store(invitation("REQUEST", "RRULE:FREQ=WEEKLY\r\n", "20260301T093000Z", 0, "ev-3"), 7);
+  EXPECT_EQ(context.notices.size(), 2u);
+  store(invitation("REQUEST", "", "20260310T093000Z", 0, "ev-4"), 8, true, 0);
+  EXPECT_EQ(context.notices.size(), 2u);
+  EXPECT_TRUE(load_event(db, "ev-4|"));
+}
+
+TEST_F(Intake, CalendarAttachmentsByTypeOrName) {
+  auto message = [](const std::string& part_headers) {
+    return "Subject: adjunto\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+           "Content-Type: text/plain\r\n\r\ntexto\r\n--b\r\n" + part_headers +
+           "\r\nBEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\nUID:att\r\nSUMMARY:S\r\n"
+           "DTSTART:20260310T093000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n--b--\r\n";
+  };
+  struct Case {
+    std::string headers;
+    bool calendar;
+  } cases[] = {
+      {"Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"INVITE.ICS\"\r\n", true},
+      {"Content-Type: application/octet-stream; name=\"invite.ics.txt\"\r\n", false},
+      {"Content-Type: text/calendar\r\n", true},
+      {"Content-Type: application/ics; name=\"cita.ics\"\r\n", true},
+  };
+  std::uint32_t uid = 1;
+  for (const auto& c : cases) {
+    store(message(c.headers), uid);
+    EXPECT_EQ(column(uid, "has_invite"), c.calendar ? "1" : "0") << c.headers;
+    EXPECT_EQ(column(uid, "body"), "texto") << c.headers;
+    ++uid;
+  }
+}
+
+TEST(FolderSync, BatchesStayInAscendingUidOrder) {
+  constexpr std::uint32_t MiB = 1024 * 1024;
+  struct Case {
+    std::vector<std::uint32_t> uids;
+    std::map<std::uint32_t, std::uint32_t> sizes;
+    std::vector<FetchBatch> batches;
+  } cases[] = {
+      {{1, 2, 3}, {{1, 10}, {2, 70'000'000}, {3, 10}}, {{{1}, true}, {{2}, false}, {{3}, true}}},
+      {{1, 2}, {{1, 10}, {2, 70'000'000}}, {{{1}, true}, {{2}, false}}},
+      {{1, 2, 3, 4, 5}, {{1, 5 * MiB}, {2, 5 * MiB}, {3, 5 * MiB}, {4, 5 * MiB}, {5, 5 * MiB}},
+       {{{1, 2, 3}, true}, {{4, 5}, true}}},
+      {{1}, {{1, 20 * MiB}}, {{{1}, true}}},
+      {{4}, {}, {{{4}, true}}},  // missing from the size reply: 0 bytes, fetched in full
+  };
+  for (const auto& c : cases) EXPECT_EQ(plan_batches(c.uids, c.sizes), c.batches);
+  std::vector<std::uint32_t> thirty;
+  for (std::uint32_t i = 1; i <= 30; ++i) thirty.push_back(i);
+  const auto batches = plan_batches(thirty, {});
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[0].uids.size(), 25u);
+  EXPECT_EQ(batches[1].uids.size(), 5u);
+
+  EXPECT_EQ(uids_above({120}, 120), std::vector<std::uint32_t>{});
+  EXPECT_EQ(uids_above({9, 4294967295u, 3, 9}, 4), (std::vector<std::uint32_t>{9, 4294967295u}));
+  EXPECT_EQ(collect_uid_sizes({{1, 5, {}, {}}, {std::nullopt, 9, {}, {}}, {2, std::nullopt, {}, {}}, {1, 7, {}, {}}}),
+            (std::map<std::uint32_t, std::uint32_t>{{1, 7}, {2, 0}}));
+}
+
+}  // namespace
+}  // namespace quorvel::mail
