@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "../ical/tz_guard.hpp"
 #include "../support/temp_dir.hpp"
 #include "mail/file_io.hpp"
 #include "mail/intake/intake.hpp"
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Intake : ::testing::Test {
+  testing::ScopedTz tz{"Europe/Madrid"};  // the Date headers and starts read as Madrid times
   testing::TempDir dir;
   sqlite::Connection db = std::move(open_mail_db(dir.path()).value());
   SyncContext context;

@@ -10,6 +10,7 @@
 
 #include "../dovecot/peers.hpp"
 #include "../host/host_process.hpp"
+#include "../ical/tz_guard.hpp"
 #include "mail/file_io.hpp"
 #include "mail/imap/session.hpp"
 
@@ -58,6 +59,7 @@ class SyncThroughTheHost : public ::testing::Test {
     return R"(mail_save_account {"account":{"id":"acc","email":"alice@example.com","host":"localhost","port":)" +
            std::to_string(server.port()) + R"(,"username":"alice"},"password":"alice-secret"})";
   }
+  testing::ScopedTz tz{"Europe/Madrid"};  // the host inherits it: today and the shown start are Madrid times
   testing::DovecotServer server;
   testing::TempDir data{"quorvel-mail-data"};
 };
@@ -136,6 +138,38 @@ TEST_F(SyncThroughTheHost, RunsQueriesRawCopiesAndExport) {
 
   // Nothing turned \Seen on the server.
   EXPECT_EQ(server.doveadm_output({"search", "-u", "alice", "mailbox", "*", "SEEN"}), "");
+  EXPECT_EQ(host.ask(".quit"), "ok");
+}
+
+// A message above the headers-only size keeps its headers only, and the smaller one after it is still
+// fetched in full and archived.
+class LargeMessageThroughTheHost : public SyncThroughTheHost {
+ protected:
+  void SetUp() override {
+    ::setenv("SSL_CERT_FILE", server.ca_file().c_str(), 1);
+    std::string big = "From: Ana <ana@example.com>\r\nSubject: Grande\r\nMessage-ID: <grande@example.com>\r\n\r\n";
+    const std::string line(1022, 'x');
+    while (big.size() < 61u * 1024 * 1024) big += line + "\r\n";
+    ASSERT_TRUE(server.save("alice", "INBOX", big));
+    ASSERT_TRUE(server.save("alice", "INBOX", plain("Pequeno", "cuerpo", "Wed, 04 Mar 2026 10:00:00 +0000")));
+  }
+};
+
+TEST_F(LargeMessageThroughTheHost, KeepsItsHeadersOnly) {
+  HostProcess host({"--data", data.path().string()});
+  const auto first = host.settle(save_line());
+  EXPECT_EQ(count_with(first, "\"lastError\":\"\""), 2u);
+  const std::string big = host.ask(R"(mail_messages {"query":"grande"})");
+  EXPECT_NE(big.find("\"hasRaw\":false"), std::string::npos) << big;
+  const std::string small = host.ask(R"(mail_messages {"query":"pequeno"})");
+  EXPECT_NE(small.find("\"hasRaw\":true"), std::string::npos) << small;
+  std::size_t copies = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(data.path() / "mail-archive")) copies += entry.is_regular_file();
+  EXPECT_EQ(copies, 1u);
+  // Both are behind the folder's position: the next run fetches nothing.
+  const auto again = host.settle(".session on");
+  EXPECT_EQ(count_with(again, "event mail:updated"), 1u);
+  EXPECT_EQ(count_with(again, "event mail:progress"), 0u);
   EXPECT_EQ(host.ask(".quit"), "ok");
 }
 

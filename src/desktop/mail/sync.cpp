@@ -1,7 +1,5 @@
 #include "desktop/mail/sync.hpp"
 
-#include <cstdio>
-
 #include "desktop/events.hpp"
 #include "desktop/reminders/meetings_service.hpp"
 #include "mail/accounts_file.hpp"
@@ -32,17 +30,7 @@ class SyncingFlag {
   App& app_;
 };
 
-std::string local_minutes(App& app) {
-  const auto now = std::chrono::floor<std::chrono::minutes>(app.platform.local_now());
-  const auto day = std::chrono::floor<std::chrono::days>(now);
-  const std::chrono::year_month_day ymd{day};
-  const std::chrono::hh_mm_ss hms{now - day};
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(hms.hours().count()),
-                static_cast<int>(hms.minutes().count()));
-  return buffer;
-}
+std::string local_minutes(App& app) { return datetime::format_minute_time(reminders::local_now_ms(app.platform)); }
 
 bool account_present(App& app, const std::string& id) {
   return app.mail.with([&](mail::MailState& s) {
@@ -109,20 +97,10 @@ std::vector<MailAccount> clone_enabled_accounts(const std::vector<MailAccount>& 
 }
 
 platform::Notification meeting_notification(const mail::MeetingNotice& notice) {
+  // "dd/MM HH:mm" when the start reads as a local time, else the start as it came.
   std::string shown = notice.start;
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  char tail = 0;
-  const bool minutes = notice.start.size() == 16 &&
-                       std::sscanf(notice.start.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) == 5;
-  const bool seconds = !minutes && notice.start.size() == 19 &&
-                       std::sscanf(notice.start.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6;
-  const bool valid = (minutes || seconds) && std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month(mo),
-                                                                         std::chrono::day(d)}.ok() &&
-                     h < 24 && mi < 60 && s < 60;
-  if (valid) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02d/%02d %02d:%02d", d, mo, h, mi);
-    shown = buffer;
+  if (const auto start = datetime::parse_date_time(notice.start)) {
+    shown = datetime::format_day_month(datetime::day_of(*start)) + " " + datetime::format_minute_time(*start).substr(11);
   }
   return platform::Notification{"Nueva reunión por correo", notice.subject + " · " + shown, std::nullopt};
 }

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "datetime/local_zone.hpp"
 #include "ical/parser.hpp"
 #include "ical/text.hpp"
 #include "mail/data_folder.hpp"
@@ -30,12 +31,10 @@ constexpr std::string_view kUpsertReply =
     "         ON CONFLICT(uid, account_id) DO UPDATE SET partstat = excluded.partstat, stamp = excluded.stamp\n"
     "         WHERE excluded.stamp >= responses.stamp";
 
+// The local wall time of an instant, as "%Y-%m-%dT%H:%M".
 std::string local_minutes(std::time_t t) {
-  std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr) return {};
-  char buffer[32];
-  if (std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M", &tm) == 0) return {};
-  return buffer;
+  const auto local = datetime::utc_to_local(datetime::UtcTime{std::chrono::seconds{t}});
+  return datetime::format_minute_time(datetime::to_local_ms(local));
 }
 
 // The words of `text` (split at Unicode white space) joined by single blanks.
