@@ -30,12 +30,22 @@ std::vector<std::string> run_host(const fs::path& dir, const std::string& script
 std::vector<std::string> tick_output(const std::vector<std::string>& lines, const std::vector<std::string>& script,
                                      int n) {
   // Every input line is answered by exactly one line starting with "ok" or "err"; the happenings of a
-  // line come before its answer.
+  // line come before its answer. The mail run that `.session on` starts ends in the background
+  // whenever it does: its "mail:updated" and the meeting list sent after it belong to no tick.
   std::vector<std::string> out;
   std::size_t input = 0;
   int ticks = 0;
   std::vector<std::string> pending;
+  bool mail_run_ended = false;
   for (const auto& line : lines) {
+    if (line.rfind("event mail:updated ", 0) == 0) {
+      mail_run_ended = true;
+      continue;
+    }
+    if (mail_run_ended && line.rfind("event meetings:update ", 0) == 0) {
+      mail_run_ended = false;
+      continue;
+    }
     if (line == "ok" || line.rfind("ok ", 0) == 0 || line.rfind("err ", 0) == 0) {
       if (input < script.size() && script[input] == ".tick" && ticks++ == n) return pending;
       ++input;
