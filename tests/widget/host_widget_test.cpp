@@ -96,7 +96,9 @@ TEST_F(HostWidget, SnapWaitsForTheReleaseOfTheButton) {
 TEST_F(HostWidget, WatcherBringsBackATabLeftOnAnUnpluggedMonitor) {
   ASSERT_EQ(host.ask(monitors), "ok");
   ASSERT_EQ(host.ask(R"(.window widget {"x":-200,"y":300,"width":84,"height":268,"visible":true,"monitor":0})"), "ok");
-  ASSERT_EQ(host.ask(R"(set_session_active {"active":true})"), "ok null");
+  // Signing in starts a mail run; its lines are over before the widget's are read.
+  const Lines signed_in = host.settle(R"(set_session_active {"active":true})");
+  ASSERT_NE(std::find(signed_in.begin(), signed_in.end(), "ok null"), signed_in.end());
   EXPECT_EQ(send_until(R"(set_widget_collapsed {"collapsed":true})", "ok").back(), R"(ok "right")");
   EXPECT_EQ(send_until("show_widget", "ok").back(), "ok null");
   // The left monitor goes away; the primary one is then the only one, without bars.
