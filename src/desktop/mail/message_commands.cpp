@@ -96,7 +96,7 @@ void register_message_commands(App& app) {
     if (!list) return make_error(list.error());
     return mail_message_list_to_json(*list);
   });
-  d.on<cmd::MailMessage>([](App& a, cmd::MailMessage c) -> Outcome {
+  d.on<cmd::GetMailMessage>([](App& a, cmd::GetMailMessage c) -> Outcome {
     auto db = mail::open_mail_db(mail::data_folder(a.platform));
     if (!db) return make_error(db.error());
     auto found = mail::query_message(*db, c.id, c.messageId);
@@ -115,7 +115,7 @@ void register_message_commands(App& app) {
     }
     return out + "]";
   });
-  d.on<cmd::MailStats>([](App& a, cmd::MailStats) -> Outcome {
+  d.on<cmd::GetMailStats>([](App& a, cmd::GetMailStats) -> Outcome {
     const auto data = mail::data_folder(a.platform);
     auto db = mail::open_mail_db(data);
     if (!db) return make_error(db.error());
