@@ -137,9 +137,12 @@ export class CloudSync {
     return () => this.listeners.delete(listener);
   }
 
+  /** Publishes the view with the changes laid over it; a view that stays the same tells no one. */
   private publish(changes: Partial<CloudSyncView>): void {
     const next = { ...this.view, ...changes };
     next.signedIn = next.user !== null && next.status !== "signed-out" && next.status !== "expired";
+    const members = Object.keys(next) as (keyof CloudSyncView)[];
+    if (members.every((member) => next[member] === this.view[member])) return;
     this.view = next;
     for (const listener of [...this.listeners]) listener();
   }
@@ -260,13 +263,28 @@ export class CloudSync {
     this.publish({ status: "syncing" });
     this.dropped = 0;
     const force = this.state.cursor === 0 && Object.keys(this.state.snapshot).length === 0;
-    for (;;) {
-      const page = await this.options.client.pull(this.state.cursor);
-      if (epoch !== this.epoch) return;
-      this.applyRecords(Array.isArray(page.items) ? page.items : [], force);
-      if (typeof page.cursor === "number") this.state = { ...this.state, cursor: page.cursor };
-      if (page.hasMore !== true) break;
+    // The pages are handed to the live data together, as one change, which comes to the same as
+    // applying them one by one: a record that comes again in a later page replaces the earlier one.
+    const received: SyncRecord[] = [];
+    let cursor = this.state.cursor;
+    const take = () => {
+      this.applyRecords(received, force);
+      this.state = { ...this.state, cursor };
+    };
+    try {
+      for (;;) {
+        const page = await this.options.client.pull(cursor);
+        if (epoch !== this.epoch) return;
+        if (Array.isArray(page.items)) for (const item of page.items) received.push(item);
+        if (typeof page.cursor === "number") cursor = page.cursor;
+        if (page.hasMore !== true) break;
+      }
+    } catch (error) {
+      // The pages that came before the failure stay applied, with the cursor they reached.
+      if (epoch === this.epoch) take();
+      throw error;
     }
+    take();
     this.save();
   }
 

@@ -141,11 +141,16 @@ export function applyMeetings(meetings: readonly MeetingDto[]) {
   return (): Partial<LiveData> => ({ meetingItems: meetings.map(meetingItem) });
 }
 
-/** What the cloud synchronisation received; its tasks are read as stored tasks are. */
+/**
+ * What the cloud synchronisation received; its new tasks are read as stored tasks are, and the ones
+ * the live data holds already stay the very same objects, so the views keep what they drew of them.
+ */
 export function applyRemote(records: RemoteRecords) {
-  return (): Partial<LiveData> => {
+  return (state: LiveData): Partial<LiveData> => {
     const { tasks, ...rest } = records;
     if (tasks === undefined) return rest;
-    return { ...rest, tasks: tasks.map(parseTask).filter((task): task is TaskItem => task !== undefined) };
+    const held = new Set(state.tasks);
+    const read = tasks.map((task) => (held.has(task) ? task : parseTask(task)));
+    return { ...rest, tasks: read.filter((task): task is TaskItem => task !== undefined) };
   };
 }

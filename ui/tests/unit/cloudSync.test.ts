@@ -23,6 +23,9 @@ class FakeService {
   down = false;
   expired = false;
   failPushNumber = 0;
+  failPullNumber = 0;
+  /** Called with the pull's number once its page is made. */
+  afterPage: ((pull: number) => void) | undefined;
   hold: Promise<void> | undefined;
 
   put(record: SyncRecord): void {
@@ -36,8 +39,10 @@ class FakeService {
     this.pulls += 1;
     if (this.hold) await this.hold;
     this.check();
+    if (this.failPullNumber === this.pulls) throw new CloudError("Sin conexión con el servidor.", 0);
     const newer = [...this.records.values()].filter((r) => r.seq > cursor).sort((a, b) => a.seq - b.seq);
     const page = newer.slice(0, 500);
+    this.afterPage?.(this.pulls);
     return {
       items: page.map(({ seq: _s, ...r }) => r),
       cursor: page.length ? page[page.length - 1]!.seq : Math.max(cursor, this.seq),
@@ -189,6 +194,63 @@ async function running(store = memoryStore()) {
   service.pushes = [];
   return sync;
 }
+
+/** A store that counts the changes handed to it. */
+function countingStore(initial: Partial<SyncedData> = {}) {
+  const store = memoryStore(initial);
+  const counted = Object.assign(store, { sets: 0 });
+  const set = store.set;
+  counted.set = (parts) => {
+    counted.sets += 1;
+    set(parts);
+  };
+  return counted;
+}
+
+describe("pulls", () => {
+  it("hand every page of a pull to the data as one change, and keep the pages before a failure", async () => {
+    const store = countingStore();
+    const sync = await running(store);
+    for (let i = 0; i < 1_200; i++) service.put(remoteTask(`r${i}`, `Remota ${i}`));
+    store.sets = 0;
+    const pulls = service.pulls;
+    // A record changed again while the pull is under way comes in two pages: the later one stands.
+    service.afterPage = (pull) => pull === pulls + 1 && service.put(remoteTask("r5", "Remota 5, otra vez"));
+    await sync.syncNow();
+    service.afterPage = undefined;
+    expect(service.pulls - pulls).toBe(3);
+    expect(store.sets).toBe(1);
+    expect(store.data.tasks).toHaveLength(1_200);
+    expect(store.data.tasks.find((t) => t.id === "r5")!.title).toBe("Remota 5, otra vez");
+    expect(saved.at(-1)!.cursor).toBe(service.seq);
+
+    for (let i = 0; i < 1_100; i++) service.put(remoteTask(`s${i}`, `Segunda ${i}`));
+    service.failPullNumber = service.pulls + 3;
+    store.sets = 0;
+    const writes = saved.length;
+    await sync.syncNow();
+    expect(sync.current).toMatchObject({ status: "offline", error: "Sin conexión con el servidor." });
+    expect(store.sets).toBe(1);
+    expect(store.data.tasks).toHaveLength(2_200);
+    // Not written yet: the next write of the cloud state takes the cursor the pages reached.
+    expect(saved.length).toBe(writes);
+    service.failPullNumber = 0;
+    await sync.syncNow();
+    expect(store.data.tasks).toHaveLength(2_300);
+    expect(sync.current.status).toBe("synced");
+    sync.dispose();
+  });
+
+  it("tells its listeners only of views that changed", async () => {
+    const sync = await running(memoryStore());
+    const views = [sync.current];
+    sync.subscribe(() => views.push(sync.current));
+    await sync.syncNow();
+    await sync.syncNow();
+    expect(views.map((view) => view.status)).toEqual(["synced", "syncing", "synced", "syncing", "synced"]);
+    sync.dispose();
+  });
+});
 
 describe("pushes", () => {
   it("pushes once, 800 ms after the last of several changes", async () => {

@@ -111,4 +111,13 @@ describe("the named changes", () => {
     ]);
     expect(store.getState().outlookDone).toEqual(["x:2024-05-02"]);
   });
+
+  it("keeps the tasks it holds as the very same objects when the cloud sends the list back", () => {
+    const kept = task("2024-05-02", { id: "a", title: "A" });
+    const store = createLiveStore(data({ tasks: [kept] }));
+    store.update(applyRemote({ tasks: [kept, { id: "b", title: "B", dueAt: "2024-05-03" }] as never }));
+    const [first, second] = store.getState().tasks;
+    expect(first).toBe(kept);
+    expect(second).toMatchObject({ id: "b", kind: "task", repeatEvery: 0 });
+  });
 });
