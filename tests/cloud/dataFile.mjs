@@ -1,30 +1,115 @@
-// The service's whole state in one JSON file under the folder it is given, so a restart keeps the
-// accounts, the sessions and the synchronised records. Written to a sibling and renamed.
-import { mkdirSync, readFileSync, renameSync, writeFileSync } from "node:fs";
+// The service's state under the folder it is given, so a restart keeps the accounts, the sessions
+// and the synchronised records. Two files:
+// - cloud.json: everything but the synchronised records (accounts, sessions, codes, mail
+//   accounts), small, written whole to a sibling and renamed;
+// - sync.jsonl: the synchronised records as a log, one line per stored version of a record
+//   ({"user", "record"}) or per account whose records went ({"user", "forget": true}). A push only
+//   appends its records; the log is written anew, with the last version of each record only, when
+//   it is read at start and whenever it holds many more lines than records.
+// A cloud.json of an older service that still holds the records gives them to the log first.
+import { appendFileSync, mkdirSync, readFileSync, renameSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 export const DATA_FILE = "cloud.json";
+export const RECORDS_FILE = "sync.jsonl";
+
+/** Lines the log may hold beyond twice its live records before it is written anew. */
+const SLACK_LINES = 1_000;
 
 export function emptyData() {
   return { users: {}, refreshTokens: {}, codes: {}, sync: {}, mail: {} };
 }
 
-/** Reads the state kept in `dir`; a folder without one starts empty. A file that does not parse is an error. */
-export function loadData(dir) {
-  let text;
+function readText(file) {
   try {
-    text = readFileSync(join(dir, DATA_FILE), "utf8");
+    return readFileSync(file, "utf8");
   } catch (error) {
-    if (error.code === "ENOENT") return emptyData();
+    if (error.code === "ENOENT") return undefined;
     throw error;
   }
-  const data = JSON.parse(text);
-  return { ...emptyData(), ...data };
 }
 
-export function saveData(dir, data) {
-  mkdirSync(dir, { recursive: true, mode: 0o700 });
-  const file = join(dir, DATA_FILE);
-  writeFileSync(`${file}.tmp`, JSON.stringify(data), { mode: 0o600 });
-  renameSync(`${file}.tmp`, file);
+/** Lays the log's lines over the records: each line replaces its record; "forget" empties an account. */
+function replay(sync, text) {
+  const lines = text.split("\n");
+  lines.forEach((line, index) => {
+    if (line === "") return;
+    let entry;
+    try {
+      entry = JSON.parse(line);
+    } catch (error) {
+      // Only a last line cut short by a stop in the middle of a write is left out.
+      if (index === lines.length - 1) return;
+      throw new Error(`${RECORDS_FILE}, line ${index + 1}: ${error.message}`);
+    }
+    if (entry.forget === true) {
+      delete sync[entry.user];
+      return;
+    }
+    const space = (sync[entry.user] ??= { seq: 0, records: {} });
+    const record = entry.record;
+    space.records[`${record.kind}:${record.id}`] = record;
+    if (record.seq > space.seq) space.seq = record.seq;
+  });
+}
+
+/**
+ * Opens the state kept in `dir`; a folder without one starts empty. A file that does not parse is an
+ * error. Answers `{ data, save, keepRecords, forgetRecords }`: `save` writes everything but the
+ * records, `keepRecords(userId, records)` and `forgetRecords(userId)` add to the log.
+ */
+export function openData(dir) {
+  const dataFile = join(dir, DATA_FILE);
+  const recordsFile = join(dir, RECORDS_FILE);
+  const text = readText(dataFile);
+  const stored = text === undefined ? {} : JSON.parse(text);
+  const data = { ...emptyData(), ...stored };
+  const log = readText(recordsFile);
+  if (log !== undefined) replay(data.sync, log);
+
+  const liveRecords = () => Object.values(data.sync).reduce((sum, space) => sum + Object.keys(space.records).length, 0);
+  /** Lines in the log, and live records when it was last counted. */
+  let lines = 0;
+  let live = 0;
+  const writeLog = () => {
+    mkdirSync(dir, { recursive: true, mode: 0o700 });
+    const entries = [];
+    for (const [user, space] of Object.entries(data.sync)) {
+      for (const record of Object.values(space.records)) entries.push(JSON.stringify({ user, record }));
+    }
+    writeFileSync(`${recordsFile}.tmp`, entries.length ? `${entries.join("\n")}\n` : "", { mode: 0o600 });
+    renameSync(`${recordsFile}.tmp`, recordsFile);
+    lines = live = entries.length;
+  };
+  const append = (entries) => {
+    mkdirSync(dir, { recursive: true, mode: 0o700 });
+    appendFileSync(recordsFile, entries.map((entry) => `${JSON.stringify(entry)}\n`).join(""), { mode: 0o600 });
+    lines += entries.length;
+    if (lines > 2 * live + SLACK_LINES) {
+      live = liveRecords();
+      if (lines > 2 * live + SLACK_LINES) writeLog();
+    }
+  };
+  const save = () => {
+    mkdirSync(dir, { recursive: true, mode: 0o700 });
+    const { sync: _records, ...rest } = data;
+    writeFileSync(`${dataFile}.tmp`, JSON.stringify(rest), { mode: 0o600 });
+    renameSync(`${dataFile}.tmp`, dataFile);
+  };
+
+  // The log is written anew before cloud.json loses the records it may still hold.
+  if (log !== undefined || Object.keys(data.sync).length > 0) writeLog();
+  if (stored.sync !== undefined) save();
+
+  return {
+    data,
+    save,
+    /** Adds new versions of records of the user, as stored (with their `seq`). */
+    keepRecords(userId, records) {
+      if (records.length > 0) append(records.map((record) => ({ user: userId, record })));
+    },
+    forgetRecords(userId) {
+      append([{ user: userId, forget: true }]);
+    },
+  };
 }

@@ -3,7 +3,7 @@
 import { createServer } from "node:http";
 import { isIP } from "node:net";
 import { Accounts, ApiError, normalEmail } from "./accounts.mjs";
-import { loadData, saveData } from "./dataFile.mjs";
+import { openData } from "./dataFile.mjs";
 import { Hub } from "./hub.mjs";
 import { legalPage } from "./legal.mjs";
 import { SyncStore } from "./syncStore.mjs";
@@ -65,7 +65,7 @@ function readBody(request) {
 }
 
 /**
- * Starts the service. `dataDir` holds its JSON file; `port` 0 takes a free one. Answers
+ * Starts the service. `dataDir` holds its files (dataFile.mjs); `port` 0 takes a free one. Answers
  * `{ origin, port, close }`.
  */
 export async function startCloudService({
@@ -79,8 +79,8 @@ export async function startCloudService({
 }) {
   if (!isLoopbackHost(host)) throw new Error(`The local cloud service listens on loopback only, not on ${host}`);
   if (!dataDir) throw new Error("The local cloud service needs a data folder");
-  const data = loadData(dataDir);
-  const save = () => saveData(dataDir, data);
+  const stored = openData(dataDir);
+  const { data, save } = stored;
   const settings = { accessLifetimeMs: 15 * 60_000, loginAttempts: 5, pingIntervalMs: 15_000 };
   /** e-mail → { activation, reset }: the last code of each kind, for the test controls */
   const codes = new Map();
@@ -90,7 +90,7 @@ export async function startCloudService({
     log(`Código ${what} para ${email}: ${code}`);
   };
   const accounts = new Accounts({ data, save, clock, onCode, settings });
-  const sync = new SyncStore({ data, save, clock });
+  const sync = new SyncStore({ data, save, keepRecords: stored.keepRecords, forgetRecords: stored.forgetRecords, clock });
   const hub = new Hub({ settings, userOfAccess: (token) => accounts.userOfAccess(token), log });
   /** injected faults: { path, status, body, delayMs, drop, times } */
   let faults = [];

@@ -9,9 +9,15 @@ export const MAX_PAGE = 500;
 const recordKey = (kind, id) => `${kind}:${id}`;
 
 export class SyncStore {
-  constructor({ data, save, clock }) {
+  /**
+   * `save` writes the state but the records; `keepRecords(userId, records)` keeps new versions of
+   * records and `forgetRecords(userId)` the end of an account's records.
+   */
+  constructor({ data, save, keepRecords, forgetRecords, clock }) {
     this.data = data;
     this.save = save;
+    this.keepRecords = keepRecords;
+    this.forgetRecords = forgetRecords;
     this.clock = clock;
     /** record key (with the user's id in front) → number of pushes still to refuse */
     this.rejections = new Map();
@@ -39,7 +45,7 @@ export class SyncStore {
     if (!Array.isArray(items)) throw new ApiError(400, { title: "Bad Request", errors: { items: ["Falta la lista."] } });
     const space = this.space(userId);
     const rejected = [];
-    let changed = false;
+    const kept = [];
     for (const item of items) {
       if (!item || typeof item.kind !== "string" || !item.kind || typeof item.id !== "string" || !item.id) {
         throw new ApiError(400, { title: "Bad Request", errors: { items: ["Registro sin tipo o sin id."] } });
@@ -63,10 +69,10 @@ export class SyncStore {
         deviceId: typeof deviceId === "string" ? deviceId : "",
         seq: space.seq,
       };
-      changed = true;
+      kept.push(space.records[key]);
     }
-    if (changed) this.save();
-    return { rejected, changed, cursor: space.seq };
+    this.keepRecords(userId, kept);
+    return { rejected, changed: kept.length > 0, cursor: space.seq };
   }
 
   /** Makes the next `times` pushes of the record refused. */
@@ -95,7 +101,7 @@ export class SyncStore {
       ...record,
       seq: space.seq,
     };
-    this.save();
+    this.keepRecords(userId, [space.records[recordKey(record.kind, record.id)]]);
     return space.seq;
   }
 
@@ -149,6 +155,7 @@ export class SyncStore {
     delete this.data.sync[userId];
     delete this.data.mail[userId];
     for (const slot of this.rejections.keys()) if (slot.startsWith(`${userId}|`)) this.rejections.delete(slot);
+    this.forgetRecords(userId);
     this.save();
   }
 }
