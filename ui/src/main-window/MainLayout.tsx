@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { CategoriesContext, MeetingDoneContext } from "../components/contexts";
 import {
   dayItems,
@@ -83,16 +83,27 @@ export function MainLayout({ session }: { session: CloudSession }) {
   const pending = useMemo(() => pendingCounts(tasks, today), [tasks, today]);
   const notifications = useMemo(() => notificationItems(items, today, marks), [items, today, marks]);
   const titles = viewTitles(view, selectedDate);
+  // The calendar's inputs stay the same values while nothing they show changes (a new status of the
+  // cloud session, for one), so its memoised views are not drawn again.
+  const shownDays = useMemo(() => ({ week: weekDays(selectedDate), month: monthDays(selectedDate) }), [selectedDate]);
+  const labels = useMemo(() => weekdayLabels(), []);
+  const daysItems = useMemo(
+    () => (view === "day" ? dayItems(items, selectedDate, activeCategory, today) : []),
+    [view, items, selectedDate, activeCategory, today],
+  );
 
-  const toggle = (id: string, day: string) => store.update(toggleItemDone(id, day));
-  const openDetail = (item: TaskItem, day: string) => setSheets((s) => ({ ...s, detailTarget: { item, day } }));
-  const openEditor = (item: TaskItem) => setEditor((slot) => openEditorOn(slot, item));
+  const toggle = useCallback((id: string, day: string) => store.update(toggleItemDone(id, day)), [store]);
+  const openDetail = useCallback((item: TaskItem, day: string) => setSheets((s) => ({ ...s, detailTarget: { item, day } })), []);
+  const openEditor = useCallback((item: TaskItem) => setEditor((slot) => openEditorOn(slot, item)), []);
+  const createOn = useCallback((day: string) => openEditor(newTask(toDay(day))), [openEditor]);
   const findItem = (id: string) => allItems(store.getState()).find((candidate) => candidate.id === id);
   const closeDetail = () => setSheets((s) => ({ ...s, detailTarget: null }));
-  const openDay = (day: string) => {
+  const openOnSelectedDay = useCallback((item: TaskItem) => openDetail(item, selectedDate), [openDetail, selectedDate]);
+  const createOnSelectedDay = useCallback(() => createOn(selectedDate), [createOn, selectedDate]);
+  const openDay = useCallback((day: string) => {
     setSelectedDate(day);
     setView("day");
-  };
+  }, []);
 
   // The detail window asks for the editor on an item; the latest items are looked up when it arrives.
   useEvent("open-edit", ({ payload }) => {
@@ -154,39 +165,39 @@ export function MainLayout({ session }: { session: CloudSession }) {
             <section className="task-panel">
               {view === "day" && (
                 <DayView
-                  tasks={dayItems(items, selectedDate, activeCategory, today)}
+                  tasks={daysItems}
                   selectedDate={selectedDate}
                   today={today}
                   activeCategory={activeCategory}
                   onToggle={toggle}
-                  onOpen={(item) => openDetail(item, selectedDate)}
-                  onCreate={() => openEditor(newTask(toDay(selectedDate)))}
+                  onOpen={openOnSelectedDay}
+                  onCreate={createOnSelectedDay}
                 />
               )}
               {view === "week" && (
                 <WeekView
-                  days={weekDays(selectedDate)}
+                  days={shownDays.week}
                   tasks={items}
                   today={today}
                   activeCategory={activeCategory}
                   drag={drag}
                   onToggle={toggle}
                   onOpen={openDetail}
-                  onCreate={(day) => openEditor(newTask(toDay(day)))}
+                  onCreate={createOn}
                   onOpenDay={openDay}
                 />
               )}
               {view === "month" && (
                 <MonthView
-                  days={monthDays(selectedDate)}
-                  weekdayLabels={weekdayLabels()}
+                  days={shownDays.month}
+                  weekdayLabels={labels}
                   tasks={items}
                   today={today}
                   activeCategory={activeCategory}
                   selectedDate={selectedDate}
                   drag={drag}
                   onOpen={openDetail}
-                  onCreate={(day) => openEditor(newTask(toDay(day)))}
+                  onCreate={createOn}
                   onOpenDay={openDay}
                 />
               )}

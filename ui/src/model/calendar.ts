@@ -1,6 +1,6 @@
 import { addMonths, format } from "date-fns";
 import { es } from "date-fns/locale";
-import { ALL_CATEGORIES, isDoneOn, isItemDone, isOverdue, isPendingTask, itemsOn } from "./dayRules";
+import { ALL_CATEGORIES, inCategory, isDoneOn, isItemDone, isOverdue, isPendingTask, itemsOn } from "./dayRules";
 import { dueDay } from "./dayRules";
 import { dayText, shiftDay, toDay, weekdayOf, mondayIndex } from "./days";
 import type { TaskItem } from "./records";
@@ -52,10 +52,6 @@ export function weekdayLabels(): string[] {
 export function stepDay(view: CalendarView, day: string, direction: 1 | -1): string {
   if (view === "month") return dayText(addMonths(toDay(day), direction));
   return shiftDay(day, view === "week" ? 7 * direction : direction);
-}
-
-function inCategory(item: TaskItem, category: string): boolean {
-  return category === ALL_CATEGORIES || item.category === category;
 }
 
 /** Every overdue item, in list order. */

@@ -164,12 +164,20 @@ export function compareText(a: unknown, b: unknown): number {
   return collator.compare(textOf(a), textOf(b));
 }
 
+/** The order of one day's items: tasks first (no time), then meetings by time; each by title. */
+export function compareOnDay(a: TaskItem, b: TaskItem): number {
+  return compareText(meetingTime(a), meetingTime(b)) || compareText(a.title, b.title);
+}
+
+/** Whether the item is of the category, or any item when the category is all of them. */
+export function inCategory(item: TaskItem, category: string): boolean {
+  return category === ALL_CATEGORIES || item.category === category;
+}
+
 /** The items falling on the day in one category (or all), tasks first, then meetings by time. */
 export function itemsOn(items: readonly TaskItem[], day: DayLike, category: string): TaskItem[] {
   const text = asDayText(day);
-  return items
-    .filter((item) => (category === ALL_CATEGORIES || item.category === category) && occursOn(item, text))
-    .sort((a, b) => compareText(meetingTime(a), meetingTime(b)) || compareText(a.title, b.title));
+  return items.filter((item) => inCategory(item, category) && occursOn(item, text)).sort(compareOnDay);
 }
 
 export function isOverdue(item: TaskItem, now: DayLike = new Date()): boolean {

@@ -1,5 +1,5 @@
 import { CalendarDays, Plus } from "lucide-react";
-import { useContext } from "react";
+import { memo, useContext } from "react";
 import { CategoriesContext } from "../../components/contexts";
 import { findCategory } from "../../model/categories";
 import { formatDay } from "../../model/calendar";
@@ -19,8 +19,8 @@ interface Props {
   onCreate: () => void;
 }
 
-/** The list of one day's items, or the empty state. */
-export function DayView({ tasks, selectedDate, today, activeCategory, onToggle, onOpen, onCreate }: Props) {
+/** The list of one day's items, or the empty state; drawn again only when one of its properties changes. */
+export const DayView = memo(function DayView({ tasks, selectedDate, today, activeCategory, onToggle, onOpen, onCreate }: Props) {
   const categories = useContext(CategoriesContext);
   const categoryName = findCategory(categories, activeCategory)?.name ?? activeCategory;
   return (
@@ -53,4 +53,4 @@ export function DayView({ tasks, selectedDate, today, activeCategory, onToggle, 
       )}
     </div>
   );
-}
+});

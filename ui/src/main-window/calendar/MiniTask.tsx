@@ -1,5 +1,5 @@
 import { Check, Repeat, Video } from "lucide-react";
-import { useContext } from "react";
+import { memo, useContext } from "react";
 import { CategoriesContext, MeetingDoneContext } from "../../components/contexts";
 import { isFromOutlook, isItemDone, isMeeting, isOverdue, isRecurring, meetingTime } from "../../model/dayRules";
 import type { TaskItem } from "../../model/records";
@@ -15,8 +15,8 @@ interface Props {
   onOpen: (item: TaskItem, day: string) => void;
 }
 
-/** A compact card of an item in a week column. */
-export function MiniTask({ task, day, today, drag, onToggle, onOpen }: Props) {
+/** A compact card of an item in a week column; drawn again only when one of its properties changes. */
+export const MiniTask = memo(function MiniTask({ task, day, today, drag, onToggle, onOpen }: Props) {
   const categories = useContext(CategoriesContext);
   const marks = useContext(MeetingDoneContext);
   const done = isItemDone(task, day, marks);
@@ -41,4 +41,4 @@ export function MiniTask({ task, day, today, drag, onToggle, onOpen }: Props) {
       </button>
     </div>
   );
-}
+});

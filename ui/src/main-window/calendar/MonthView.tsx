@@ -1,14 +1,15 @@
 import { Plus } from "lucide-react";
-import { useContext, type CSSProperties } from "react";
+import { memo, useContext, useMemo, type CSSProperties } from "react";
 import { CategoriesContext, MeetingDoneContext } from "../../components/contexts";
 import { formatDay } from "../../model/calendar";
-import { isFromOutlook, isItemDone, isMeeting, isOverdue, isRangeTask, itemsOn, meetingTime, startDay } from "../../model/dayRules";
+import { isFromOutlook, isItemDone, isMeeting, isOverdue, meetingTime, startDay } from "../../model/dayRules";
 import { ganttSegments, laneCount, weekRows } from "../../model/gantt";
 import type { TaskItem } from "../../model/records";
 import { dragHandlers, dropHandlers, type DragState } from "./dragState";
 import { GanttBar } from "./GanttBar";
 import { itemAttributes, textOrEmpty } from "./itemLook";
 import { useRangeSet } from "./rangeSet";
+import { useDayItems } from "./useDayItems";
 import "../../styles/calendar.css";
 
 interface Props {
@@ -26,9 +27,14 @@ interface Props {
 
 const CHIPS_SHOWN = 3;
 
-/** Whole weeks of the selected day's month, with Gantt rows of the range tasks. */
-export function MonthView({ days, weekdayLabels, tasks, today, activeCategory, selectedDate, drag, onOpen, onCreate, onOpenDay }: Props) {
+/**
+ * Whole weeks of the selected day's month, with Gantt rows of the range tasks. Drawn again only when
+ * one of its properties changes, and then only the cells whose items or state changed.
+ */
+export const MonthView = memo(function MonthView({ days, weekdayLabels, tasks, today, activeCategory, selectedDate, drag, onOpen, onCreate, onOpenDay }: Props) {
   const { ranges, lanes } = useRangeSet(tasks, activeCategory);
+  const byDay = useDayItems(tasks, days, activeCategory);
+  const itemsOfDay = useMemo(() => new Map(days.map((day, i) => [day, byDay[i]!])), [days, byDay]);
   const month = selectedDate.slice(0, 7);
   return (
     <div className="month-view">
@@ -46,8 +52,8 @@ export function MonthView({ days, weekdayLabels, tasks, today, activeCategory, s
                 <MonthCell
                   key={day}
                   day={day}
-                  items={itemsOn(tasks, day, activeCategory).filter((item) => !isRangeTask(item))}
-                  classes={[day.slice(0, 7) !== month && "other-month", day === today && "today", day === selectedDate && "selected", drag.draggingId !== null && drag.dragOverKey === day && "drop-over"]}
+                  items={itemsOfDay.get(day)!}
+                  className={cellClass([day.slice(0, 7) !== month && "other-month", day === today && "today", day === selectedDate && "selected", drag.draggingId !== null && drag.dragOverKey === day && "drop-over"])}
                   today={today}
                   drag={drag}
                   onOpen={onOpen}
@@ -68,12 +74,14 @@ export function MonthView({ days, weekdayLabels, tasks, today, activeCategory, s
       </div>
     </div>
   );
-}
+});
+
+const cellClass = (classes: (string | false)[]) => ["month-cell", ...classes].filter(Boolean).join(" ");
 
 interface CellProps {
   day: string;
-  items: TaskItem[];
-  classes: (string | false)[];
+  items: readonly TaskItem[];
+  className: string;
   today: string;
   drag: DragState;
   onOpen: (item: TaskItem, day: string) => void;
@@ -81,11 +89,11 @@ interface CellProps {
   onOpenDay: (day: string) => void;
 }
 
-function MonthCell({ day, items, classes, today, drag, onOpen, onCreate, onOpenDay }: CellProps) {
+const MonthCell = memo(function MonthCell({ day, items, className, today, drag, onOpen, onCreate, onOpenDay }: CellProps) {
   const categories = useContext(CategoriesContext);
   const marks = useContext(MeetingDoneContext);
   return (
-    <div className={["month-cell", ...classes].filter(Boolean).join(" ")} data-day={day} onClick={() => onOpenDay(day)} {...dropHandlers(drag, day)}>
+    <div className={className} data-day={day} onClick={() => onOpenDay(day)} {...dropHandlers(drag, day)}>
       <div className="month-cell-head">
         <span className="month-daynum">{formatDay(day, "d")}</span>
         <button
@@ -127,4 +135,4 @@ function MonthCell({ day, items, classes, today, drag, onOpen, onCreate, onOpenD
       </div>
     </div>
   );
-}
+});

@@ -1,5 +1,5 @@
 import { Bell, Check, Clock, Flag, Repeat, Video } from "lucide-react";
-import { useContext } from "react";
+import { memo, useContext } from "react";
 import { categoryIcon } from "../../components/categoryIcon";
 import { CategoriesContext, MeetingDoneContext } from "../../components/contexts";
 import { findCategory } from "../../model/categories";
@@ -31,7 +31,7 @@ interface Props {
 }
 
 /** One item of the day list: its check box, title, notes and chips. */
-export function TaskCard({ task, day, today, onToggle, onOpen }: Props) {
+export const TaskCard = memo(function TaskCard({ task, day, today, onToggle, onOpen }: Props) {
   const categories = useContext(CategoriesContext);
   const marks = useContext(MeetingDoneContext);
   const done = isItemDone(task, day, marks);
@@ -53,7 +53,7 @@ export function TaskCard({ task, day, today, onToggle, onOpen }: Props) {
       </button>
     </article>
   );
-}
+});
 
 function TaskChips({ task, day, overdue, done }: { task: TaskItem; day: string; overdue: boolean; done: boolean }) {
   const categories = useContext(CategoriesContext);

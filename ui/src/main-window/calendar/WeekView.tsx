@@ -1,12 +1,14 @@
 import { Plus } from "lucide-react";
+import { memo } from "react";
 import { formatDay } from "../../model/calendar";
-import { isRangeTask, itemsOn, startDay } from "../../model/dayRules";
+import { startDay } from "../../model/dayRules";
 import { ganttSegments, laneCount } from "../../model/gantt";
 import type { TaskItem } from "../../model/records";
 import { dropHandlers, type DragState } from "./dragState";
 import { GanttBar } from "./GanttBar";
 import { MiniTask } from "./MiniTask";
 import { useRangeSet } from "./rangeSet";
+import { useDayItems } from "./useDayItems";
 import "../../styles/calendar.css";
 
 interface Props {
@@ -21,9 +23,13 @@ interface Props {
   onOpenDay: (day: string) => void;
 }
 
-/** Seven day columns under a Gantt strip of the range tasks that touch the week. */
-export function WeekView({ days, tasks, today, activeCategory, drag, onToggle, onOpen, onCreate, onOpenDay }: Props) {
+/**
+ * Seven day columns under a Gantt strip of the range tasks that touch the week. Drawn again only
+ * when one of its properties changes, and then only the columns whose items or state changed.
+ */
+export const WeekView = memo(function WeekView({ days, tasks, today, activeCategory, drag, onToggle, onOpen, onCreate, onOpenDay }: Props) {
   const { ranges, lanes } = useRangeSet(tasks, activeCategory);
+  const byDay = useDayItems(tasks, days, activeCategory);
   const segments = ganttSegments(days, ranges, lanes);
   return (
     <div className="week-view">
@@ -35,28 +41,41 @@ export function WeekView({ days, tasks, today, activeCategory, drag, onToggle, o
         </div>
       )}
       <div className="week-cols">
-        {days.map((day) => {
-          const classes = ["week-col", day === today && "today", drag.draggingId !== null && drag.dragOverKey === day && "drop-over"];
-          return (
-            <div key={day} className={classes.filter(Boolean).join(" ")} data-day={day} {...dropHandlers(drag, day)}>
-              <button type="button" className="week-col-head" title="Ver día" onClick={() => onOpenDay(day)}>
-                <span className="week-col-weekday">{formatDay(day, "EEE")}</span>
-                <strong className="week-col-daynum">{formatDay(day, "d")}</strong>
-              </button>
-              <div className="week-col-body">
-                {itemsOn(tasks, day, activeCategory)
-                  .filter((item) => !isRangeTask(item))
-                  .map((item) => (
-                    <MiniTask key={item.id} task={item} day={day} today={today} drag={drag} onToggle={onToggle} onOpen={onOpen} />
-                  ))}
-              </div>
-              <button type="button" className="week-add" title="Nueva tarea" onClick={() => onCreate(day)}>
-                <Plus size={15} />
-              </button>
-            </div>
-          );
-        })}
+        {days.map((day, i) => (
+          <WeekColumn key={day} day={day} items={byDay[i]!} today={today} drag={drag} onToggle={onToggle} onOpen={onOpen} onCreate={onCreate} onOpenDay={onOpenDay} />
+        ))}
       </div>
     </div>
   );
+});
+
+interface ColumnProps {
+  day: string;
+  items: readonly TaskItem[];
+  today: string;
+  drag: DragState;
+  onToggle: (id: string, day: string) => void;
+  onOpen: (item: TaskItem, day: string) => void;
+  onCreate: (day: string) => void;
+  onOpenDay: (day: string) => void;
 }
+
+const WeekColumn = memo(function WeekColumn({ day, items, today, drag, onToggle, onOpen, onCreate, onOpenDay }: ColumnProps) {
+  const classes = ["week-col", day === today && "today", drag.draggingId !== null && drag.dragOverKey === day && "drop-over"];
+  return (
+    <div className={classes.filter(Boolean).join(" ")} data-day={day} {...dropHandlers(drag, day)}>
+      <button type="button" className="week-col-head" title="Ver día" onClick={() => onOpenDay(day)}>
+        <span className="week-col-weekday">{formatDay(day, "EEE")}</span>
+        <strong className="week-col-daynum">{formatDay(day, "d")}</strong>
+      </button>
+      <div className="week-col-body">
+        {items.map((item) => (
+          <MiniTask key={item.id} task={item} day={day} today={today} drag={drag} onToggle={onToggle} onOpen={onOpen} />
+        ))}
+      </div>
+      <button type="button" className="week-add" title="Nueva tarea" onClick={() => onCreate(day)}>
+        <Plus size={15} />
+      </button>
+    </div>
+  );
+});

@@ -1,4 +1,4 @@
-import { useRef, useState, type DragEvent } from "react";
+import { useMemo, useRef, useState, type DragEvent } from "react";
 
 /** The drag state handed to the week and the month: which item is dragged and over which day. */
 export interface DragState {
@@ -12,31 +12,36 @@ export interface DragState {
 
 /**
  * Keeps the drag state; a drop while an item is dragged moves it to the day. The dragged id is also
- * kept outside the render, so a drop that comes before the next drawing still finds it.
+ * kept outside the render, so a drop that comes before the next drawing still finds it. The state
+ * stays the same object until the dragged item or the day under it changes, so the calendar's
+ * memoised parts are not drawn again for nothing.
  */
 export function useDragState(move: (id: string, day: string) => void): DragState {
   const [draggingId, setDraggingId] = useState<string | null>(null);
   const [dragOverKey, setDragOverKey] = useState<string | null>(null);
   const dragging = useRef<string | null>(null);
-  const clear = () => {
-    dragging.current = null;
-    setDraggingId(null);
-    setDragOverKey(null);
-  };
-  return {
-    draggingId,
-    dragOverKey,
-    start: (id) => {
-      dragging.current = id;
-      setDraggingId(id);
-    },
-    end: clear,
-    over: (key) => setDragOverKey((current) => (current === key ? current : key)),
-    drop: (day) => {
-      if (dragging.current !== null) move(dragging.current, day);
-      clear();
-    },
-  };
+  const latestMove = useRef(move);
+  latestMove.current = move;
+  const actions = useMemo(() => {
+    const clear = () => {
+      dragging.current = null;
+      setDraggingId(null);
+      setDragOverKey(null);
+    };
+    return {
+      start: (id: string) => {
+        dragging.current = id;
+        setDraggingId(id);
+      },
+      end: clear,
+      over: (key: string) => setDragOverKey((current) => (current === key ? current : key)),
+      drop: (day: string) => {
+        if (dragging.current !== null) latestMove.current(dragging.current, day);
+        clear();
+      },
+    };
+  }, []);
+  return useMemo(() => ({ draggingId, dragOverKey, ...actions }), [draggingId, dragOverKey, actions]);
 }
 
 /** What a draggable item's element carries: drag start and end, unless it cannot be moved. */
