@@ -118,6 +118,8 @@ export class CloudSync {
   private interval: ReturnType<typeof setInterval> | undefined;
   private hubConnection: HubConnection | undefined;
   private dropped = 0;
+  /** A full sync in the queue whose pull has not begun. */
+  private waitingFullSync: Promise<void> | undefined;
   private readonly now: () => number;
 
   constructor(private readonly options: CloudSyncOptions) {
@@ -204,13 +206,24 @@ export class CloudSync {
     return run;
   }
 
+  /**
+   * A full sync. One asked for while another waits in the queue and has not begun its pull joins
+   * it: that pull will fetch whatever the second one would (a burst of hub messages, one per slice
+   * another device pushed, gives one sync, not one each).
+   */
   private fullSync(): Promise<void> {
+    if (this.waitingFullSync) return this.waitingFullSync;
     const epoch = this.epoch;
     const work = (async () => {
-      await this.enqueue(() => this.pull());
+      await this.enqueue(() => {
+        if (this.waitingFullSync === waiting) this.waitingFullSync = undefined;
+        return this.pull();
+      });
       await this.enqueue(() => this.push());
     })();
-    return this.settle(epoch, work);
+    const waiting = this.settle(epoch, work);
+    this.waitingFullSync = waiting;
+    return waiting;
   }
 
   /** The status after a sync or push, unless the synchronisation stopped meanwhile. */
@@ -237,6 +250,7 @@ export class CloudSync {
   private stop(): void {
     this.active = false;
     this.epoch += 1;
+    this.waitingFullSync = undefined;
     clearTimeout(this.debounce);
     this.debounce = undefined;
     for (const timer of this.timers) clearTimeout(timer);

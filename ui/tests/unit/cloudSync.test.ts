@@ -332,6 +332,24 @@ describe("the hub", () => {
     sync.dispose();
   });
 
+  it("joins the messages that come while a sync waits in the queue into that one sync", async () => {
+    const sync = await running();
+    const changes = hubs[0]!.handlers.get("changes")!;
+    const pulls = service.pulls;
+    let release = () => {};
+    service.hold = new Promise((resolve) => (release = resolve));
+    changes({ deviceId: "other", cursor: 50 });
+    await settle();
+    // The first sync's pull is on its way: the next messages make one sync more, not one each.
+    for (const cursor of [51, 52, 53]) changes({ deviceId: "other", cursor });
+    service.hold = undefined;
+    release();
+    await settle();
+    expect(service.pulls - pulls).toBe(2);
+    expect(sync.current.status).toBe("synced");
+    sync.dispose();
+  });
+
   it("builds a new connection 60 s after a close and 30 s after a failed start", async () => {
     const sync = await running();
     hubFails = true;
