@@ -3,6 +3,7 @@ import type { SyncRecord } from "../model/syncRecord";
 import {
   applyRemote,
   pendingChanges,
+  RecordCache,
   recordKey,
   snapshotOf,
   type SyncedData,
@@ -118,6 +119,8 @@ export class CloudSync {
   private interval: ReturnType<typeof setInterval> | undefined;
   private hubConnection: HubConnection | undefined;
   private dropped = 0;
+  /** The records and hashes made from the local items, for every pull and push of this page. */
+  private readonly records = new RecordCache();
   /** A full sync in the queue whose pull has not begun. */
   private waitingFullSync: Promise<void> | undefined;
   private readonly now: () => number;
@@ -265,7 +268,7 @@ export class CloudSync {
   }
 
   private applyRecords(records: readonly SyncRecord[], force: boolean): void {
-    const applied = applyRemote(this.options.store.get(), this.state.snapshot, records, force);
+    const applied = applyRemote(this.options.store.get(), this.state.snapshot, records, force, this.records);
     this.dropped += applied.dropped;
     if (applied.changed.length) this.options.store.set(partsOf(applied.data, applied.changed));
     this.state = { ...this.state, snapshot: applied.snapshot };
@@ -304,7 +307,7 @@ export class CloudSync {
 
   /** The changes not agreed with the server yet. */
   private pendingNow(): SyncRecord[] {
-    return pendingChanges(this.options.store.get(), this.state.snapshot, new Date(this.now()).toISOString());
+    return pendingChanges(this.options.store.get(), this.state.snapshot, new Date(this.now()).toISOString(), this.records);
   }
 
   private async push(): Promise<void> {

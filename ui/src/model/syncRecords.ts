@@ -69,48 +69,88 @@ function configData(config: MailAccountConfig): MailAccountConfig {
   return { email, host, port, username, category };
 }
 
-/** Every record of the local data by key, in the order of the kinds; a repeated key keeps its first place. */
-export function syncRecords(data: SyncedData): Map<string, LocalRecord> {
-  const records = new Map<string, LocalRecord>();
-  const add = (kind: string, id: string, value: unknown) => records.set(recordKey(kind, id), { kind, id, data: value });
-  // Tasks in their stored member order, so that equal tasks always give equal texts and hashes.
-  for (const task of data.tasks) if (task.source !== "outlook") add("task", task.id, taskRecord(task));
-  add("settings", "shared", sharedSettings(data.settings));
-  for (const mark of data.meetingDone) add("meeting-done", mark, true);
-  for (const event of data.meetingEvents) add("meeting-event", eventKey(event), event);
-  for (const config of data.accountConfigs) add("mail-account", accountKey(config), configData(config));
-  return records;
+/**
+ * The record data and hash made from each item object (a task, a meeting event, an account config),
+ * kept for as long as the object lives. Items are never changed in place, so an object seen before
+ * gives the same record: with thousands of tasks, finding what changed costs a look-up per task.
+ */
+export class RecordCache {
+  private readonly made = new WeakMap<object, { data: unknown; hash: string }>();
+
+  of(source: object, make: () => unknown): { data: unknown; hash: string } {
+    let entry = this.made.get(source);
+    if (entry === undefined) {
+      const data = make();
+      entry = { data, hash: recordHash(data) };
+      this.made.set(source, entry);
+    }
+    return entry;
+  }
 }
 
-/** Hashes of the local records, computed once each and only when asked for. */
-function localHashes(records: Map<string, LocalRecord>): (key: string) => string {
-  const cache = new Map<string, string>();
-  return (key) => {
-    let hash = cache.get(key);
-    if (hash === undefined) {
-      const record = records.get(key);
-      hash = record ? recordHash(record.data) : "";
-      cache.set(key, hash);
-    }
-    return hash;
+/** The local records by key, and the hash of each key's record ("" for none), made once when asked. */
+interface LocalRecords {
+  records: Map<string, LocalRecord>;
+  hashOf(key: string): string;
+}
+
+function localRecords(data: SyncedData, cache: RecordCache | undefined): LocalRecords {
+  const records = new Map<string, LocalRecord>();
+  const hashes = new Map<string, string>();
+  const add = (kind: string, id: string, value: unknown, hash?: string) => {
+    const key = recordKey(kind, id);
+    records.set(key, { kind, id, data: value });
+    if (hash === undefined) hashes.delete(key);
+    else hashes.set(key, hash);
   };
+  const addMade = (kind: string, id: string, source: object, make: () => unknown) => {
+    if (!cache) return add(kind, id, make());
+    const { data: value, hash } = cache.of(source, make);
+    add(kind, id, value, hash);
+  };
+  // Tasks in their stored member order, so that equal tasks always give equal texts and hashes.
+  for (const task of data.tasks) if (task.source !== "outlook") addMade("task", task.id, task, () => taskRecord(task));
+  add("settings", "shared", sharedSettings(data.settings));
+  for (const mark of data.meetingDone) add("meeting-done", mark, true);
+  for (const event of data.meetingEvents) addMade("meeting-event", eventKey(event), event, () => event);
+  for (const config of data.accountConfigs) addMade("mail-account", accountKey(config), config, () => configData(config));
+  return {
+    records,
+    hashOf(key) {
+      let hash = hashes.get(key);
+      if (hash === undefined) {
+        const record = records.get(key);
+        hash = record ? recordHash(record.data) : "";
+        hashes.set(key, hash);
+      }
+      return hash;
+    },
+  };
+}
+
+/** Every record of the local data by key, in the order of the kinds; a repeated key keeps its first place. */
+export function syncRecords(data: SyncedData): Map<string, LocalRecord> {
+  return localRecords(data, undefined).records;
 }
 
 /** Whether this device holds a change of the record that the server has not agreed to yet. */
 export function isLocallyChanged(data: SyncedData, snapshot: Snapshot, kind: string, id: string): boolean {
   const key = recordKey(kind, id);
-  return (snapshot[key] ?? "") !== localHashes(syncRecords(data))(key);
+  return (snapshot[key] ?? "") !== localRecords(data, undefined).hashOf(key);
 }
 
-/** The changes to push: changed and new records in order, then the records gone from here. */
-export function pendingChanges(data: SyncedData, snapshot: Snapshot, now: string): SyncRecord[] {
-  const records = syncRecords(data);
+/**
+ * The changes to push: changed and new records in order, then the records gone from here. The
+ * cache, when given, keeps what it made for the next call.
+ */
+export function pendingChanges(data: SyncedData, snapshot: Snapshot, now: string, cache?: RecordCache): SyncRecord[] {
+  const local = localRecords(data, cache);
   const changes: SyncRecord[] = [];
-  for (const [key, record] of records) {
-    if (snapshot[key] !== recordHash(record.data)) changes.push({ ...record, deleted: false, updatedAt: now });
+  for (const [key, record] of local.records) {
+    if (snapshot[key] !== local.hashOf(key)) changes.push({ ...record, deleted: false, updatedAt: now });
   }
   for (const [key, hash] of Object.entries(snapshot)) {
-    if (hash !== "" && !records.has(key)) changes.push({ ...splitKey(key), data: null, deleted: true, updatedAt: now });
+    if (hash !== "" && !local.records.has(key)) changes.push({ ...splitKey(key), data: null, deleted: true, updatedAt: now });
   }
   return changes;
 }
@@ -155,8 +195,8 @@ class KeyedList<T> {
  * pushed yet is skipped: the local change wins and goes with the next push. Every touched key's
  * snapshot entry takes the hash of the resulting local record.
  */
-export function applyRemote(data: SyncedData, snapshot: Snapshot, records: readonly SyncRecord[], force: boolean): Applied {
-  const before = localHashes(syncRecords(data));
+export function applyRemote(data: SyncedData, snapshot: Snapshot, records: readonly SyncRecord[], force: boolean, cache?: RecordCache): Applied {
+  const before = localRecords(data, cache);
   const tasks = new KeyedList(data.tasks, (task) => task.id);
   const events = new KeyedList(data.meetingEvents, eventKey);
   const configs = new KeyedList(data.accountConfigs, accountKey);
@@ -168,7 +208,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
 
   for (const record of records) {
     const key = recordKey(record.kind, record.id);
-    if (!force && (snapshot[key] ?? "") !== before(key)) continue;
+    if (!force && (snapshot[key] ?? "") !== before.hashOf(key)) continue;
     const value = record.deleted ? null : record.data;
     const live = value !== null && value !== undefined;
     switch (record.kind) {
@@ -231,9 +271,9 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
     meetingEvents: changed.has("meetingEvents") ? events.result() : data.meetingEvents,
     accountConfigs: changed.has("accountConfigs") ? configs.result() : data.accountConfigs,
   };
-  const after = localHashes(syncRecords(next));
+  const after = localRecords(next, cache);
   const nextSnapshot = { ...snapshot };
-  for (const key of touched) nextSnapshot[key] = after(key);
+  for (const key of touched) nextSnapshot[key] = after.hashOf(key);
   return { data: next, snapshot: nextSnapshot, changed: [...changed], dropped };
 }
 

@@ -12,6 +12,7 @@ import {
   mergeAccountConfigs,
   mergeMeetingEvents,
   pendingChanges,
+  RecordCache,
   snapshotOf,
   splitKey,
   syncRecords,
@@ -151,6 +152,24 @@ describe("changes to push", () => {
     expect(pendingChanges(state, agreed(state), NOW)).toEqual([]);
     expect(isLocallyChanged(state, agreed(state), "task", "2026-12-16")).toBe(false);
     expect(isLocallyChanged(state, {}, "task", "2026-12-16")).toBe(true);
+  });
+
+  it("finds the same changes with a cache of records as without one, edit after edit", () => {
+    const cache = new RecordCache();
+    let state = data({ tasks: [task("2026-12-16", { id: "a" }), task("2026-12-17", { id: "b" })], meetingEvents: [event("e1")], accountConfigs: [config("ana@example.com")] });
+    const snapshot = agreed(state);
+    const edits: ((s: SyncedData) => SyncedData)[] = [
+      (s) => s,
+      (s) => ({ ...s, tasks: [{ ...s.tasks[0]!, title: "Cambiada" }, s.tasks[1]!] }),
+      (s) => ({ ...s, tasks: [s.tasks[1]!], meetingEvents: [{ ...s.meetingEvents[0]!, subject: "Otra" }] }),
+      (s) => ({ ...s, tasks: [...s.tasks, task("2026-12-18", { id: "b" })], accountConfigs: [config("ana@example.com", { port: 143 })] }),
+    ];
+    for (const edit of edits) {
+      state = edit(state);
+      expect(pendingChanges(state, snapshot, NOW, cache)).toEqual(pendingChanges(state, snapshot, NOW));
+      const pulled = [remote("task", "a", task("2026-12-19", { id: "a" })), remote("meeting-event", "e1|", event("e1", { subject: "Servidor" }))];
+      expect(applyRemote(state, snapshot, pulled, false, cache)).toEqual(applyRemote(state, snapshot, pulled, false));
+    }
   });
 
   it("takes the hash of the data as sent, and empty for a deletion", () => {
