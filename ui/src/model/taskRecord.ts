@@ -60,17 +60,24 @@ const SETTINGS_ORDER = [
 
 const CATEGORY_ORDER = ["id", "name", "color", "icon"] as const satisfies readonly (keyof Category)[];
 
+/** The known members of each record kind, as a set: every stored task goes through `ordered`. */
+const KNOWN = new Map<readonly string[], ReadonlySet<string>>(
+  [TASK_ORDER, RECURRENCE_ORDER, SOURCE_EMAIL_ORDER, SETTINGS_ORDER, CATEGORY_ORDER].map((order) => [order, new Set(order)]),
+);
+
 /** A copy with the known members first in their order, then the others by name; undefined left out. */
 function ordered(value: Members, order: readonly string[], nested: Record<string, (member: unknown) => unknown> = {}): Members {
-  const known = new Set(order);
-  const keys = [...order, ...Object.keys(value).filter((key) => !known.has(key)).sort()];
+  const known = KNOWN.get(order) ?? new Set(order);
   const result: Members = {};
-  for (const key of keys) {
+  const put = (key: string) => {
     const member = value[key];
-    if (member === undefined) continue;
+    if (member === undefined) return;
     const write = Object.hasOwn(nested, key) ? nested[key] : undefined;
     result[key] = write ? write(member) : member;
-  }
+  };
+  for (const key of order) put(key);
+  const others = Object.keys(value).filter((key) => !known.has(key));
+  if (others.length > 0) for (const key of others.sort()) put(key);
   return result;
 }
 
