@@ -1,5 +1,24 @@
-# Helpers of the end-to-end scripts, sourced after they set `work` (their temporary folder, whose
-# *.log files are shown on failure) and, once the app runs, `app_pid`.
+# Helpers of the end-to-end scripts, sourced at their start with `here` set to this folder. The
+# helpers use `work` (the script's temporary folder, whose *.log files are shown on failure) and the
+# ids of what the script started: `app_pid`, `cloud_pid`, `monitor_pid`.
+
+# Runs the calling script again on an X server and a session bus of its own, unless it runs there
+# already; called with the script's arguments before it does anything else.
+run_on_own_desktop() {
+  if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
+    export QUORVEL_E2E_INSIDE=1
+    exec bash "$here/../support/xvfb_run.sh" dbus-run-session -- bash "$0" "$@"
+  fi
+}
+
+# Ends what the script started and removes its folder: the scripts' trap on EXIT.
+end_started() {
+  local pid
+  for pid in ${app_pid:-} ${cloud_pid:-} ${monitor_pid:-}; do
+    if kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  done
+  remove_work
+}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -79,6 +98,11 @@ page_put() {
   hex=$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | od -An -vtx1 | tr -d ' \n')
   sqlite3 "$(page_storage)" "insert or replace into ItemTable (key, value) values ('$1', cast(x'$hex' as blob))"
 }
+# The text the page stored under the key $1 (empty when there is none).
+page_value() {
+  sqlite3 "$(page_storage)" "select hex(value) from ItemTable where key = '$1'" | perl -ne 'chomp; print pack("H*", $_)' |
+    iconv -f UTF-16LE -t UTF-8
+}
 # A signed-in user as the page keeps it, and the session's refresh token in the keyring (a server
 # that cannot be reached leaves the session signed in, offline).
 store_session() {
@@ -92,4 +116,84 @@ start_keyring() {
   export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
   mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
   eval "$(printf 'keyring-password' | gnome-keyring-daemon --unlock --components=secrets)"
+}
+
+# Keeps a picture of the screen as $QUORVEL_E2E_SHOTS/$1.png when that folder is asked for.
+shot() {
+  [ -n "${QUORVEL_E2E_SHOTS:-}" ] || return 0
+  mkdir -p "$QUORVEL_E2E_SHOTS"
+  sleep 1  # only for the picture: let the views paint what they have done
+  /usr/bin/python3 "$here/../support/screenshot.py" "$QUORVEL_E2E_SHOTS/$1.png" || true
+}
+
+# The local cloud service with its test controls on a free loopback port (its output goes to
+# cloud.log); sets `cloud_pid` and `origin`.
+start_local_cloud() {
+  node "$here/../cloud/main.mjs" --data "$work/cloud" --port 0 --test-controls >"$work/cloud.log" 2>&1 &
+  cloud_pid=$!
+  listening() { grep -q '^listening on ' "$work/cloud.log"; }
+  wait_for 100 listening || fail "the local cloud service did not start"
+  origin=$(sed -n 's/^listening on //p' "$work/cloud.log")
+}
+
+# Makes the account $email with $password through the service and activates it.
+make_account() {
+  api() { curl -sf -X POST -H 'content-type: application/json' -d "$2" "$origin$1"; }
+  api /api/auth/register "{\"email\":\"$email\",\"password\":\"$password\",\"displayName\":\"Ana\",\"acceptedTerms\":\"2026-10-01\"}" ||
+    fail "register was refused"
+  local code
+  code=$(curl -sf "$origin/test/codes?email=$email" | sed -n 's/.*"activation":"\([0-9]*\)".*/\1/p')
+  api /api/auth/verify-email "{\"email\":\"$email\",\"code\":\"$code\"}" >/dev/null || fail "activation was refused"
+}
+
+visible_labels() { window_labels --visible | tr '\n' ' '; }
+
+# With the app started and no session, signs in as $email with $password in the login window, with
+# the service's origin typed into its server switch, and waits until only the main window shows.
+sign_in_through_login_window() {
+  login_only() { [ "$(visible_labels)" = "login " ]; }
+  wait_for 300 login_only || fail "without a session the visible windows are '$(visible_labels)', not the login window"
+  local login before
+  login=$(window_of login)
+  # The window fits its card: wait until its height settles.
+  height() { xdotool getwindowgeometry "$login" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
+  settled() { local h; h=$(height); sleep 0.3; [ "$h" = "$(height)" ] && [ "$h" -lt 600 ]; }
+  wait_for 100 settled || fail "the login window never fitted its card (height $(height))"
+  shot login-shown
+
+  # The e-mail field has the focus; Tab goes on to the password.
+  xdotool mousemove --window "$login" 190 60
+  xdotool windowfocus --sync "$login" 2>/dev/null || true
+  xdotool type --delay 20 "$email"
+  xdotool key Tab
+  xdotool type --delay 20 "$password"
+  # The server switch is the last line of the card: pressed, it turns into a field with the focus,
+  # and the window grows with it.
+  before=$(height)
+  xdotool mousemove --window "$login" 190 $((before - 35)) click 1
+  grown() { [ "$(height)" -gt "$before" ]; }
+  wait_for 100 grown || { shot switch-not-opened; fail "the server switch did not open its field"; }
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$origin"
+  shot login-filled
+  xdotool key Return
+
+  main_only() { [ "$(visible_labels)" = "main " ]; }
+  wait_for 300 main_only || { shot login-failed; fail "after signing in the visible windows are '$(visible_labels)', not the main window"; }
+  shot main-shown
+}
+
+# Whether the service holds a settings record of $email: the main window's first push.
+first_sync_done() { curl -sf "$origin/test/records?email=$email" | grep -q '"kind":"settings"'; }
+
+# A notification server of the desktop's own kind that prints every notification it is given to
+# notify.log; sets `monitor_pid`.
+start_notification_server() {
+  dunst -print -conf /dev/null >"$work/notify.log" 2>&1 &
+  monitor_pid=$!
+  server_up() {
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
+      org.freedesktop.Notifications | grep -q true
+  }
+  wait_for 300 server_up || fail "the notification server never took its name on the session bus"
 }

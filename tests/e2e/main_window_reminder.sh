@@ -7,23 +7,12 @@ set -euo pipefail
 
 app=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
-  export QUORVEL_E2E_INSIDE=1
-  exec bash "$here/../support/xvfb_run.sh" dbus-run-session -- bash "$0" "$app"
-fi
+source "$here/common.sh"
+run_on_own_desktop "$app"
 
 work=$(mktemp -d)
 app_pid=
-monitor_pid=
-cleanup() {
-  for pid in $app_pid $monitor_pid; do
-    if kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
-  done
-  remove_work
-}
-trap cleanup EXIT
-
-source "$here/common.sh"
+trap end_started EXIT
 
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
 mkdir -p "$XDG_DATA_HOME"
@@ -41,17 +30,9 @@ store_session
 page_put quorvel.tasks "[{\"id\":\"e2e-1\",\"kind\":\"task\",\"title\":\"$title\",\"notes\":\"\",\"category\":\"Empresa\",\"dueAt\":\"$yesterday\",\"recurrence\":{\"freq\":\"none\",\"interval\":1,\"weekdays\":[],\"end\":\"never\"},\"repeatEvery\":0,\"status\":\"pending\",\"completedDates\":[],\"createdAt\":\"2024-01-01T00:00:00.000Z\"}]"
 page_put quorvel.settings '{"notifyInWorkHoursOnly":false,"notificationSound":"none"}'
 
-# A notification server of the desktop's own kind that prints every notification it is given.
-dunst -print -conf /dev/null >"$work/notify.log" 2>&1 &
-monitor_pid=$!
-server_up() {
-  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
-    org.freedesktop.Notifications | grep -q true
-}
-wait_for 300 server_up || fail "the notification server never took its name on the session bus"
+start_notification_server
 start_app
 
-visible_labels() { window_labels --visible | tr '\n' ' '; }
 main_shown() { [ "$(visible_labels)" = "main " ]; }
 wait_for 1800 main_shown || fail "with a stored session the visible windows are '$(visible_labels)', not the main window"
 

@@ -35,6 +35,17 @@ export async function startLocalCloud(dataDir: string, port = 0): Promise<LocalC
     });
     child.once("exit", (code) => fail(new Error(`the local cloud service ended with code ${code}`)));
   });
+  return {
+    ...runningCloud(origin),
+    stop: async () => {
+      child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+/** A local cloud service that runs already (started with its test controls) at that origin. */
+export function runningCloud(origin: string): Omit<LocalCloud, "stop"> {
   const call = async (method: string, path: string, body?: unknown) => {
     const response = await fetch(origin + path, {
       method,
@@ -52,10 +63,6 @@ export async function startLocalCloud(dataDir: string, port = 0): Promise<LocalC
     code: async (email, purpose) => {
       const codes = (await call("GET", `/test/codes?email=${encodeURIComponent(email)}`)) as Record<string, string>;
       return codes[purpose] ?? "";
-    },
-    stop: async () => {
-      child.kill("SIGTERM");
-      await exited;
     },
   };
 }

@@ -45,7 +45,7 @@ export interface DeviceOptions {
 }
 
 /** Signs in to the service, stores the session on the suite's origin and opens its main window. */
-export async function openSignedInMain(suite: PageSuite, cloud: LocalCloud, account: Account, deviceId: string, options: DeviceOptions = {}): Promise<PageHandle> {
+export async function openSignedInMain(suite: PageSuite, cloud: Pick<LocalCloud, "origin" | "call">, account: Account, deviceId: string, options: DeviceOptions = {}): Promise<PageHandle> {
   const session = (await cloud.call("POST", "/api/auth/login", { email: account.email, password: PASSWORD })) as { refreshToken: string };
   const cloudState = { server: cloud.origin, user: account.user, deviceId, cursor: 0, snapshot: {}, ...options.cloudState };
   await suite.resetStorage({
