@@ -5,45 +5,20 @@
 // to 5,000 is printed beside the figures.
 // Usage: node bench/ui/mainWindow.mjs [path/to/ui/dist]   (make bench-ui builds and runs it)
 import { mkdtempSync, rmSync } from "node:fs";
-import { readFile } from "node:fs/promises";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { extname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join, resolve } from "node:path";
+import { CHROMIUM, chromium, items, median, serve, uiDir } from "./benchPage.mjs";
 
-const here = fileURLToPath(new URL(".", import.meta.url));
-const uiDir = resolve(here, "../../ui");
-const require = createRequire(join(uiDir, "package.json"));
-const { chromium } = require("playwright-core");
 const dist = resolve(process.argv[2] ?? join(uiDir, "dist"));
 
 const RUNS = 5;
 
-function dayText(date) {
-  return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
-}
-
-function items(count) {
-  const now = new Date();
-  const list = [];
-  for (let i = 0; i < count; i++) {
-    // A year of items around today; past ones are done, but for one in fifty left overdue.
-    const offset = -180 + (i % 365);
-    const due = dayText(new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset));
-    const status = offset < 0 && i % 50 !== 0 ? "completed" : "pending";
-    const base = { id: `t${i}`, kind: "task", title: `Tarea ${i}`, notes: "", category: ["Empresa", "Estudios", "Personal"][i % 3], dueAt: due, recurrence: { freq: "none", interval: 1, weekdays: [], end: "never" }, repeatEvery: 0, status, completedDates: [], createdAt: "2024-01-01T00:00:00.000Z" };
-    if (i % 20 === 0) list.push({ ...base, kind: "meeting", dueAt: `${due}T${String(8 + (i % 9)).padStart(2, "0")}:30`, link: "" });
-    else if (i % 10 === 1) list.push({ ...base, recurrence: { freq: ["daily", "weekly", "monthly"][i % 3], interval: 1, weekdays: [1, 3], end: "never" } });
-    else if (i % 7 === 2) list.push({ ...base, startAt: dayText(new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset - 5)) });
-    else list.push(base);
-  }
-  return list;
-}
-
 const SESSION = JSON.stringify({ server: "http://127.0.0.1:1", user: { id: "u", email: "b@example.com", displayName: "B" }, deviceId: "d", cursor: 0, snapshot: {} });
+// A stored session needs its refresh token in the credential store, else it counts as expired and
+// the window draws nothing; the server cannot be reached, so the window stays signed in, offline.
 const BRIDGE = `window.__QUORVEL_LABEL__ = "main";
-window.webkit = { messageHandlers: { quorvel: { postMessage: (m) => m.cmd === "plugin:notification_permission" ? Promise.resolve("granted") : Promise.resolve(null) } } };
+const REPLIES = { "plugin:notification_permission": "granted", cloud_secret_get: "refresh-bench" };
+window.webkit = { messageHandlers: { quorvel: { postMessage: (m) => Promise.resolve(REPLIES[m.cmd] ?? null) } } };
 window.__opened = new Promise((resolve) => {
   new MutationObserver((_, observer) => {
     if (document.querySelector(".week-view")) { observer.disconnect(); resolve(performance.now()); }
@@ -92,31 +67,12 @@ async function measure(context, origin, count) {
     figures["month → day"].push(await step(page, click(".view-switch button:nth-child(3)")));
     await page.close();
   }
-  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   return Object.fromEntries(Object.entries(figures).map(([name, values]) => [name, median(values)]));
-}
-
-/** The built page on loopback, at a port the system picks. */
-async function serve(root) {
-  const types = { ".js": "text/javascript", ".css": "text/css", ".html": "text/html" };
-  const http = createServer(async (request, response) => {
-    const path = new URL(request.url ?? "/", "http://127.0.0.1").pathname;
-    const file = resolve(root, `.${path === "/" ? "/index.html" : path}`);
-    if (!file.startsWith(root)) return response.writeHead(403).end();
-    try {
-      const body = await readFile(file);
-      response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((done) => http.listen(0, "127.0.0.1", done));
-  return { origin: `http://127.0.0.1:${http.address().port}`, close: () => new Promise((done) => http.close(done)) };
 }
 
 const server = await serve(dist);
 const profile = mkdtempSync(join(tmpdir(), "quorvel-bench-"));
-const context = await chromium.launchPersistentContext(profile, { executablePath: "/usr/bin/chromium", headless: true, args: ["--headless", "--no-sandbox", "--disable-gpu"] });
+const context = await chromium.launchPersistentContext(profile, CHROMIUM);
 try {
   const small = await measure(context, server.origin, 500);
   const large = await measure(context, server.origin, 5_000);

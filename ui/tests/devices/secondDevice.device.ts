@@ -34,7 +34,7 @@ describe("the second computer", () => {
     const main = await openSignedInMain(suite, cloud, { email, user }, "second-computer");
     await expect.poll(() => cloudStatus(main), POLL).toBe("synced");
 
-    await click(main, ".top-actions .icon-button, .icon-button", "Configuración");
+    await click(main, ".icon-button", "Configuración");
     await main.waitFor(() => document.querySelector(".settings-sheet") !== null);
     await main.evaluate(() => {
       const row = [...document.querySelectorAll<HTMLLabelElement>(".settings-sheet .toggle-row")].find((label) => label.textContent?.trim() === "Solo alertar en horario laboral");
