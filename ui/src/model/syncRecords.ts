@@ -190,10 +190,24 @@ class KeyedList<T> {
   }
 }
 
+/** How many elements of a list have each key, counted when first asked. */
+function keyCounts<T>(list: readonly T[], keyOf: (element: T) => string): (key: string) => number {
+  let counts: Map<string, number> | undefined;
+  return (key) => {
+    if (!counts) {
+      counts = new Map();
+      for (const element of list) counts.set(keyOf(element), (counts.get(keyOf(element)) ?? 0) + 1);
+    }
+    return counts.get(key) ?? 0;
+  };
+}
+
 /**
  * Applies records from the server. Unless forced, a record that this device changed and has not
  * pushed yet is skipped: the local change wins and goes with the next push. Every touched key's
- * snapshot entry takes the hash of the resulting local record.
+ * snapshot entry takes the hash of the resulting local record. A record that would leave the
+ * device's data as it is (such as this device's own pushes, which its next pull brings back) only
+ * sets its snapshot entry: the item keeps its object and its place, and no part changes.
  */
 export function applyRemote(data: SyncedData, snapshot: Snapshot, records: readonly SyncRecord[], force: boolean, cache?: RecordCache): Applied {
   const before = localRecords(data, cache);
@@ -205,6 +219,12 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
   const touched = new Set<string>();
   const changed = new Set<SyncedPart>();
   let dropped = 0;
+  const taskCount = keyCounts(data.tasks, (task) => task.id);
+  const eventCount = keyCounts(data.meetingEvents, eventKey);
+  const configCount = keyCounts(data.accountConfigs, accountKey);
+  /** Whether the key's one local record (or none) is already what the record would leave. */
+  const asHeld = (key: string, count: number, result: unknown) =>
+    !touched.has(key) && count <= 1 && before.hashOf(key) === (result === undefined ? "" : recordHash(result));
 
   for (const record of records) {
     const key = recordKey(record.kind, record.id);
@@ -218,7 +238,9 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
-        tasks.replace(record.id, task && normalizeTask(task as Partial<TaskItem>));
+        const normal = task && normalizeTask(task as Partial<TaskItem>);
+        if (asHeld(key, taskCount(record.id), normal && taskRecord(normal))) break;
+        tasks.replace(record.id, normal);
         changed.add("tasks");
         break;
       }
@@ -232,6 +254,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
         for (const member of sharedSettingKeys) {
           if ((value as Record<string, unknown>)[member] !== undefined) next[member] = (value as Record<string, unknown>)[member];
         }
+        if (asHeld(key, 1, sharedSettings(next as unknown as UserSettings))) break;
         settings = next as unknown as UserSettings;
         changed.add("settings");
         break;
@@ -241,6 +264,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
+        if (asHeld(key, eventCount(record.id), live ? value : undefined)) break;
         events.replace(record.id, live ? (value as CloudEvent) : undefined);
         changed.add("meetingEvents");
         break;
@@ -249,10 +273,12 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
+        if (asHeld(key, configCount(record.id), live ? configData(value as MailAccountConfig) : undefined)) break;
         configs.replace(record.id, live ? (value as MailAccountConfig) : undefined);
         changed.add("accountConfigs");
         break;
       case "meeting-done":
+        if (record.deleted !== marks.has(record.id)) break;
         if (record.deleted) marks.delete(record.id);
         else marks.add(record.id);
         changed.add("meetingDone");

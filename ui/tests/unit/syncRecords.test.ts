@@ -194,6 +194,32 @@ describe("applying records from the server", () => {
     expect(pendingChanges(applied.data, applied.snapshot, NOW)).toEqual([]);
   });
 
+  it("leaves the data as it is for records it already holds, such as its own pushes pulled back", () => {
+    const state = data({
+      tasks: [task("2026-12-16", { id: "a" }), task("2026-12-17", { id: "b" })],
+      meetingDone: ["m:2026-12-16"],
+      meetingEvents: [event("e1")],
+      accountConfigs: [config("ana@example.com")],
+    });
+    const records = [
+      remote("task", "a", taskRecord(state.tasks[0]!)),
+      remote("settings", "shared", { workStart: state.settings.workStart }),
+      remote("meeting-done", "m:2026-12-16", true),
+      remote("meeting-done", "gone:2026-12-01", null, true),
+      remote("meeting-event", "e1|", event("e1")),
+      remote("mail-account", "ana@example.com", config("ana@example.com")),
+    ];
+    // A first synchronisation on this device: the server's records are taken whatever the snapshot.
+    for (const force of [false, true]) {
+      const applied = applyRemote(state, force ? {} : agreed(state), records, force);
+      expect(applied.changed).toEqual([]);
+      expect(applied.data).toEqual(state);
+      expect(applied.data.tasks).toBe(state.tasks);
+      expect(applied.snapshot).toMatchObject({ "task:a": agreed(state)["task:a"], "meeting-done:gone:2026-12-01": "" });
+      expect(pendingChanges(applied.data, applied.snapshot, NOW).map((c) => c.id)).toEqual(force ? ["b"] : []);
+    }
+  });
+
   it("skips a record changed here and not yet pushed, unless forced", () => {
     const state = data({ tasks: [task("2026-12-16", { id: "a", title: "Local" })] });
     const records = [remote("task", "a", server("a", "Servidor"))];
