@@ -336,7 +336,7 @@ export class CloudSync {
         const refused = new Set(answer.rejected.map((record) => recordKey(record.kind, record.id)));
         const accepted = slice.filter((record) => !refused.has(recordKey(record.kind, record.id)));
         if (accepted.length) progressed = true;
-        this.state = { ...this.state, snapshot: { ...this.state.snapshot, ...snapshotOf(accepted) } };
+        this.state = { ...this.state, snapshot: { ...this.state.snapshot, ...snapshotOf(accepted, this.records) } };
         if (answer.rejected.length) {
           const before = this.state.snapshot;
           this.applyRecords(answer.rejected, true);

@@ -76,6 +76,8 @@ function configData(config: MailAccountConfig): MailAccountConfig {
  */
 export class RecordCache {
   private readonly made = new WeakMap<object, { data: unknown; hash: string }>();
+  /** The hash of each record data object made here, for the records pushed as they were made. */
+  private readonly hashes = new WeakMap<object, string>();
 
   of(source: object, make: () => unknown): { data: unknown; hash: string } {
     let entry = this.made.get(source);
@@ -83,8 +85,14 @@ export class RecordCache {
       const data = make();
       entry = { data, hash: recordHash(data) };
       this.made.set(source, entry);
+      if (typeof data === "object" && data !== null) this.hashes.set(data, entry.hash);
     }
     return entry;
+  }
+
+  /** The hash of a record's data, known when the data is one made here. */
+  hashOf(data: unknown): string {
+    return (typeof data === "object" && data !== null ? this.hashes.get(data) : undefined) ?? recordHash(data);
   }
 }
 
@@ -155,10 +163,10 @@ export function pendingChanges(data: SyncedData, snapshot: Snapshot, now: string
   return changes;
 }
 
-export function snapshotOf(records: readonly SyncRecord[]): Snapshot {
+export function snapshotOf(records: readonly SyncRecord[], cache?: RecordCache): Snapshot {
   const snapshot: Snapshot = {};
   for (const record of records) {
-    snapshot[recordKey(record.kind, record.id)] = record.deleted ? "" : recordHash(record.data);
+    snapshot[recordKey(record.kind, record.id)] = record.deleted ? "" : cache ? cache.hashOf(record.data) : recordHash(record.data);
   }
   return snapshot;
 }

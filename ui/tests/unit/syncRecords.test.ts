@@ -166,7 +166,9 @@ describe("changes to push", () => {
     ];
     for (const edit of edits) {
       state = edit(state);
-      expect(pendingChanges(state, snapshot, NOW, cache)).toEqual(pendingChanges(state, snapshot, NOW));
+      const pending = pendingChanges(state, snapshot, NOW, cache);
+      expect(pending).toEqual(pendingChanges(state, snapshot, NOW));
+      expect(snapshotOf(pending, cache)).toEqual(snapshotOf(pending));
       const pulled = [remote("task", "a", task("2026-12-19", { id: "a" })), remote("meeting-event", "e1|", event("e1", { subject: "Servidor" }))];
       expect(applyRemote(state, snapshot, pulled, false, cache)).toEqual(applyRemote(state, snapshot, pulled, false));
     }
