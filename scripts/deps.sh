@@ -17,6 +17,8 @@ packages=(
   pulseaudio-utils
   # the end-to-end tests: a notification server, and seeding the page's local storage
   dunst sqlite3
+  # screenshots of the end-to-end runs (through GDK)
+  python3-gi gir1.2-gtk-3.0
   tzdata
 )
 
