@@ -91,7 +91,7 @@ xdotool windowfocus --sync "$(window_of main)"
 # ---- the editor ----
 # "Nueva tarea" in the toolbar opens the editor on today with the title field focused. The page may
 # still be loading at the first click; keys and clicks reach the page through separate queues, so
-# the title is read back and typed again until it holds what was typed.
+# the title is read back (and typed again if it settled wrong) until it holds what was typed.
 title="Preparar la revisión trimestral"
 for ((try = 0; try < 20; try++)); do
   xdotool mousemove $((mx + 786)) $((my + 96)) click 1
@@ -99,13 +99,7 @@ for ((try = 0; try < 20; try++)); do
   [ "$(field_value main '.task-editor input')" = '""' ] && break
 done
 [ "$(field_value main '.task-editor input')" = '""' ] || fail "Nueva tarea did not open the editor"
-typed=
-for ((try = 0; try < 10; try++)); do
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$title"
-  if [ "$(field_value main '.task-editor input')" = "\"$title\"" ]; then typed=1; break; fi
-done
-[ -n "$typed" ] || fail "the typed title never reached the editor's title field"
+type_into main '.task-editor input' "$title" || fail "the typed title never reached the editor's title field"
 sleep 2  # only for the picture: the sheet is drawn a moment after its fields exist
 shot main editor-new-task.png
 from=$(mark)

@@ -51,6 +51,26 @@ field_value() {
   line_after 100 "$from" "^value $1 " | cut -d' ' -f3-
 }
 
+# Types $3 into the focused form field $2 of the window $1 (its text selected first) and waits until
+# the page's field holds it. On a busy machine the page takes the keys well after xdotool has sent
+# them, so the field is read until it holds the text or stops changing for a second and a half;
+# only a field that settled on something else is typed again. Fails after five tries.
+type_into() {
+  local label=$1 selector=$2 text=$3 value last same
+  for ((try = 0; try < 5; try++)); do
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$text"
+    last= same=0
+    while ((same < 15)); do
+      value=$(field_value "$label" "$selector")
+      [ "$value" = "\"$text\"" ] && return 0
+      if [ "$value" = "$last" ]; then same=$((same + 1)); else same=0 last=$value; fi
+      sleep 0.1
+    done
+  done
+  return 1
+}
+
 # Clicks at a point of a window, given from the window's top-left corner, until the page sends the
 # command named $4 (the page may still be loading at the first click).
 click_until() {

@@ -124,17 +124,12 @@ read -r qx qy _ < <(where quickadd)
 # title is read back from the page and typed again (from the field, its text selected) until it
 # holds what was typed; only then is the form saved.
 xdotool windowfocus --sync "$(window_of quickadd)"
-title_is() { [ "$(field_value quickadd .quickadd-title)" = "\"$1\"" ]; }
 typed=
 for ((try = 0; try < 10; try++)); do
   # "Reunión" first: the meeting's fields below the title appear before the title is typed.
   xdotool mousemove $((qx + 262)) $((qy + 89)) click 1
   xdotool mousemove $((qx + 178)) $((qy + 137)) click 1
-  for ((wait = 0; wait < 10; wait++)); do
-    xdotool key ctrl+a
-    xdotool type --delay 30 "Repaso del plan"
-    if title_is "Repaso del plan"; then typed=1; break 2; fi
-  done
+  if type_into quickadd .quickadd-title "Repaso del plan"; then typed=1; break; fi
 done
 [ -n "$typed" ] || fail "the typed title never reached quick-add's title field"
 shot quickadd quickadd-meeting.png
