@@ -3,7 +3,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, beforeEach } from "vitest";
 import { startEngine, type Engine, type PageHandle, type Viewport } from "./engines";
-import { serveFolder } from "./staticServer";
+import { BLANK_PATH, serveFolder } from "./staticServer";
 
 // What every page test file shares: the built page served on loopback with the test bridge, one
 // engine (QUORVEL_PAGE_ENGINE: "chromium", the default, or "webkit"), a control page of the same
@@ -58,7 +58,7 @@ export function pageSuite(): PageSuite {
   beforeAll(async () => {
     server = await serveFolder(dist, bridgeSource);
     engine = await startEngine();
-    control = await engine.open(`${server.origin}/`, { width: 640, height: 480 });
+    control = await engine.open(`${server.origin}${BLANK_PATH}`, { width: 640, height: 480 });
   });
 
   afterAll(async () => {

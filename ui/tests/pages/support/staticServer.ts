@@ -14,6 +14,9 @@ const TYPES: Record<string, string> = {
 /** Where the served page finds the test bridge. */
 export const BRIDGE_PATH = "/__test/bridge.js";
 
+/** A page of the origin that runs nothing: the suite's hand on the shared local storage. */
+export const BLANK_PATH = "/__test/blank.html";
+
 /**
  * Serves a folder on 127.0.0.1 at a free port; "/" is its index.html. When `bridge` is given, the
  * page's head starts with a classic script loading it, so the bridge is in place before the page's
@@ -27,6 +30,10 @@ export async function serveFolder(
     const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
     if (bridge !== undefined && path === BRIDGE_PATH) {
       response.writeHead(200, { "content-type": TYPES[".js"] }).end(bridge);
+      return;
+    }
+    if (path === BLANK_PATH) {
+      response.writeHead(200, { "content-type": TYPES[".html"] }).end("<!doctype html><title>control</title>");
       return;
     }
     const file = normalize(join(root, path === "/" ? "index.html" : path));
