@@ -253,9 +253,9 @@ struct Inputs {
 };
 
 std::size_t ours_tasks(const std::string& args_text) {
-  auto kept = json::parse_keeping_lists(args_text);
-  if (!kept) fail(kept.error());
-  auto list = CommandArgs("update_reminders", *kept).required("tasks", task_list_from_value);
+  auto list = read_command_args("update_reminders", args_text, [](const CommandArgs& args) {
+    return args.required("tasks", task_list_from_value);
+  });
   if (!list) fail(list.error());
   return list->size();
 }

@@ -16,10 +16,8 @@ std::string bytes_payload_message(std::string_view command, std::string_view key
 
 class ArgReader {
  public:
-  ArgReader(std::string_view command, const json::Value& args, bool bytes_payload)
-      : args_(command, args), bytes_payload_(bytes_payload) {}
-  ArgReader(std::string_view command, const json::ListsKept& args, bool bytes_payload)
-      : args_(command, args), bytes_payload_(bytes_payload) {}
+  // args must outlive this reader.
+  ArgReader(const CommandArgs& args, bool bytes_payload) : args_(args), bytes_payload_(bytes_payload) {}
 
   template <typename Reader, typename T = typename detail::ResultValue<
                                  std::invoke_result_t<Reader&, const json::Value&>>::type>
@@ -40,7 +38,7 @@ class ArgReader {
     return make_error(invalid_args_message(args_.command(), key, bytes_payload_message(args_.command(), key)));
   }
 
-  CommandArgs args_;
+  const CommandArgs& args_;
   bool bytes_payload_;
 };
 

@@ -35,14 +35,14 @@ std::optional<Runs> Dispatcher::runs(std::string_view name) {
 
 std::optional<platform::Reply> Dispatcher::answer(App& app, const Entry& entry,
                                                   const platform::CommandArgs& args) const {
-  json::ListsKept parsed{json::Value::object(), {}};
-  if (!args.bytes_payload) {
-    auto value = json::parse_keeping_lists(args.json);
-    if (!value) return platform::Reply{false, value.error()};
-    parsed = std::move(value).value();
-  }
-  const ArgReader reader(entry.name, parsed, args.bytes_payload);
-  auto runner = entry.prepare(*this, reader);
+  auto prepare = [&](const CommandArgs& read, bool bytes_payload) {
+    return entry.prepare(*this, ArgReader(read, bytes_payload));
+  };
+  Result<Runner> runner = args.bytes_payload
+                              ? prepare(CommandArgs(entry.name, json::Value::object()), true)
+                              : read_command_args(entry.name, args.json, [&](const CommandArgs& read) {
+                                  return prepare(read, false);
+                                });
   if (!runner) return platform::Reply{false, runner.error()};
   if (!*runner) return std::nullopt;
   try {

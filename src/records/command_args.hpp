@@ -1,18 +1,23 @@
 #pragma once
 // Reads a command's named arguments from its arguments object, one at a time, in the command's order.
 //
-//   CommandArgs args("update_reminders", value);
-//   auto tasks = args.required("tasks", task_list_from_value);
-//   if (!tasks) return Error{tasks.error()};
-//   auto done = args.optional("meetingsDone", string_list_from_value);  // Result<std::optional<...>>
+//   auto read = [](const CommandArgs& args) -> Result<Reminders> {
+//     auto tasks = args.required("tasks", task_list_from_value);
+//     if (!tasks) return make_error(tasks.error());
+//     auto done = args.optional("meetingsDone", string_list_from_value);  // Result<std::optional<...>>
+//     ...
+//   };
+//   Result<Reminders> r = read_command_args("update_reminders", text, read);
 //
-// Every failure is already the call's error text:
-//   "invalid args `{key}` for command `{command}`: {message}", where {message} is the reader's message
-//   or "command {command} missing required key {key}".
+// Every failure is already the call's error text: json::parse's error when the text is not JSON,
+// else "invalid args `{key}` for command `{command}`: {message}", where {message} is the reader's
+// message or "command {command} missing required key {key}".
 //
-// Built over json::parse_keeping_lists, the arguments that are arrays arrive as text: a list of tasks,
-// texts or events is then read straight into records, and any other reader gets the parsed value.
-// Either way the result and every error text are those of the value reader.
+// From text, the arguments that are arrays are only delimited at first (json::parse_keeping_lists):
+// a list of tasks, texts or events is then read straight into records and checked on the way, any
+// other reader gets the parsed list, and the lists no reader took are checked after the command's
+// reader ran. Either way the result and every error text are those of json::parse and the value
+// reader on the whole text.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,40 +42,28 @@ struct ResultValue<Result<T>> {
   using type = T;
 };
 
-// The lists that have a reader straight from text.
-inline Result<std::vector<TaskDto>> list_from_text(std::string_view text, std::vector<TaskDto>*) {
-  return task_list_from_json(text);
+// The lists that have a reader straight from their kept text.
+inline std::optional<std::vector<TaskDto>> list_from_kept(const json::KeptList& list, std::vector<TaskDto>*) {
+  return task_list_from_kept(list);
 }
-inline Result<std::vector<std::string>> list_from_text(std::string_view text, std::vector<std::string>*) {
-  return string_list_from_json(text);
+inline std::optional<std::vector<std::string>> list_from_kept(const json::KeptList& list, std::vector<std::string>*) {
+  return string_list_from_kept(list);
 }
-inline Result<std::vector<CloudEvent>> list_from_text(std::string_view text, std::vector<CloudEvent>*) {
-  return cloud_event_list_from_json(text);
+inline std::optional<std::vector<CloudEvent>> list_from_kept(const json::KeptList& list, std::vector<CloudEvent>*) {
+  return cloud_event_list_from_kept(list);
 }
 template <typename T>
-concept TextList = requires(std::string_view text, T* tag) { list_from_text(text, tag); };
-
-// An argument kept as text: a list is read straight from it when it can be; otherwise (and for the
-// error text of a list that fails) the value reader reads the parsed text.
-template <typename T, typename Reader>
-Result<T> read_kept_text(std::string_view text, Reader& read) {
-  if constexpr (TextList<T>) {
-    Result<T> direct = list_from_text(text, static_cast<T*>(nullptr));
-    if (direct) return direct;
-  }
-  Result<json::Value> value = json::parse(text);
-  if (!value) return make_error(value.error());
-  return read(*value);
-}
+concept KeptTextList = requires(const json::KeptList& list, T* tag) { list_from_kept(list, tag); };
 }  // namespace detail
 
 class CommandArgs {
  public:
   // args is the arguments object; a value that is not an object has no members.
   CommandArgs(std::string_view command, const json::Value& args) : command_(command), args_(args) {}
-  // The arguments as json::parse_keeping_lists read them; both must outlive this reader.
+  // The arguments as json::parse_keeping_lists read them; both must outlive this reader. Use
+  // read_command_args, which also checks what no reader took.
   CommandArgs(std::string_view command, const json::ListsKept& args)
-      : command_(command), args_(args.value), lists_(&args.lists) {}
+      : command_(command), args_(args.value), kept_(&args), checked_(args.arrays.size(), false) {}
 
   std::string_view command() const { return command_; }
 
@@ -96,21 +89,65 @@ class CommandArgs {
     return std::optional<T>(std::move(*r).value());
   }
 
+  // Whether every kept list is well formed: those the readers took were checked as they were read,
+  // the others are checked now. Always true over a parsed value.
+  bool well_formed() const {
+    if (kept_ == nullptr) return true;
+    if (malformed_) return false;
+    for (std::size_t i = 0; i < checked_.size(); ++i)
+      if (!checked_[i] && !json::kept_list_well_formed(kept_->arrays[i])) return false;
+    return true;
+  }
+
  private:
   // The member named key read with `read`, or none when it is missing.
   template <typename T, typename Reader>
   std::optional<Result<T>> read_member(std::string_view key, Reader& read) const {
-    if (lists_ != nullptr) {
-      if (auto it = lists_->find(key); it != lists_->end()) return detail::read_kept_text<T>(it->second, read);
+    if (kept_ != nullptr) {
+      if (auto it = kept_->lists.find(key); it != kept_->lists.end()) return read_kept<T>(it->second, read);
     }
     const json::Value* v = args_.find(key);
     if (!v) return std::nullopt;
     return read(*v);
   }
 
+  // A kept list: straight into records when it has a reader of its own and it reads as is; else
+  // (and for the error text of a list that fails) the value reader on the parsed list.
+  template <typename T, typename Reader>
+  Result<T> read_kept(const json::KeptList& list, Reader& read) const {
+    checked_[list.index] = true;
+    if constexpr (detail::KeptTextList<T>) {
+      if (std::optional<T> direct = detail::list_from_kept(list, static_cast<T*>(nullptr))) return std::move(*direct);
+    }
+    json::Value value;
+    if (!json::parse_kept_list(list.text, value)) {
+      malformed_ = true;
+      return make_error("badly formed list");  // replaced by parse's error (read_command_args)
+    }
+    return read(value);
+  }
+
   std::string_view command_;
   const json::Value& args_;
-  const std::map<std::string, std::string_view, json::KeyLess>* lists_ = nullptr;
+  const json::ListsKept* kept_ = nullptr;
+  mutable std::vector<bool> checked_;  // by kept array: read (and so checked) by a reader
+  mutable bool malformed_ = false;
 };
+
+// Reads a command's arguments text with `read` (a callable taking const CommandArgs& and returning a
+// Result): json::parse's error when the text is not JSON, else what `read` gives.
+template <typename Read>
+std::invoke_result_t<Read&, const CommandArgs&> read_command_args(std::string_view command, std::string_view text,
+                                                                 Read&& read) {
+  Result<json::ListsKept> kept = json::parse_keeping_lists(text);
+  if (!kept) return make_error(kept.error());
+  const CommandArgs args(command, *kept);
+  auto result = read(args);
+  if (args.well_formed()) return result;
+  // A kept list is badly formed: the answer is parse's own error for the whole text.
+  Result<json::Value> strict = json::parse(text);
+  if (!strict) return make_error(strict.error());
+  return read(CommandArgs(command, *strict));  // not reached: parse refuses what a check refused
+}
 
 }  // namespace quorvel

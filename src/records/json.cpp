@@ -8,6 +8,7 @@
 
 #include <unicode/uchar.h>
 
+#include "records/internal/array_bounds.hpp"
 #include "records/internal/text_reader.hpp"
 #include "records/internal/utf8.hpp"
 
@@ -137,37 +138,68 @@ Result<ListsKept> parse_keeping_lists(std::string_view text) {
   Result<ListsKept> result{ListsKept{}};
   ListsKept& out = *result;
   std::string scratch;
+  // Any failure here is answered with parse's error: an array it only delimited may hold an error
+  // that stands before the one it met.
+  auto refuse = [&]() -> Result<ListsKept> {
+    Result<Value> strict = parse(text);
+    if (!strict) return make_error(strict.error());
+    return ListsKept{std::move(*strict), {}, {}};  // not reached: whatever parse reads, this reads too
+  };
   if (in.peek_ws() != '{') {
     if (!read_value<true>(in, out.value, scratch) || !in.finish()) return make_error(in.error_text());
     return result;
   }
-  // The steps of read_object, in the same order, so that every error is parse's own.
-  if (!in.enter()) return make_error(in.error_text());
+  // The steps of read_object, in the same order.
+  if (!in.enter()) return refuse();
   Object& members = out.value.emplace<Object>();
   std::string key;
   bool first = true, has = false;
   for (;;) {
-    if (!in.next_key(first, has)) return make_error(in.error_text());
+    if (!in.next_key(first, has)) return refuse();
     if (!has) break;
-    if (!in.read_string(key) || !in.colon()) return make_error(in.error_text());
+    if (!in.read_string(key) || !in.colon()) return refuse();
     // A repeated key keeps the last value, whichever form each one took.
     if (in.peek_ws() == '[') {
       const char* start = in.position();
-      if (!read_value<false>(in, out.value, scratch)) return make_error(in.error_text());
+      const internal::ArrayBounds bounds = internal::find_array_end(start, in.end());
+      if (bounds.end == nullptr) return refuse();
+      in.move_to(bounds.end);
+      const std::string_view list(start, static_cast<std::size_t>(bounds.end - start));
       members.erase(key);
-      out.lists.insert_or_assign(key, std::string_view(start, static_cast<std::size_t>(in.position() - start)));
+      out.lists.insert_or_assign(key, KeptList{list, bounds.containers, out.arrays.size()});
+      out.arrays.push_back(list);
       continue;
     }
     if (auto it = out.lists.find(key); it != out.lists.end()) out.lists.erase(it);
     auto [it, added] = members.try_emplace(std::move(key));
     if (!added) it->second.emplace<std::nullptr_t>();
-    if (!read_value<true>(in, it->second, scratch)) return make_error(in.error_text());
+    if (!read_value<true>(in, it->second, scratch)) return refuse();
   }
   in.bump();
   in.leave();
-  if (!in.finish()) return make_error(in.error_text());
+  if (!in.finish()) return refuse();
   return result;
 }
+
+bool kept_list_well_formed(std::string_view list) {
+  TextReader in(list, 1);
+  std::string scratch;
+  Value unused;
+  return read_value<false>(in, unused, scratch) && in.finish();
+}
+
+bool parse_kept_list(std::string_view list, Value& out) {
+  TextReader in(list, 1);
+  std::string scratch;
+  return read_value<true>(in, out, scratch) && in.finish();
+}
+
+namespace internal {
+bool check_value(TextReader& in, std::string& scratch) {
+  Value unused;
+  return read_value<false>(in, unused, scratch);
+}
+}  // namespace internal
 
 namespace {
 // The first byte at or after p that needs an escape ('"', '\\' or a control character), eight bytes

@@ -191,14 +191,29 @@ class Value {
 // "recursion limit exceeded".
 Result<Value> parse(std::string_view text);
 
-// A text read as parse() reads it, with the same errors, except that the members of an object whose
-// values are arrays keep only their (checked) text: such a list can then be read straight into
-// records, without a tree of the whole list. A text that is not an object keeps no lists.
+// A text read as parse() reads it, except that the members of the top object whose values are
+// arrays are only delimited: each keeps its text, unchecked, so that a list can be read straight into
+// records and checked on the way, in one pass. A text that is not an object keeps no lists.
+//
+// The text is JSON only when every kept array is well formed as well: each must be checked, by a
+// reader as strict as parse or by kept_list_well_formed. When one is not, the text's error is
+// parse(text)'s. A text this refuses is refused with parse's own error.
+struct KeptList {
+  std::string_view text;       // from its '[' to its ']'
+  std::size_t containers = 0;  // how many of its elements are objects or arrays: room to reserve
+  std::size_t index = 0;       // its place in ListsKept::arrays
+};
 struct ListsKept {
   Value value;  // the object without its array members, or the text's whole value
-  std::map<std::string, std::string_view, KeyLess> lists;
+  std::map<std::string, KeptList, KeyLess> lists;  // the last array of each key
+  std::vector<std::string_view> arrays;           // every array member in text order, repeated keys too
 };
 Result<ListsKept> parse_keeping_lists(std::string_view text);
+
+// A kept array checked, or read into out, as parse checks and reads it where it stands (one level
+// deep in its object); false when it is not well formed.
+bool kept_list_well_formed(std::string_view list);
+bool parse_kept_list(std::string_view list, Value& out);
 
 // Appends the compact JSON text of v. A non-finite double is written as null.
 void write(std::string& out, const Value& v);

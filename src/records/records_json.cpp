@@ -41,6 +41,15 @@ Result<T> from_text(std::string_view text) {
 }
 
 template <typename T>
+std::optional<std::vector<T>> from_kept(const json::KeptList& list) {
+  internal::RecordTextReader<true> reader(list.text, 1);
+  std::optional<std::vector<T>> out(std::in_place);
+  out->reserve(list.containers);
+  if (reader.read(*out) && reader.in().finish()) return out;
+  return std::nullopt;
+}
+
+template <typename T>
 std::string to_json(const T& v) {
   std::string out;
   write_value(out, v);
@@ -58,8 +67,8 @@ Result<bool> bool_from_value(const json::Value& v) { return from_value<bool>(v);
 Result<std::vector<std::string>> string_list_from_value(const json::Value& v) {
   return from_value<std::vector<std::string>>(v);
 }
-Result<std::vector<std::string>> string_list_from_json(std::string_view text) {
-  return from_text<std::vector<std::string>>(text);
+std::optional<std::vector<std::string>> string_list_from_kept(const json::KeptList& list) {
+  return from_kept<std::string>(list);
 }
 
 // ---- RecurrenceDto
@@ -91,8 +100,8 @@ Result<TaskDto> task_dto_from_value_array(const json::Value& v) { return from_ar
 Result<std::vector<TaskDto>> task_list_from_value(const json::Value& v) {
   return from_value<std::vector<TaskDto>>(v);
 }
-Result<std::vector<TaskDto>> task_list_from_json(std::string_view text) {
-  return from_text<std::vector<TaskDto>>(text);
+std::optional<std::vector<TaskDto>> task_list_from_kept(const json::KeptList& list) {
+  return from_kept<TaskDto>(list);
 }
 
 Result<SettingsDto> settings_from_value(const json::Value& v) { return from_object<SettingsDto>(v); }
@@ -122,8 +131,8 @@ Result<CloudEvent> cloud_event_from_value_array(const json::Value& v) { return f
 Result<std::vector<CloudEvent>> cloud_event_list_from_value(const json::Value& v) {
   return from_value<std::vector<CloudEvent>>(v);
 }
-Result<std::vector<CloudEvent>> cloud_event_list_from_json(std::string_view text) {
-  return from_text<std::vector<CloudEvent>>(text);
+std::optional<std::vector<CloudEvent>> cloud_event_list_from_kept(const json::KeptList& list) {
+  return from_kept<CloudEvent>(list);
 }
 void cloud_event_to_json(std::string& out, const CloudEvent& e) { write_value(out, e); }
 std::string cloud_event_to_json(const CloudEvent& e) { return to_json(e); }

@@ -6,6 +6,10 @@
 // shape; *_from_any_value (and settings_from_arg) read either.
 // Text readers (*_from_json) read JSON text directly; the whole text must be that one value (with
 // whitespace around it) and their errors end with " at line {line} column {column}".
+// Kept-list readers (*_from_kept) read a list argument that json::parse_keeping_lists kept as text
+// straight into records, checking it on the way as strictly as json::parse; they give none for any
+// text they do not take as is (badly formed, refused by the record rules, a repeated field), and the
+// value reader, on the parsed list, then decides and words the error.
 // Writers (*_to_json) append compact JSON to a buffer; the forms returning std::string are shorthands.
 // A reader gives the whole record or an error text, never a part.
 #include <cstdint>
@@ -30,7 +34,7 @@ Result<std::uint16_t> u16_from_value(const json::Value& v);
 Result<double> f64_from_value(const json::Value& v);
 Result<bool> bool_from_value(const json::Value& v);
 Result<std::vector<std::string>> string_list_from_value(const json::Value& v);
-Result<std::vector<std::string>> string_list_from_json(std::string_view text);
+std::optional<std::vector<std::string>> string_list_from_kept(const json::KeptList& list);
 
 // ---- RecurrenceDto --------------------------------------------------------------------------
 
@@ -55,8 +59,7 @@ Result<TaskDto> task_dto_from_value(const json::Value& object);
 Result<TaskDto> task_dto_from_value_array(const json::Value& array);
 // An array whose elements are objects or arrays; the argument `tasks` of update_reminders.
 Result<std::vector<TaskDto>> task_list_from_value(const json::Value& v);
-// The same list straight from its text, without a tree.
-Result<std::vector<TaskDto>> task_list_from_json(std::string_view text);
+std::optional<std::vector<TaskDto>> task_list_from_kept(const json::KeptList& list);
 
 // ---- SettingsDto ----------------------------------------------------------------------------
 
@@ -89,7 +92,7 @@ Result<CloudEvent> cloud_event_from_value(const json::Value& object);
 Result<CloudEvent> cloud_event_from_value_array(const json::Value& array);
 // An array whose elements are objects or arrays; the argument `events` of cloud_set_events.
 Result<std::vector<CloudEvent>> cloud_event_list_from_value(const json::Value& v);
-Result<std::vector<CloudEvent>> cloud_event_list_from_json(std::string_view text);
+std::optional<std::vector<CloudEvent>> cloud_event_list_from_kept(const json::KeptList& list);
 void cloud_event_to_json(std::string& out, const CloudEvent& e);
 std::string cloud_event_to_json(const CloudEvent& e);
 void cloud_event_list_to_json(std::string& out, const std::vector<CloudEvent>& list);

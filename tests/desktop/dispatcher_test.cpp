@@ -138,6 +138,33 @@ TEST(Dispatcher, ArgumentErrorsNameTheKeyAndTheCommand) {
   }
 }
 
+TEST(Dispatcher, TextThatIsNotJsonOnlyInsideAListIsAnsweredWithTheParseErrorAndRunsNothing) {
+  const std::string task = R"({"id":"1","title":"t","dueAt":"2026-03-05","status":"pending"})";
+  // The lists are read after the object around them: a fault in one is still the call's only answer,
+  // also when an argument before it fails, after it reads, or nobody reads it.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"update_reminders", R"({"tasks":[)" + task + R"(,{"id":"2" "title":"t"}],"settings":{}})"},
+      {"update_reminders", R"({"tasks":[{"id":7}],"settings":{},"meetingsDone":["a" "b"]})"},
+      {"update_reminders", R"({"tasks":[)" + task + R"(],"settings":{},"later":[1,]})"},
+      {"update_reminders", R"({"tasks":[)" + task + R"(],"settings":{},"tasks":[)" + task + "]]}"},
+      {"snooze_alarm", R"({"id":"m","minutes":5,"other":["\x"]})"},
+      {"cloud_set_events", R"({"events":[{"uid":"u","subject":"s","start":"2026-03-05T10:00","x":1e999}]})"},
+  };
+  for (const auto& [command, text] : cases) {
+    test::Shell shell;
+    shell.install_dispatcher();
+    std::atomic<int> ran = 0;
+    shell.app->dispatcher.on<cmd::UpdateReminders>([&](App&, cmd::UpdateReminders) { ++ran; return reply::null(); });
+    shell.app->dispatcher.on<cmd::SnoozeAlarm>([&](App&, cmd::SnoozeAlarm) { ++ran; return reply::null(); });
+    shell.app->dispatcher.on<cmd::CloudSetEvents>([&](App&, cmd::CloudSetEvents) { ++ran; return reply::null(); });
+    Call got = call(shell, command, text);
+    const auto reply = Dispatcher::runs(command) == Runs::Task ? task_reply(shell, got) : got.reply;
+    ASSERT_TRUE(reply) << text;
+    EXPECT_EQ(*reply, (Reply{false, json::parse(text).error()})) << text;
+    EXPECT_EQ(ran, 0) << "the body must not run: " << text;
+  }
+}
+
 TEST(Dispatcher, TaskArgumentErrorsAreAnsweredFromTheTask) {
   const std::vector<ArgCase> cases = {
       {"mail_save_account", "{}", "account", missing("mail_save_account", "account")},

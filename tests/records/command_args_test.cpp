@@ -9,9 +9,7 @@ namespace {
 
 // Reads the arguments of update_reminders from their text the way its command does.
 Result<test::Reminders> read_update_reminders(std::string_view args_text) {
-  auto parsed = json::parse(args_text);
-  if (!parsed) return make_error(parsed.error());
-  return test::read_reminders(CommandArgs("update_reminders", *parsed));
+  return read_command_args("update_reminders", args_text, test::read_reminders);
 }
 
 TEST(CommandArgs, ArgumentsAreReadInOrderAndTheFirstFailureIsTheCallsError) {

@@ -54,7 +54,19 @@ class ArgsGenerator {
         R"("pending")", R"("a\"b\\c\n\t")", R"("\u00e9t\u00E9")", R"("\ud83d\ude00")", "\"caf\xc3\xa9\"",
         // Badly formed: a lone surrogate, a byte that is no UTF-8, an unknown escape, a control byte.
         R"("\udc00")", "\"\xff\"", R"("\q")", "\"a\x01\"", R"("\ud83dx")"};
+    if (chance(10)) return tricky_text();
     return chance(97) ? pick(std::vector<std::string>(texts.begin(), texts.begin() + 9)) : pick(texts);
+  }
+
+  // A well-formed string that the delimiting of the arrays must not misread: brackets, escaped quotes
+  // and runs of escaped backslashes, often long enough to cross the scan's 64-byte blocks.
+  std::string tricky_text() {
+    static const std::vector<std::string> pieces = {"a", "[", "]",  "{",       "}",     R"(\")",      R"(\\)",
+                                                    ",", ":", " ", R"(\u005d)", R"(\n)", "abcdefghij"};
+    std::string out = "\"";
+    const int n = below(40);
+    for (int i = 0; i < n; ++i) out += pick(pieces);
+    return out + "\"";
   }
 
   std::string number() {
@@ -88,6 +100,8 @@ class ArgsGenerator {
     for (int i = 0; i < n; ++i) {
       if (i) out += chance(99) ? "," : " ";
       out += element();
+      // Now and then a stray byte that unbalances the list or opens a string.
+      if (chance(1)) out += pick(std::vector<std::string>{"]", "}", "[", "\"", "\\"});
     }
     if (chance(1)) out += ",";
     return out + "]";
@@ -181,18 +195,15 @@ class ArgsGenerator {
   std::mt19937 rng_;
 };
 
-// Reads `text` both ways with `read`; returns what failed to agree, or "". Counts the texts both
-// read into records in `read_oks`.
+// Reads `text` both ways with `read`: through the tree of json::parse, and as the commands read it
+// (read_command_args); returns what failed to agree, or "". Counts the texts both read into records
+// in `read_oks`.
 template <typename Read>
 std::string compare(const std::string& text, Read read, int& read_oks) {
+  using ReadResult = decltype(read(std::declval<const CommandArgs&>()));
   auto tree = json::parse(text);
-  auto kept = json::parse_keeping_lists(text);
-  if (!tree || !kept) {
-    if (tree.ok() != kept.ok()) return "one parse failed and the other did not";
-    return tree.error() == kept.error() ? "" : "parse errors differ: " + tree.error() + " | " + kept.error();
-  }
-  auto old_way = read(CommandArgs("cmd", *tree));
-  auto new_way = read(CommandArgs("cmd", *kept));
+  ReadResult old_way = tree ? read(CommandArgs("cmd", *tree)) : ReadResult(make_error(tree.error()));
+  ReadResult new_way = read_command_args("cmd", text, read);
   if (old_way.ok() != new_way.ok()) return "one read failed: " + (old_way ? new_way.error() : old_way.error());
   if (!old_way) return old_way.error() == new_way.error() ? "" : "errors differ: " + old_way.error() + " | " + new_way.error();
   ++read_oks;
@@ -201,19 +212,25 @@ std::string compare(const std::string& text, Read read, int& read_oks) {
 
 TEST(ListArguments, ReadStraightFromTextTheyMatchTheTreeOnGeneratedArguments) {
   ArgsGenerator generate(20261216);
-  int parsed = 0, unparsed = 0, read_oks = 0;
+  int parsed = 0, unparsed = 0, inside_lists = 0, read_oks = 0;
   for (int i = 0; i < 4000; ++i) {
     const std::string text = i % 4 == 3 ? generate.events() : generate.reminders();
     const std::string differs =
         i % 4 == 3 ? compare(text, read_events, read_oks) : compare(text, read_reminders, read_oks);
     ASSERT_EQ(differs, "") << text;
-    (json::parse(text) ? parsed : unparsed)++;
+    const bool parses = json::parse(text).ok();
+    (parses ? parsed : unparsed)++;
+    // Not JSON, though only inside the arrays, which are delimited first and checked later.
+    if (!parses && json::parse_keeping_lists(text)) ++inside_lists;
   }
-  // The generator reaches every side: texts that do not parse, that fail a reader, that read.
+  // The generator reaches every side: texts that do not parse (also where only a list shows it),
+  // that fail a reader, that read.
   EXPECT_GT(unparsed, 50);
+  EXPECT_GT(inside_lists, 50);
   EXPECT_GT(parsed - read_oks, 300);
   EXPECT_GT(read_oks, 300);
-  std::printf("%d texts parse, %d do not, %d read into records\n", parsed, unparsed, read_oks);
+  std::printf("%d texts parse, %d do not (%d only inside a list), %d read into records\n", parsed, unparsed,
+              inside_lists, read_oks);
 }
 
 TEST(ListArguments, EdgesOfTheKeptTextsReadAsTheTreeReadsThem) {
@@ -236,10 +253,30 @@ TEST(ListArguments, EdgesOfTheKeptTextsReadAsTheTreeReadsThem) {
       R"({"settings":{},"tasks":[)" + task + R"(,[ "2","k","t","n","d","s",0.5,["weekly",1,[1]],0,"pending",["x"],"l"]]})",
       R"([{"tasks":[]}])",
       "",
+      // Inside a list, nesting counts from the arguments object.
+      R"({"tasks":[{"id":"1","title":"t","dueAt":"d","status":"s","x":)" + std::string(125, '[') +
+          std::string(125, ']') + "}],\"settings\":{}}",
+      R"({"tasks":[{"id":"1","title":"t","dueAt":"d","status":"s","x":)" + std::string(126, '[') +
+          std::string(126, ']') + "}],\"settings\":{}}",
+      R"({"tasks":[],"settings":{},"meetingsDone":)" + std::string(127, '[') + std::string(127, ']') + "}",
+      // Badly formed text inside a list answers with parse's error, wherever the readers stopped:
+      // before a reader failed, after it, or in a list no reader takes or a later key replaced.
+      R"({"tasks":[{"id":"1" "title":"t"}],"settings":{}})",
+      R"({"tasks":[{"id":1}],"settings":7,"meetingsDone":["\ud800"]})",
+      R"({"tasks":[],"settings":{},"other":[1 2]})",
+      R"({"tasks":[1,],"settings":{},"tasks":[]})",
+      R"({"tasks":[],"settings":{"workDays":[1,]}})",
+      R"({"tasks":[],"settings":{},"meetingsDone":["a"]],"x":1})",
+      R"({"tasks":[]],"settings":{}})",
+      R"({"tasks":["]\"[\\"],"settings":{}})",
+      // Quotes, escapes and brackets inside strings, across the scan's blocks, leave the bounds right.
+      R"({"tasks":[{"id":")" + std::string(60, 'a') + R"(\\\"]]\\","title":"[","dueAt":"{","status":"\\"}],"settings":{}})",
+      R"({"meetingsDone":[")" + std::string(62, 'b') + R"(\\\\"],"tasks":[],"settings":{}})",
+      R"({"meetingsDone":[")" + std::string(63, 'b') + R"(\""],"tasks":[],"settings":{}})",
   };
   int read_oks = 0;
   for (const std::string& text : cases) EXPECT_EQ(compare(text, read_reminders, read_oks), "") << text;
-  EXPECT_EQ(read_oks, 5);
+  EXPECT_EQ(read_oks, 9);
 }
 
 }  // namespace

@@ -52,9 +52,14 @@ constexpr bool each_field(F&& f) {
       RecordInfo<R>::fields);
 }
 
-// Key equality, deciding most mismatches on the length and the first byte.
+// Key equality, deciding most mismatches on the length and the first byte; keys are short, so the
+// bytes are compared here rather than by a call.
 inline bool same_key(std::string_view field, std::string_view key) {
-  return field.size() == key.size() && !field.empty() && field[0] == key[0] && field == key;
+  const std::size_t n = field.size();
+  if (n != key.size() || n == 0 || field[0] != key[0]) return false;
+  for (std::size_t i = 1; i < n; ++i)
+    if (field[i] != key[i]) return false;
+  return true;
 }
 
 template <typename R>
@@ -286,9 +291,15 @@ struct ValueReader {
 
 // ---- Text form --------------------------------------------------------------------------------
 
+// With kStrict, the text is also checked as strictly as json::parse checks it (the members no record
+// knows included), so that a record read this way proves its text well formed; without, unknown
+// members are only skipped (TextReader::skip_value), as the readers of files have always done.
+template <bool kStrict = false>
 class RecordTextReader {
  public:
   explicit RecordTextReader(std::string_view text) : in_(text) {}
+  // A value that stands `depth` levels deep in a larger text.
+  RecordTextReader(std::string_view text, int depth) : in_(text, depth) {}
 
   TextReader& in() { return in_; }
 
@@ -395,7 +406,8 @@ class RecordTextReader {
       if (!in_.read_key(key, key_)) return false;
       const std::size_t index = find_field<R>(key, hint);
       if (index == field_count<R>) {
-        if (!(in_.colon() && in_.skip_value())) return false;
+        if (!in_.colon()) return false;
+        if (!(kStrict ? json::internal::check_value(in_, scratch_) : in_.skip_value())) return false;
         continue;
       }
       const std::uint32_t bit = std::uint32_t{1} << index;
@@ -430,11 +442,12 @@ class RecordTextReader {
 
   TextReader in_;
   std::string key_;
+  std::string scratch_;
 };
 
 template <typename T>
 bool read_text(std::string_view text, T& out, std::string& error) {
-  RecordTextReader reader(text);
+  RecordTextReader<> reader(text);
   if (reader.read(out) && reader.in().finish()) return true;
   error = reader.in().error_text();
   return false;

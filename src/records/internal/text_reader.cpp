@@ -268,7 +268,7 @@ bool TextReader::skip_string() {
   }
 }
 
-bool TextReader::next_element(bool& first, bool& has) {
+bool TextReader::next_element_spaced(bool& first, bool& has) {
   int c = peek_ws();
   if (c < 0) return fail_peek("EOF while parsing a list");
   if (c == ']') {
@@ -302,7 +302,7 @@ bool TextReader::end_array() {
   return fail_peek("trailing characters");
 }
 
-bool TextReader::next_key(bool& first, bool& has) {
+bool TextReader::next_key_spaced(bool& first, bool& has) {
   int c = peek_ws();
   if (c < 0) return fail_peek("EOF while parsing an object");
   if (c == '}') {

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "records/json.hpp"
 
 namespace quorvel::json::internal {
@@ -18,8 +22,20 @@ namespace quorvel::json::internal {
 // Bytes that end the fast scan of a string: '"', '\\', control characters and non-ASCII bytes.
 extern const bool kStringStop[256];
 
-// The first byte at or after p that ends the fast scan of a string, eight bytes at a time.
+// The first byte at or after p that ends the fast scan of a string: sixteen bytes at a time where
+// SSE2 is there, else eight.
 inline const char* scan_plain(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Compared as signed bytes, the non-ASCII ones are below 0x20 too.
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), _mm_cmplt_epi8(v, space));
+    if (const int mask = _mm_movemask_epi8(stop)) return p + std::countr_zero(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
   constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
   while (end - p >= 8) {
     std::uint64_t w;
@@ -44,6 +60,9 @@ class TextReader {
  public:
   explicit TextReader(std::string_view text)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  // A reader of a value that stands `depth` levels deep in a larger text: the nesting limit counts
+  // those levels too.
+  TextReader(std::string_view text, int depth) : TextReader(text) { depth_ = depth; }
 
   // Skips whitespace and returns the next byte without consuming it, or -1 at the end.
   int peek_ws() {
@@ -56,6 +75,9 @@ class TextReader {
   }
   void bump() { ++p_; }
   const char* position() const { return p_; }
+  const char* end() const { return end_; }
+  // Moves the cursor forward to p, a position inside the text.
+  void move_to(const char* p) { p_ = p; }
 
   bool fail(std::string message);
   bool fail_peek(std::string message);
@@ -78,6 +100,11 @@ class TextReader {
   // At a peeked '"': reads the string, escapes resolved, into out (replacing its content).
   bool read_string(std::string& out) {
     ++p_;
+    if (p_ != end_ && *p_ == '"') {  // the empty text, common in records
+      out.clear();
+      ++p_;
+      return true;
+    }
     const char* start = p_;
     p_ = scan_plain(p_, end_);
     if (p_ != end_ && *p_ == '"') {
@@ -124,12 +151,32 @@ class TextReader {
   void leave() { --depth_; }
 
   // Inside an array: has becomes false at a peeked ']' (left unconsumed).
-  bool next_element(bool& first, bool& has);
+  bool next_element(bool& first, bool& has) {
+    // The common case: a comma right after the element before and the next one's first byte.
+    if (!first && end_ - p_ >= 2 && p_[0] == ',' && static_cast<unsigned char>(p_[1]) > ' ' && p_[1] != ']') {
+      ++p_;
+      has = true;
+      return true;
+    }
+    return next_element_spaced(first, has);
+  }
   // After the elements that were wanted: consumes ']', refusing further elements.
   bool end_array();
   // Inside an object: has becomes false at a peeked '}' (left unconsumed); otherwise at a peeked '"'.
-  bool next_key(bool& first, bool& has);
+  bool next_key(bool& first, bool& has) {
+    // The common case: a comma and the next key's quote right after the member before.
+    if (!first && end_ - p_ >= 2 && p_[0] == ',' && p_[1] == '"') {
+      ++p_;
+      has = true;
+      return true;
+    }
+    return next_key_spaced(first, has);
+  }
   bool colon() {
+    if (p_ != end_ && *p_ == ':') {
+      ++p_;
+      return true;
+    }
     int c = peek_ws();
     if (c == ':') {
       ++p_;
@@ -138,6 +185,9 @@ class TextReader {
     return fail_peek(c < 0 ? "EOF while parsing an object" : "expected `:`");
   }
 
+  // Skips a value, checking its grammar and nesting but not what json::parse also checks: the
+  // encoding of its strings and the range of its numbers. The record readers of files skip the
+  // members they do not know this way.
   bool skip_value();
   // The value at the cursor is of the wrong type: reads it to describe it and fails with
   // "invalid type: {what}, expected {expected}".
@@ -147,6 +197,8 @@ class TextReader {
 
  private:
   bool read_string_rest(std::string& out);
+  bool next_element_spaced(bool& first, bool& has);
+  bool next_key_spaced(bool& first, bool& has);
   bool read_hex(std::uint32_t& out);
 
   const char* begin_;
@@ -156,5 +208,9 @@ class TextReader {
   std::size_t error_at_ = 0;
   std::string message_;
 };
+
+// Checks the value at the cursor exactly as json::parse checks it, with its errors, and keeps
+// nothing (only a string with escapes or non-ASCII bytes passes through `scratch`).
+bool check_value(TextReader& in, std::string& scratch);
 
 }  // namespace quorvel::json::internal
