@@ -25,6 +25,12 @@ bool digits(std::string_view text, std::size_t pos, std::size_t width, unsigned&
   return true;
 }
 
+// Two ASCII digits at p, or a value above 99 when either is not a digit.
+unsigned two_digits(const char* p) {
+  const unsigned a = static_cast<unsigned char>(p[0]) - unsigned{'0'}, b = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+  return a > 9 || b > 9 ? 100 : a * 10 + b;
+}
+
 unsigned days_in_month(std::int64_t year, unsigned month) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2) {
@@ -38,19 +44,27 @@ unsigned days_in_month(std::int64_t year, unsigned month) {
 // the fields ('\0': none).
 std::optional<Day> day_at(std::string_view text, std::size_t pos, char separator) {
   const std::size_t gap = separator == '\0' ? 0 : 1;
-  unsigned y = 0, m = 0, d = 0;
-  if (!digits(text, pos, 4, y) || !digits(text, pos + 4 + gap, 2, m) || !digits(text, pos + 6 + 2 * gap, 2, d))
-    return std::nullopt;
-  if (gap == 1 && (text[pos + 4] != separator || text[pos + 7] != separator)) return std::nullopt;
-  if (!is_valid_civil(y, m, d)) return std::nullopt;
-  return day_from_civil(y, m, d);
+  if (pos + 8 + 2 * gap > text.size()) return std::nullopt;
+  const char* p = text.data() + pos;
+  const unsigned century = two_digits(p), year_of_century = two_digits(p + 2);
+  const unsigned m = two_digits(p + 4 + gap), d = two_digits(p + 6 + 2 * gap);
+  if (century > 99 || year_of_century > 99 || m > 12 || d > 31) return std::nullopt;
+  if (gap == 1 && (p[4] != separator || p[7] != separator)) return std::nullopt;
+  const unsigned y = century * 100 + year_of_century;
+  if (m == 0 || d == 0 || d > days_in_month(y, m)) return std::nullopt;
+  // day_from_civil for a year from 0 to 9999: counted from 400 years earlier, where every number
+  // stays positive, and moved back by those 146097 days.
+  const unsigned shifted = y + 400 - (m <= 2 ? 1 : 0);
+  const unsigned day_of_year = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned days = shifted * 365 + shifted / 4 - shifted / 100 + shifted / 400 + day_of_year;
+  return static_cast<Day>(days) - 146097 - 719468;
 }
 
 // Two-digit hours and minutes at `pos`, with `separator` between them ('\0': none) → minutes of the day.
 std::optional<std::int64_t> clock_at(std::string_view text, std::size_t pos, char separator) {
   const std::size_t gap = separator == '\0' ? 0 : 1;
-  unsigned h = 0, m = 0;
-  if (!digits(text, pos, 2, h) || !digits(text, pos + 2 + gap, 2, m)) return std::nullopt;
+  if (pos + 4 + gap > text.size()) return std::nullopt;
+  const unsigned h = two_digits(text.data() + pos), m = two_digits(text.data() + pos + 2 + gap);
   if (gap == 1 && text[pos + 2] != separator) return std::nullopt;
   if (h > 23 || m > 59) return std::nullopt;
   return static_cast<std::int64_t>(h) * 60 + m;
@@ -145,8 +159,16 @@ std::optional<LocalMs> parse_date_time(std::string_view text) {
 }
 
 std::optional<Day> parse_due_day(std::string_view text) {
-  if (auto t = parse_date_time(text)) return day_of(*t);
-  return parse_day(text);
+  // Each form has a length of its own.
+  std::optional<LocalMs> t;
+  switch (text.size()) {
+    case 10: return parse_day(text);
+    case 16: t = parse_minute_time(text); break;
+    case 19: t = parse_second_time(text); break;
+    default: return std::nullopt;
+  }
+  if (!t) return std::nullopt;
+  return day_of(*t);
 }
 
 std::optional<UtcTime> parse_utc_minute(std::string_view text) {
@@ -169,22 +191,32 @@ std::optional<LocalMs> parse_basic_date_time(std::string_view text) {
   return *day * kMsPerDay + *seconds * 1000;
 }
 
+// Four-digit years are written by MinuteTexts; the others (negative, or past 9999) by printf, as ever.
+bool four_digit_year(Day day) { return day >= -719'528 /* 0000-01-01 */ && day <= kLastFourDigitDay; }
+
 std::string format_day(Day day) {
+  if (four_digit_year(day)) return std::string(MinuteTexts(day, 0).day_text());
   const auto c = civil_from_day(day);
   return print("%04lld-%02u-%02u", static_cast<long long>(c.year), c.month, c.day);
 }
 
 std::string format_compact_day(Day day) {
+  if (four_digit_year(day)) return std::string(MinuteTexts(day, 0).compact_text().substr(0, 8));
   const auto c = civil_from_day(day);
   return print("%04lld%02u%02u", static_cast<long long>(c.year), c.month, c.day);
 }
 
 std::string format_day_month(Day day) {
   const auto c = civil_from_day(day);
-  return print("%02u/%02u", c.day, c.month);
+  char text[5];
+  put_digits(text, c.day, 2);
+  text[2] = '/';
+  put_digits(text + 3, c.month, 2);
+  return std::string(text, sizeof text);
 }
 
 std::string format_minute_time(LocalMs t) {
+  if (four_digit_year(day_of(t))) return std::string(MinuteTexts(day_of(t), ms_of_day(t) / kMsPerMinute).start_text());
   const auto c = civil_from_day(day_of(t));
   const auto minutes = ms_of_day(t) / kMsPerMinute;
   return print("%04lld-%02u-%02uT%02lld:%02lld", static_cast<long long>(c.year), c.month, c.day,
@@ -228,28 +260,6 @@ MinuteTexts::MinuteTexts(Day d, std::int64_t minutes_of_day) {
   put_digits(compact + 6, c.day, 2);
   put_digits(compact + 8, minutes_of_day / 60, 2);
   put_digits(compact + 10, minutes_of_day % 60, 2);
-}
-
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (__builtin_add_overflow(a, b, &r))
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  return r;
-}
-
-std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (__builtin_sub_overflow(a, b, &r))
-    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  return r;
-}
-
-std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (__builtin_mul_overflow(a, b, &r))
-    return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max()
-                              : std::numeric_limits<std::int64_t>::min();
-  return r;
 }
 
 }  // namespace quorvel::datetime

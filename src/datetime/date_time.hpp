@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,7 +79,9 @@ std::string format_compact_minute(LocalMs t);  // "%Y%m%d%H%M"
 std::string format_file_stamp(LocalMs t);      // "%Y%m%d-%H%M%S"
 std::string format_utc_minute(UtcTime t);      // "%Y-%m-%dT%H:%MZ"
 
-// Writes the three forms of one minute into fixed buffers, for lists built in bulk.
+// Writes the three forms of one minute into fixed buffers, for lists built in bulk. Years keep four
+// digits: after kLastFourDigitDay (9999-12-31) they wrap.
+inline constexpr Day kLastFourDigitDay = 2'932'896;
 struct MinuteTexts {
   char day[10];      // %Y-%m-%d
   char start[16];    // %Y-%m-%dT%H:%M
@@ -90,8 +93,23 @@ struct MinuteTexts {
 };
 
 // Saturating arithmetic for values that come from outside.
-std::int64_t saturating_add(std::int64_t a, std::int64_t b);
-std::int64_t saturating_sub(std::int64_t a, std::int64_t b);
-std::int64_t saturating_mul(std::int64_t a, std::int64_t b);
+inline std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (__builtin_add_overflow(a, b, &r))
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return r;
+}
+inline std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (__builtin_sub_overflow(a, b, &r))
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return r;
+}
+inline std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (__builtin_mul_overflow(a, b, &r))
+    return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return r;
+}
 
 }  // namespace quorvel::datetime

@@ -12,6 +12,15 @@ TEST(DateTime, DaysRoundTripAndWeekdays) {
     const auto c = civil_from_day(d);
     ASSERT_EQ(day_from_civil(c.year, c.month, c.day), d);
   }
+  // Written and read back: every day of the first and last years of four digits and around the
+  // leap days, and a spread over all of them.
+  for (const auto [from, to] : {std::pair{day_from_civil(0, 1, 1), day_from_civil(4, 12, 31)},
+                                std::pair{day_from_civil(1899, 12, 1), day_from_civil(1901, 3, 31)},
+                                std::pair{day_from_civil(1999, 12, 1), day_from_civil(2001, 3, 31)},
+                                std::pair{day_from_civil(9998, 1, 1), kLastFourDigitDay}}) {
+    for (Day d = from; d <= to; ++d) ASSERT_EQ(parse_day(format_day(d)), d) << format_day(d);
+  }
+  for (Day d = day_from_civil(0, 1, 1); d <= kLastFourDigitDay; d += 89) ASSERT_EQ(parse_day(format_day(d)), d);
   EXPECT_EQ(format_day(0), "1970-01-01");
   EXPECT_EQ(sunday_weekday(*parse_day("2026-03-01")), 0u);
   EXPECT_EQ(monday_weekday(*parse_day("2026-03-02")), 0u);
@@ -98,7 +107,16 @@ TEST(DateTime, MinuteTextsMatchTheFormatters) {
     EXPECT_EQ(texts.start_text(), format_minute_time(t)) << text;
     EXPECT_EQ(texts.day_text(), format_day(day_of(t))) << text;
     EXPECT_EQ(texts.compact_text(), format_compact_minute(t)) << text;
+    EXPECT_EQ(format_minute_time(t), text);
+    EXPECT_EQ(format_day(day_of(t)), std::string(text, 10));
+    EXPECT_EQ(format_compact_day(day_of(t)), std::string(text, 4) + std::string(text + 5, 2) + std::string(text + 8, 2));
   }
+  EXPECT_EQ(format_day_month(*parse_day("2026-03-05")), "05/03");
+  EXPECT_EQ(format_day(day_from_civil(0, 1, 1)), "0000-01-01");
+  EXPECT_EQ(format_day(day_from_civil(10000, 1, 1)), "10000-01-01") << "past four digits, printf's form";
+  EXPECT_EQ(format_minute_time(local_at(day_from_civil(10000, 1, 1), 61)), "10000-01-01T01:01");
+  EXPECT_EQ(kLastFourDigitDay, day_from_civil(9999, 12, 31));
+  EXPECT_EQ(MinuteTexts(kLastFourDigitDay + 1, 0).day_text(), "0000-01-01") << "the year wraps";
 }
 
 TEST(DateTime, SaturatingArithmetic) {

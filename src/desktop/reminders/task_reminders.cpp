@@ -1,7 +1,9 @@
 #include "desktop/reminders/task_reminders.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "desktop/reminders/recurrence.hpp"
@@ -27,7 +29,9 @@ struct Due {
 
 // key = "task:{id}:{middle}:{interval}", written into a reused buffer.
 void write_key(std::string& key, const std::string& id, std::string_view middle, std::int64_t interval) {
-  key.assign("task:").append(id).append(":").append(middle).append(":").append(std::to_string(interval));
+  char number[24];
+  const auto written = std::to_chars(number, number + sizeof number, interval);
+  key.assign("task:").append(id).append(":").append(middle).append(":").append(number, written.ptr);
 }
 
 std::int64_t overdue_interval(const TaskDto& task) {
@@ -74,30 +78,62 @@ std::optional<Due> due_reminder(const TaskDto& task, Day today, const std::strin
   return Due{Sort::overdue, overdue_interval(task), *due, 0};
 }
 
+void append_number(std::string& out, std::int64_t n) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, written.ptr);
+}
+
+// The texts are joined in one buffer each: a first pass writes thousands of them.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const auto part : parts) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (const auto part : parts) out.append(part);
+  return out;
+}
+
 PendingNotification progress_note(const TaskDto& task, const Due& due, Day today) {
   const auto figures = range_progress(due.start, due.due, today, task.progress);
-  std::string body = "Día " + std::to_string(figures.day) + " de " + std::to_string(figures.total) + " · avance " +
-                     std::to_string(figures.progress) + "% (esperado " + std::to_string(figures.expected) + "%)";
+  std::string body;
+  body.reserve(96);
+  body.append("Día ");
+  append_number(body, figures.day);
+  body.append(" de ");
+  append_number(body, figures.total);
+  body.append(" · avance ");
+  append_number(body, figures.progress);
+  body.append("% (esperado ");
+  append_number(body, figures.expected);
+  body.append("%)");
   if (figures.progress + 10 < figures.expected) body += " · vas atrasado";
-  if (figures.left == 1)
+  if (figures.left == 1) {
     body += " · queda 1 día";
-  else if (figures.left > 1)
-    body += " · quedan " + std::to_string(figures.left) + " días";
-  return {(figures.left == 0 ? "Entrega hoy: " : "Avance: ") + task.title, std::move(body)};
+  } else if (figures.left > 1) {
+    body += " · quedan ";
+    append_number(body, figures.left);
+    body += " días";
+  }
+  return {joined({figures.left == 0 ? "Entrega hoy: " : "Avance: ", task.title}), std::move(body)};
 }
 
 PendingNotification texts_of(const TaskDto& task, const Due& due, Day today) {
   switch (due.sort) {
     case Sort::today:
-      return {"Tarea para hoy", task.title + " pendiente para hoy"};
+      return {"Tarea para hoy", joined({task.title, " pendiente para hoy"})};
     case Sort::progress:
       return progress_note(task, due, today);
     case Sort::overdue:
     case Sort::late_range:
       break;
   }
-  std::string body = task.title + " sigue pendiente (era " + format_day_month(due.due) + ")";
-  if (due.sort == Sort::late_range) body += " · avance " + std::to_string(rounded_progress(task.progress)) + "%";
+  std::string body = joined({task.title, " sigue pendiente (era ", format_day_month(due.due), ")"});
+  if (due.sort == Sort::late_range) {
+    body += " · avance ";
+    append_number(body, rounded_progress(task.progress));
+    body += '%';
+  }
   return {"Tarea vencida", std::move(body)};
 }
 
