@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/cases.hpp"
 #include "records/command_args.hpp"
 #include "records/json.hpp"
 #include "records/records_json.hpp"
@@ -214,20 +215,9 @@ std::vector<TaskDto> simdjson_tasks(od::array tasks) {
 
 // ---- Cases
 
-// A value made on first use, so that one case under callgrind builds only its own input.
-template <typename T>
-class Lazy {
- public:
-  explicit Lazy(std::function<T()> make) : make_(std::move(make)) {}
-  T& operator*() {
-    if (!value_) value_.emplace(make_());
-    return *value_;
-  }
-
- private:
-  std::function<T()> make_;
-  std::optional<T> value_;
-};
+using bench::Case;
+using bench::Figure;
+using bench::Lazy;
 
 struct Inputs {
   using Text = Lazy<std::string>;
@@ -277,53 +267,48 @@ std::size_t simdjson_args_tasks(Inputs& in, const simdjson::padded_string& text)
   return simdjson_tasks(doc["tasks"].get_array()).size();
 }
 
-struct Case {
-  std::string name;
-  std::function<std::size_t(Inputs&)> run;  // returns the bytes read or written
-};
-
-// Each figure's case first, then its peers (the name with a suffix).
-std::vector<std::vector<Case>> figures() {
-  auto tasks = [](std::string name, Inputs::Text Inputs::*args, Inputs::Padded Inputs::*padded) {
-    return std::vector<Case>{
-        {name, [args](Inputs& in) { return ours_tasks(*(in.*args)) ? (*(in.*args)).size() : 0; }},
-        {name + "-tree", [args](Inputs& in) { return tree_tasks(*(in.*args)) ? (*(in.*args)).size() : 0; }},
-        {name + "-nlohmann",
-         [args](Inputs& in) { return nlohmann_args_tasks(*(in.*args)) ? (*(in.*args)).size() : 0; }},
-        {name + "-simdjson",
-         [args, padded](Inputs& in) { return simdjson_args_tasks(in, *(in.*padded)) ? (*(in.*args)).size() : 0; }},
+// Each figure's case first, then its peers (the name with a suffix); each run returns the bytes it
+// read or wrote.
+std::vector<Figure> figures(Inputs& in) {
+  auto bytes = [&in](std::string name, std::function<std::size_t(Inputs&)> run) {
+    return Case{std::move(name), "bytes", [&in, run = std::move(run)] { return run(in); }};
+  };
+  auto tasks = [&](const std::string& name, Inputs::Text Inputs::*args, Inputs::Padded Inputs::*padded) {
+    auto size_if = [args](Inputs& i, std::size_t read) { return read ? (*(i.*args)).size() : 0; };
+    return Figure{
+        bytes(name, [=](Inputs& i) { return size_if(i, ours_tasks(*(i.*args))); }),
+        bytes(name + "-tree", [=](Inputs& i) { return size_if(i, tree_tasks(*(i.*args))); }),
+        bytes(name + "-nlohmann", [=](Inputs& i) { return size_if(i, nlohmann_args_tasks(*(i.*args))); }),
+        bytes(name + "-simdjson", [=](Inputs& i) { return size_if(i, simdjson_args_tasks(i, *(i.*padded))); }),
     };
   };
   return {
       tasks("tasks-read", &Inputs::full_args, &Inputs::full_padded),
       tasks("front-tasks-read", &Inputs::front_args, &Inputs::front_padded),
       tasks("front-9mb-tasks-read", &Inputs::front_big_args, &Inputs::front_big_padded),
-      {{"accounts-read",
-        [](Inputs& in) {
-          auto list = mail_account_list_from_json(*in.accounts);
-          if (!list) fail(list.error());
-          return (*in.accounts).size();
-        }},
-       {"accounts-read-nlohmann",
-        [](Inputs& in) { return nlohmann_accounts(njson::parse(*in.accounts)).empty() ? 0 : (*in.accounts).size(); }}},
-      {{"accounts-write", [](Inputs& in) { return mail_account_list_to_json(*in.account_list).size(); }},
-       {"accounts-write-nlohmann", [](Inputs& in) { return nlohmann_write_accounts(*in.account_list).size(); }}},
-      {{"tasks-write", [](Inputs& in) { return json::to_string(*in.tasks_value).size(); }},
-       {"tasks-write-nlohmann", [](Inputs& in) { return (*in.tasks_nlohmann).dump().size(); }}},
+      {bytes("accounts-read",
+             [](Inputs& i) {
+               auto list = mail_account_list_from_json(*i.accounts);
+               if (!list) fail(list.error());
+               return (*i.accounts).size();
+             }),
+       bytes("accounts-read-nlohmann",
+             [](Inputs& i) { return nlohmann_accounts(njson::parse(*i.accounts)).empty() ? 0 : (*i.accounts).size(); })},
+      {bytes("accounts-write", [](Inputs& i) { return mail_account_list_to_json(*i.account_list).size(); }),
+       bytes("accounts-write-nlohmann", [](Inputs& i) { return nlohmann_write_accounts(*i.account_list).size(); })},
+      {bytes("tasks-write", [](Inputs& i) { return json::to_string(*i.tasks_value).size(); }),
+       bytes("tasks-write-nlohmann", [](Inputs& i) { return (*i.tasks_nlohmann).dump().size(); })},
   };
 }
 
-// The one function callgrind collects in (--toggle-collect=measured_case).
-__attribute__((noinline)) std::size_t measured_case(const Case& c, Inputs& in) { return c.run(in); }
-
 // Best of several rounds; a small input is read many times per round, so that the clock's step does
 // not count.
-double bytes_per_second(const Case& c, Inputs& in) {
+double bytes_per_second(const Case& c) {
   double best = 0;
   for (int round = 0; round < 5; ++round) {
     std::size_t bytes = 0;
     auto start = std::chrono::steady_clock::now();
-    while (bytes < kTarget) bytes += c.run(in);
+    while (bytes < kTarget) bytes += c.run();
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best = std::max(best, bytes / took.count());
   }
@@ -333,34 +318,17 @@ double bytes_per_second(const Case& c, Inputs& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto all = figures();
-  if (argc == 2 && std::strcmp(argv[1], "--cases") == 0) {
-    for (const auto& figure : all) {
-      for (const Case& c : figure) std::printf("%s ", c.name.c_str());
-      std::printf("\n");
-    }
-    return 0;
-  }
   Inputs in;
-  if (argc == 3 && std::strcmp(argv[1], "--once") == 0) {
-    for (const auto& figure : all) {
-      for (const Case& c : figure) {
-        if (c.name == argv[2]) {
-          c.run(in);  // builds the case's inputs outside the measured run
-          std::printf("%s: %zu bytes\n", argv[2], measured_case(c, in));
-          return 0;
-        }
-      }
-    }
-    fail(std::string("unknown case ") + argv[2]);
-  }
+  const auto all = figures(in);
+  int code = 0;
+  if (bench::answer_protocol(argc, argv, all, code)) return code;
   in.prepare();
   std::printf("%-22s %10s   %s\n", "case", "MB/s", "ratio ours / peer (peer MB/s)");
   for (const auto& figure : all) {
-    const double ours_mbs = bytes_per_second(figure[0], in) / 1e6;
+    const double ours_mbs = bytes_per_second(figure[0]) / 1e6;
     std::printf("%-22s %10.1f  ", figure[0].name.c_str(), ours_mbs);
     for (std::size_t i = 1; i < figure.size(); ++i) {
-      const double mbs = bytes_per_second(figure[i], in) / 1e6;
+      const double mbs = bytes_per_second(figure[i]) / 1e6;
       std::printf(" %s %.2fx (%.1f)", figure[i].name.substr(figure[0].name.size() + 1).c_str(), ours_mbs / mbs, mbs);
     }
     std::printf("\n");

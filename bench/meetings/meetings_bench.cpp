@@ -1,43 +1,81 @@
-// Prints how fast compute_meetings expands 1,000 daily, weekly and monthly series over a year compared
-// with libical's recurrence iterator on the same rules, and how long one reminder pass over 10,000
-// tasks and 10,000 meetings takes. Goals: at least 10x libical's occurrences per second; a pass < 5 ms.
+// The meeting list's figures, each beside its peer measured in the same run:
+//   - expansion: compute_meetings against libical's recurrence iterator on the same rules and the same
+//     occurrences, at output sizes from 1,000 to 150,000 occurrences; series ended by COUNT and UNTIL
+//     with EXDATEs; 1,000 weekly series begun ten years ago (≈1.2 million occurrences), also beside
+//     building the seven-text records of all of them, with the memory each takes;
+//   - the reminder pass over 10,000 tasks and 10,000 meetings (first and later pass) and over 150,000
+//     meetings, against the pass that copied the whole meeting list and looked at every meeting;
+//   - the "meetings:update" text written from the compact list, against copying and merging records.
+// Goals: >= 15x libical's occurrences per second at every size; ten years < 50 ms and < 20 MB; first
+// pass < 2 ms, later pass < 1 ms, 150,000 meetings < 10 ms.
+//
+//   meetings_bench               every figure, timed
+//   meetings_bench --cases|--once CASE   for bench/callgrind.sh (instructions inside measured_case)
 #include <libical/ical.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "../support/cases.hpp"
+#include "desktop/reminder_state.hpp"
 #include "desktop/reminders/meeting_alarms.hpp"
 #include "desktop/reminders/meeting_list.hpp"
+#include "desktop/reminders/published_meetings.hpp"
+#include "desktop/reminders/reminder_loop.hpp"
 #include "desktop/reminders/task_reminders.hpp"
+#include "records/records_json.hpp"
 
 using namespace quorvel;
 using namespace quorvel::reminders;
 using namespace quorvel::datetime;
-using Clock = std::chrono::steady_clock;
+using bench::Case;
+using bench::Figure;
+using bench::Lazy;
 
 namespace {
 
-constexpr int kSeries = 1000;
-constexpr int kRounds = 5;
+const Day kToday = day_from_civil(2026, 3, 5);
 const char* const kRfcDay[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
+// One series and the same rule for libical, with the days libical's iterator must leave out.
 struct Series {
   MailEvent event;
-  std::string rrule;  // the same rule for libical
+  std::string rrule;
+  std::vector<Day> exdays;
 };
 
-// A deterministic mix: a third daily, a third weekly, a third monthly, with intervals 1 to 3.
-std::vector<Series> make_series(Day today) {
+enum class Ends { never, count_until_exdates };
+
+std::string day_text_compact(Day d) {
+  const auto c = civil_from_day(d);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04lld%02u%02u", static_cast<long long>(c.year), c.month, c.day);
+  return buf;
+}
+
+// `count` series: a third daily, a third weekly, a third monthly (days up to the 28th, so that our
+// monthly count and RFC 5545's agree), intervals 1 to 3, begun in the last 60 days; or, with
+// `begun_years_ago`, weekly on two days, begun that many years ago.
+std::vector<Series> make_series(int count, Ends ends, int begun_years_ago = 0) {
   std::vector<Series> out;
-  for (int i = 0; i < kSeries; ++i) {
-    const Day first = today - 60 + (i * 7) % 90;
-    const auto c = civil_from_day(first);
-    const std::int64_t interval = 1 + i % 3;
+  for (int i = 0; i < count; ++i) {
+    Day first = kToday - 60 + (i * 7) % 90;
+    if (begun_years_ago) first = kToday - begun_years_ago * 365 + i % 7;
+    auto c = civil_from_day(first);
+    if (c.day > 28) first -= c.day - 28, c = civil_from_day(first);
+    const std::int64_t interval = begun_years_ago ? 1 : 1 + i % 3;
     Series s;
-    s.event.uid = "series-" + std::to_string(i);
+    s.event.uid = "series-" + std::to_string(i) + "@example.com";
     s.event.accountId = "acc";
     s.event.subject = "Reunión " + std::to_string(i);
     s.event.location = "Sala " + std::to_string(i % 10);
@@ -49,7 +87,7 @@ std::vector<Series> make_series(Day today) {
     RecurrenceDto rule;
     rule.interval = interval;
     s.rrule = "INTERVAL=" + std::to_string(interval);
-    switch (i % 3) {
+    switch (begun_years_ago ? 1 : i % 3) {
       case 0:
         rule.freq = "daily";
         s.rrule = "FREQ=DAILY;" + s.rrule;
@@ -58,7 +96,8 @@ std::vector<Series> make_series(Day today) {
         rule.freq = "weekly";
         const std::uint32_t a = sunday_weekday(first), b = (a + 2) % 7;
         rule.weekdays = {a, b};
-        s.rrule = "FREQ=WEEKLY;" + s.rrule + ";BYDAY=" + kRfcDay[std::min(a, b)] + "," + kRfcDay[std::max(a, b)] + ";WKST=MO";
+        s.rrule = "FREQ=WEEKLY;" + s.rrule + ";BYDAY=" + kRfcDay[std::min(a, b)] + "," + kRfcDay[std::max(a, b)] +
+                  ";WKST=MO";
         break;
       }
       default:
@@ -66,13 +105,29 @@ std::vector<Series> make_series(Day today) {
         s.rrule = "FREQ=MONTHLY;" + s.rrule + ";BYMONTHDAY=" + std::to_string(c.day);
         break;
     }
+    if (ends == Ends::count_until_exdates) {
+      if (i % 2 == 0) {
+        rule.end = "count";
+        rule.count = 20 + i % 80;
+        s.rrule += ";COUNT=" + std::to_string(rule.count);
+      } else {
+        const Day until = first + 90 + i % 200;
+        rule.end = "until";
+        rule.until = format_day(until);
+        s.rrule += ";UNTIL=" + day_text_compact(until) + "T235959";
+      }
+      // Two days of the series left out: the first day and one of the later ones.
+      s.exdays = {first, first + interval * 7};
+      for (const Day d : s.exdays) s.event.exdates.push_back(format_day(d));
+    }
     s.event.recurrence = rule;
     out.push_back(std::move(s));
   }
   return out;
 }
 
-// libical: every occurrence from the first day to the horizon (same cap of 3000 per series).
+// libical: every occurrence from the first day to the horizon, with the same cap of 3000 per series
+// counted as ours counts it (exdates do not count).
 std::size_t expand_with_libical(const std::vector<Series>& series, Day horizon) {
   const auto h = civil_from_day(horizon);
   icaltimetype end = icaltime_null_time();
@@ -97,6 +152,8 @@ std::size_t expand_with_libical(const std::vector<Series>& series, Day horizon) 
     for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && made < kMaxOccurrencesPerSeries;
          t = icalrecur_iterator_next(it)) {
       if (icaltime_compare(t, end) > 0) break;
+      const Day d = day_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+      if (std::find(s.exdays.begin(), s.exdays.end(), d) != s.exdays.end()) continue;
       ++made;
     }
     icalrecur_iterator_free(it);
@@ -105,85 +162,256 @@ std::size_t expand_with_libical(const std::vector<Series>& series, Day horizon) 
   return total;
 }
 
-template <typename F>
-double best_seconds(F&& run) {
-  double best = 1e300;
-  for (int r = 0; r < kRounds; ++r) {
-    const auto t0 = Clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
+const std::vector<MailAccount>& accounts() {
+  static const std::vector<MailAccount> list = [] {
+    MailAccount a;
+    a.id = "acc";
+    a.email = "me@example.org";
+    a.category = "Trabajo";
+    return std::vector<MailAccount>{a};
+  }();
+  return list;
 }
 
-void expansion(Day today) {
-  const auto series = make_series(today);
+std::vector<MailEvent> events_of(const std::vector<Series>& series) {
   std::vector<MailEvent> events;
   for (const auto& s : series) events.push_back(s.event);
-  MailAccount account;
-  account.id = "acc";
-  account.email = "me@example.org";
-  account.category = "Trabajo";
-  const std::vector<MailAccount> accounts{account};
-
-  std::size_t ours = 0, theirs = 0;
-  const double ours_s = best_seconds([&] { ours = compute_meetings(events, {}, accounts, today).size(); });
-  const double theirs_s = best_seconds([&] { theirs = expand_with_libical(series, today + kMeetingHorizonDays); });
-  std::printf("expansion: %d series over a year: compute_meetings %zu occurrences in %.3f ms (%.0f/s)\n", kSeries, ours,
-              ours_s * 1e3, ours / ours_s);
-  std::printf("expansion: libical recurrence iterator %zu occurrences in %.3f ms (%.0f/s)\n", theirs, theirs_s * 1e3,
-              theirs / theirs_s);
-  std::printf("expansion: ratio %.1fx libical's occurrences per second (goal >= 10x)%s\n",
-              (ours / ours_s) / (theirs / theirs_s), ours == theirs ? "" : "  [occurrence counts differ]");
+  return events;
 }
 
-void reminder_pass(Day today) {
-  const LocalMs now = local_at(today, 10 * 60);
-  std::vector<TaskDto> tasks;
+// An expansion input: the series (for libical) and their events (for us).
+struct ExpansionInput {
+  std::vector<Series> series;
+  std::vector<MailEvent> events;
+};
+using LazyInput = std::shared_ptr<Lazy<ExpansionInput>>;
+
+LazyInput expansion_input(int count, Ends ends, int begun_years_ago = 0) {
+  return std::make_shared<Lazy<ExpansionInput>>([=] {
+    auto series = make_series(count, ends, begun_years_ago);
+    auto events = events_of(series);
+    return ExpansionInput{std::move(series), std::move(events)};
+  });
+}
+
+Figure expansion_figure(const std::string& name, LazyInput input) {
+  return {
+      {name, "occurrences",
+       [input] { return compute_meetings((**input).events, {}, accounts(), kToday).size(); }},
+      {name + "-libical", "occurrences",
+       [input] { return expand_with_libical((**input).series, kToday + kMeetingHorizonDays); }},
+  };
+}
+
+// ---- The reminder pass
+
+struct PassInput {
+  desktop::ReminderState state;
+  mail::MeetingOccurrences mail;
+  std::vector<MeetingDto> mail_records;  // what the state held before: the same meetings as records
+};
+
+// 10,000 tasks and `meetings` single meetings from mail over the next 30 days.
+PassInput make_pass_input(int meetings) {
+  PassInput in;
   for (int i = 0; i < 10'000; ++i) {
     TaskDto t;
     t.id = "task-" + std::to_string(i);
     t.title = "Tarea " + std::to_string(i);
     t.status = "pending";
     t.repeatEvery = i % 2 ? 30 : 0;
-    t.dueAt = format_day(today - 5 + i % 10) + (i % 4 ? "T12:00" : "");
-    if (i % 5 == 0) t.startAt = format_day(today - 10 + i % 7);
+    t.dueAt = format_day(kToday - 5 + i % 10) + (i % 4 ? "T12:00" : "");
+    if (i % 5 == 0) t.startAt = format_day(kToday - 10 + i % 7);
     if (i % 7 == 0) t.recurrence = RecurrenceDto{"weekly", 1, {1, 3, 5}, "", "", 0};
     if (i % 11 == 0) t.kind = "meeting";
     t.progress = i % 100;
-    tasks.push_back(std::move(t));
+    in.state.tasks.push_back(std::move(t));
   }
-  std::vector<MeetingDto> meetings;
-  for (int i = 0; i < 10'000; ++i)
-    meetings.push_back(MeetingDto{"mail:m" + std::to_string(i) + "|x", "Reunión " + std::to_string(i),
-                                  format_minute_time(local_at(today + i % 30, 8 * 60 + i % 600)), "", "", "", ""});
-  const std::vector<MeetingDto> imported;
-  const std::vector<std::string> done{"outlook:mail:m3|x:" + format_day(today)};
+  std::vector<MailEvent> events;
+  for (int i = 0; i < meetings; ++i) {
+    MailEvent e;
+    e.uid = "m" + std::to_string(i);
+    e.accountId = "acc";
+    e.subject = "Reunión " + std::to_string(i);
+    e.start = format_minute_time(local_at(kToday + i % 30, 8 * 60 + i % 600));
+    events.push_back(std::move(e));
+  }
+  in.mail = compute_meetings(events, {}, accounts(), kToday);
+  in.mail_records = in.mail.to_list();
+  in.state.settings.meetingAlertMinutes = 15;
+  // The meeting m3 (08:03, three days ahead) is marked done.
+  const MinuteTexts m3(kToday + 3, 8 * 60 + 3);
+  in.state.meetings_done = {"outlook:mail:m3|" + std::string(m3.compact_text()) + ":" + std::string(m3.day_text())};
+  return in;
+}
 
-  InstantMap notified, alarm_until;
-  std::size_t shown = 0, rang = 0;
-  const std::int64_t now_ms = 1'772'700'000'000;
-  auto pass = [&](std::int64_t at_ms) {
-    std::vector<PendingNotification> pending;
-    collect_task_reminders(tasks, now, at_ms, notified, pending);
-    const AlarmSources sources{nullptr, imported, tasks, meetings, done, 15};
-    rang += choose_meeting_alarms(sources, now, at_ms, alarm_until).size();
-    shown += pending.size();
+const LocalMs kPassNow = local_at(kToday, 10 * 60);
+constexpr std::int64_t kPassNowMs = 1'772'700'000'000;
+
+// The pass as the tick makes it now: the snapshot read without a copy, only its meetings near now.
+std::size_t pass_now(PassInput& in, std::int64_t at_ms) {
+  const TickReport r = decide_tick(in.state, in.mail, kPassNow, at_ms);
+  return r.notifications.size() + r.alarms.size() + 1;
+}
+
+// The pass as it was: a copy of the whole list of records, every meeting looked at.
+std::size_t pass_copying(PassInput& in, std::int64_t at_ms) {
+  const std::vector<MeetingDto> mail = in.mail_records;
+  auto& s = in.state;
+  std::vector<PendingNotification> pending;
+  if (inside_work_hours(s.settings, kPassNow)) collect_task_reminders(s.tasks, kPassNow, at_ms, s.notified, pending);
+  const AlarmSources sources{nullptr, s.imported_meetings, s.tasks, mail, s.meetings_done, s.settings.meetingAlertMinutes};
+  return pending.size() + choose_meeting_alarms(sources, kPassNow, at_ms, s.alarm_until).size() + 1;
+}
+
+Figure pass_figure(const std::string& name, int meetings, bool later) {
+  auto input = std::make_shared<Lazy<PassInput>>([meetings] { return make_pass_input(meetings); });
+  // A first pass starts from empty bookkeeping; a later one from what a first pass left.
+  auto reset = [input, later] {
+    auto& s = (**input).state;
+    s.notified.clear();
+    s.alarm_until.clear();
+    if (later) (void)pass_now(**input, kPassNowMs);
   };
-  const auto t0 = Clock::now();
-  pass(now_ms);
-  const double first = std::chrono::duration<double>(Clock::now() - t0).count();
-  const double steady = best_seconds([&] { pass(now_ms + 20'000); });
-  std::printf("reminder pass: 10,000 tasks and 10,000 meetings: first pass %.3f ms (%zu notifications, %zu alarms), "
-              "later pass %.3f ms (goal < 5 ms)\n",
-              first * 1e3, shown, rang, steady * 1e3);
+  const std::int64_t at = later ? kPassNowMs + 20'000 : kPassNowMs;
+  return {
+      {name, "passes", [input, at] { return pass_now(**input, at) ? 1 : 0; }, reset},
+      {name + "-copying", "passes", [input, at] { return pass_copying(**input, at) ? 1 : 0; }, reset},
+  };
+}
+
+// ---- "meetings:update"
+
+struct PublishInput {
+  mail::MeetingOccurrences mail;
+  std::vector<MeetingDto> records;
+  std::vector<MeetingDto> imported;
+};
+
+// The text as it was made: the state's records copied, merged through one text key each, written.
+std::size_t publish_records(const PublishInput& in) {
+  const std::vector<MeetingDto> mail = in.records;
+  std::vector<MeetingDto> kept;
+  std::unordered_set<std::string> seen;
+  for (const auto* list : {&in.imported, &mail})
+    for (const auto& m : *list)
+      if (seen.insert(m.start + "|" + m.subject).second) kept.push_back(m);
+  return meeting_list_to_json(kept).size();
+}
+
+Figure publish_figure(const std::string& name, LazyInput series) {
+  auto input = std::make_shared<Lazy<PublishInput>>([series] {
+    PublishInput in;
+    in.mail = compute_meetings((**series).events, {}, accounts(), kToday);
+    in.records = in.mail.to_list();
+    for (std::size_t i = 0; i < in.records.size(); i += 1000) in.imported.push_back(in.records[i]);
+    return in;
+  });
+  return {
+      {name, "bytes",
+       [input] {
+         const auto& in = **input;
+         return published_meetings_json(merge_front_meetings(nullptr, in.imported), in.mail).size();
+       }},
+      {name + "-records", "bytes", [input] { return publish_records(**input); }},
+  };
+}
+
+// ---- Memory
+
+// How far the resident memory of a child process rises while it runs `work` (bytes).
+long peak_growth(const std::function<void()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    auto kb = [](const char* field) {
+      std::ifstream status("/proc/self/status");
+      std::string line;
+      while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+      return 0L;
+    };
+    malloc_trim(0);  // the memory freed before this child gives back what it holds
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the present size
+    const long before = kb("VmRSS:");
+    work();
+    const long growth = (kb("VmHWM:") - before) * 1024;
+    (void)!write(fds[1], &growth, sizeof growth);
+    _exit(0);
+  }
+  close(fds[1]);
+  long growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  return growth;
+}
+
+// ---- The figures and their printing
+
+struct Figures {
+  LazyInput small = expansion_input(7, Ends::never);
+  LazyInput medium = expansion_input(68, Ends::never);
+  LazyInput large = expansion_input(340, Ends::never);
+  LazyInput full = expansion_input(1014, Ends::never);
+  LazyInput ends = expansion_input(1000, Ends::count_until_exdates);
+  LazyInput ten_years = expansion_input(1000, Ends::never, 10);
+  std::vector<Figure> all;
+
+  Figures() {
+    all = {expansion_figure("expand-1k", small),
+           expansion_figure("expand-10k", medium),
+           expansion_figure("expand-50k", large),
+           expansion_figure("expand-150k", full),
+           expansion_figure("expand-ends", ends),
+           expansion_figure("expand-10y", ten_years),
+           pass_figure("pass-first", 10'000, false),
+           pass_figure("pass-later", 10'000, true),
+           pass_figure("pass-150k", 150'000, false),
+           publish_figure("publish-150k", full),
+           publish_figure("publish-10y", ten_years)};
+    // Building the seven-text records of the ten-year list, as the expansion did before.
+    LazyInput input = ten_years;
+    all[5].push_back({"expand-10y-records", "occurrences", [input] {
+                        return compute_meetings((**input).events, {}, accounts(), kToday).to_list().size();
+                      }});
+  }
+};
+
+void print_timed(const Figure& figure) {
+  std::size_t units = 0;
+  const int rounds = figure[0].name.starts_with("expand-10y") || figure[0].name.starts_with("publish-10y") ? 2 : 5;
+  const double ours = bench::best_seconds(figure[0], rounds, units);
+  std::printf("%-14s %9zu %-11s %9.3f ms %12.0f /s", figure[0].name.c_str(), units, figure[0].unit.c_str(),
+              ours * 1e3, units / ours);
+  for (std::size_t i = 1; i < figure.size(); ++i) {
+    std::size_t peer_units = 0;
+    const bool slow = figure[i].name.ends_with("libical") && units > 200'000;
+    const double peer = bench::best_seconds(figure[i], slow ? 1 : rounds, peer_units);
+    const double ratio = (static_cast<double>(units) / ours) / (static_cast<double>(peer_units) / peer);
+    std::printf("  | %s %.3f ms: %.1fx%s", figure[i].name.substr(figure[0].name.size() + 1).c_str(), peer * 1e3, ratio,
+                peer_units == units || figure[0].unit == "passes" || figure[0].unit == "bytes" ? "" : " [counts differ]");
+  }
+  std::printf("\n");
 }
 
 }  // namespace
 
-int main() {
-  const Day today = day_from_civil(2026, 3, 5);
-  expansion(today);
-  reminder_pass(today);
+int main(int argc, char** argv) {
+  Figures figures;
+  int code = 0;
+  if (bench::answer_protocol(argc, argv, figures.all, code)) return code;
+  std::printf("Ratios are ours against each peer in the same run: occurrences or bytes per second, or how\n"
+              "many times faster a pass is. Goals: expansion >= 15x libical; expand-10y < 50 ms and < 20 MB;\n"
+              "pass-first < 2 ms, pass-later < 1 ms, pass-150k < 10 ms.\n");
+  for (const auto& figure : figures.all) print_timed(figure);
+  auto& ten_years = **figures.ten_years;
+  const long ours = peak_growth([&] { (void)compute_meetings(ten_years.events, {}, accounts(), kToday); });
+  const long records =
+      peak_growth([&] { (void)compute_meetings(ten_years.events, {}, accounts(), kToday).to_list(); });
+  std::printf("expand-10y memory: %.1f MB at the peak, against %.1f MB for the same list as records (%.1fx less)\n",
+              ours / 1e6, records / 1e6, static_cast<double>(records) / static_cast<double>(ours));
   return 0;
 }

@@ -3,19 +3,22 @@
 // the cloud part, the day those meetings were computed and the flag of a running synchronisation.
 // The application keeps one, behind its own mutex.
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "mail/meeting_occurrences.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::mail {
 
 struct MailState {
   std::vector<MailAccount> accounts;
-  std::vector<MeetingDto> meeting_list;
+  // Replaced whole when recomputed, never changed in place: readers share it without a copy.
+  MeetingSnapshot meeting_list = std::make_shared<const MeetingOccurrences>();
   // The cloud part, replaced whole when the page sends its cloud events.
   std::vector<MailEvent> cloud_events;
   std::vector<MailAccount> cloud_accounts;

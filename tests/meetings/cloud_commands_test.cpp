@@ -31,7 +31,7 @@ class CloudSetEvents : public ::testing::Test {
   std::vector<std::string> subjects() {
     return app_.mail.with([](mail::MailState& s) {
       std::vector<std::string> out;
-      for (const auto& m : s.meeting_list) out.push_back(m.subject);
+      for (const auto& m : s.meeting_list->to_list()) out.push_back(m.subject);
       return out;
     });
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/reminders/published_meetings.hpp"
+#include "records/records_json.hpp"
+
 namespace quorvel::reminders {
 
 using namespace datetime;
@@ -43,7 +46,7 @@ std::vector<std::string> starts(const std::vector<MeetingDto>& meetings) {
 
 std::vector<MeetingDto> compute(const std::vector<MailEvent>& events, const DeclinedSet& declined = {},
                                 const std::vector<MailAccount>& accounts = {account("a")}) {
-  return compute_meetings(events, declined, accounts, kToday);
+  return compute_meetings(events, declined, accounts, kToday).to_list();
 }
 
 TEST(ComputeMeetings, WeeklySeriesRunsFromItsFirstDayToAYearAhead) {
@@ -159,17 +162,32 @@ TEST(MergeMeetingSources, StoredEventsWinOverCloudEventsWithTheirKey) {
   EXPECT_EQ(merged.accounts[1].id, "cloud:me@example.org");
 }
 
-TEST(MergePublishedMeetings, FirstOfEachStartAndSubjectInSourceOrder) {
+TEST(PublishedMeetings, FirstOfEachStartAndSubjectInSourceOrder) {
   const MeetingDto outlook{"o1", "Comité", "2026-03-10T10:00", "", "", "", ""};
   const MeetingDto imported{"i1", "Comité", "2026-03-10T10:00", "", "", "", ""};
   const MeetingDto other{"i2", "Comité", "2026-03-10T11:00", "", "", "", ""};
-  const MeetingDto mail{"m1", "Otra", "2026-03-10T10:00", "", "", "", ""};
   const std::vector<MeetingDto> outlook_list{outlook};
+  EXPECT_EQ(merge_front_meetings(&outlook_list, {imported, other}), (std::vector<MeetingDto>{outlook, other}));
+  EXPECT_EQ(merge_front_meetings(nullptr, {imported, other}), (std::vector<MeetingDto>{imported, other}));
 
-  EXPECT_EQ(merge_published_meetings(&outlook_list, {imported, other}, {mail}),
-            (std::vector<MeetingDto>{outlook, other, mail}));
-  EXPECT_EQ(merge_published_meetings(nullptr, {imported, other}, {mail}),
-            (std::vector<MeetingDto>{imported, other, mail}));
+  // The mail meetings follow; one whose start and subject came before is left out, whatever its id.
+  auto same_as_front = single("f", "2026-03-10T11:00");
+  same_as_front.subject = "Comité";
+  auto twin = single("t2", "2026-03-12T09:00");
+  twin.subject = "Reunión t1";
+  const auto mail = compute_meetings({same_as_front, single("t1", "2026-03-12T09:00"), twin}, {}, {account("a")}, kToday);
+  ASSERT_EQ(mail.size(), 3u);
+  const auto list = mail.to_list();
+  EXPECT_EQ(published_meetings_json({outlook, other}, mail), meeting_list_to_json({outlook, other, list[1]}));
+  EXPECT_EQ(published_meetings_json({}, mail), meeting_list_to_json({list[0], list[1]}));
+  EXPECT_EQ(published_meetings_json({}, {}), "[]");
+
+  // The key is the text "{start}|{subject}": a start with a bar in it can take a mail meeting's key.
+  auto barred = single("b", "2026-03-13T09:00");
+  barred.subject = "x|y";
+  const MeetingDto odd{"o2", "y", "2026-03-13T09:00|x", "", "", "", ""};
+  EXPECT_EQ(published_meetings_json({odd}, compute_meetings({barred}, {}, {account("a")}, kToday)),
+            meeting_list_to_json({odd}));
 }
 
 }  // namespace

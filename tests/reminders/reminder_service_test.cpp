@@ -314,10 +314,10 @@ TEST_F(ReminderServiceTest, MeetingListFromARealMailDatabase) {
 
   // The computation is cached for the day; a new day recomputes.
   fs::remove(dir_ / "mail.db");
-  EXPECT_EQ(mail_meetings(app_).size(), 2u);
+  EXPECT_EQ(mail_meetings(app_)->size(), 2u);
   set_now("2026-03-06T00:00");
   // Without the stored events the cloud copy of u1 is no longer shadowed.
-  const auto cloud_only = mail_meetings(app_);
+  const auto cloud_only = mail_meetings(app_)->to_list();
   ASSERT_EQ(cloud_only.size(), 2u);
   EXPECT_EQ(cloud_only[0].id, "mail:u1|202603051800");
   EXPECT_EQ(cloud_only[1], c1);
@@ -331,9 +331,27 @@ TEST_F(ReminderServiceTest, AnUnopenableDatabaseLeavesTheCloudMeetings) {
   });
   refresh_mail_meetings(app_);
   app_.mail.with([](mail::MailState& s) {
-    EXPECT_EQ(s.meeting_list.size(), 1u);
+    EXPECT_EQ(s.meeting_list->size(), 1u);
     EXPECT_EQ(s.meetings_day, std::chrono::local_days{std::chrono::days{*parse_day("2026-03-05")}});
   });
+}
+
+TEST_F(ReminderServiceTest, TheMailMeetingsAreOneSharedListThatARecomputationReplacesWhole) {
+  app_.mail.with([](mail::MailState& s) {
+    s.cloud_events = {invite("c1", "cloud:me", "2026-03-07T12:00")};
+    s.cloud_accounts = {account("cloud:me")};
+  });
+  const mail::MeetingSnapshot first = mail_meetings(app_);
+  EXPECT_EQ(mail_meetings(app_).get(), first.get()) << "a second reader shares the list, uncopied";
+  const auto before = first->to_list();
+  ASSERT_EQ(before.size(), 1u);
+
+  app_.mail.with([](mail::MailState& s) { s.cloud_events.push_back(invite("c2", "cloud:me", "2026-03-08T12:00")); });
+  refresh_mail_meetings(app_);
+  const mail::MeetingSnapshot second = mail_meetings(app_);
+  EXPECT_NE(second.get(), first.get());
+  EXPECT_EQ(second->size(), 2u);
+  EXPECT_EQ(first->to_list(), before) << "whoever holds the list before keeps it as it was";
 }
 
 TEST_F(ReminderServiceTest, MailMeetingsRingTheirAlarms) {

@@ -58,7 +58,7 @@ std::vector<MeetingDto> meetings_of_tasks_today(const std::vector<TaskDto>& task
 
 std::vector<MeetingDto> choose_meeting_alarms(const AlarmSources& sources, LocalMs now_local, std::int64_t now_ms,
                                               InstantMap& alarm_until) {
-  const std::int64_t lead_ms = saturating_mul(sources.alert_minutes > 0 ? sources.alert_minutes : 0, kMsPerMinute);
+  const std::int64_t lead_ms = alarm_lead_ms(sources.alert_minutes);
   const std::unordered_set<std::string_view> done(sources.meetings_done.begin(), sources.meetings_done.end());
   const auto task_meetings = meetings_of_tasks_today(sources.tasks, day_of(now_local));
 
@@ -85,6 +85,10 @@ std::vector<MeetingDto> choose_meeting_alarms(const AlarmSources& sources, Local
   consider(task_meetings);
   consider(sources.mail);
   return ringing;
+}
+
+std::int64_t alarm_lead_ms(std::int64_t alert_minutes) {
+  return saturating_mul(alert_minutes > 0 ? alert_minutes : 0, kMsPerMinute);
 }
 
 std::int64_t snooze_end(std::int64_t now_ms, std::int64_t minutes) {

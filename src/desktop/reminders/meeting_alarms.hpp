@@ -32,8 +32,12 @@ struct AlarmSources {
   std::int64_t alert_minutes = 0;
 };
 
+// The lead of the alarms: meetingAlertMinutes when above 0, else none; in milliseconds.
+std::int64_t alarm_lead_ms(std::int64_t alert_minutes);
+
 // The meetings whose alarm must ring at this tick, in candidate order; each is recorded in
-// `alarm_until` as rung.
+// `alarm_until` as rung. A meeting can ring only while its start lies from now to now + the lead,
+// so a list may leave out every meeting that starts elsewhere without changing the outcome.
 std::vector<MeetingDto> choose_meeting_alarms(const AlarmSources& sources, datetime::LocalMs now_local, std::int64_t now_ms,
                                               InstantMap& alarm_until);
 

@@ -1,6 +1,8 @@
 #include "desktop/reminders/meeting_list.hpp"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <unordered_map>
 
 #include "desktop/reminders/recurrence.hpp"
@@ -11,32 +13,42 @@ using namespace datetime;
 
 namespace {
 
-// (uid, day) pairs of the overrides, as one text each: the uid's length keeps any two pairs apart.
-std::string pair_key(std::string_view uid, std::string_view day) {
-  std::string key = std::to_string(uid.size());
-  key += ':';
-  key += uid;
-  key += day;
-  return key;
+// The day a written day names; past year 9999 the written year wraps (MinuteTexts keeps four digits).
+Day written_day(Day d) { return d <= kLastFourDigitDay ? d : *parse_day(MinuteTexts(d, 0).day_text()); }
+
+// The day whose written form `text` is, if it is one.
+std::optional<Day> day_written_as(std::string_view text) {
+  const auto d = parse_day(text);
+  if (!d || MinuteTexts(*d, 0).day_text() != text) return std::nullopt;
+  return d;
 }
 
-// The list being built and the occurrence ids already used. An id is "mail:{uid}|{%Y%m%d%H%M}", so two
-// ids are equal exactly when uid and minute are; only uids shared by several events need a look-up.
-struct Expansion {
-  std::vector<MeetingDto> meetings;
-  std::unordered_map<std::string_view, std::unordered_set<std::int64_t>> used_minutes;  // shared uids only
-};
+// The last day from `from` to `to` (both within four-digit years) whose written form does not sort
+// after `until`, byte-wise; from - 1 when none. Written days sort as the days do, so those that pass
+// come first.
+Day last_day_not_after(std::string_view until, Day from, Day to) {
+  const auto passes = [&](Day d) { return MinuteTexts(d, 0).day_text() <= until; };
+  if (!passes(from)) return from - 1;
+  Day lo = from, hi = to;
+  while (lo < hi) {
+    const Day mid = lo + (hi - lo + 1) / 2;
+    if (passes(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
 
-void push_occurrence(Expansion& out, const MailEvent& event, const MailAccount& account, Day d,
-                     std::int64_t minutes_of_day) {
-  if (const auto shared = out.used_minutes.find(event.uid); shared != out.used_minutes.end())
-    if (!shared->second.insert(d * 1440 + minutes_of_day).second) return;
-  const MinuteTexts texts(d, minutes_of_day);
-  std::string id;
-  id.reserve(5 + event.uid.size() + 1 + sizeof texts.compact);
-  id.append("mail:").append(event.uid).append("|").append(texts.compact, sizeof texts.compact);
-  out.meetings.push_back(MeetingDto{std::move(id), event.subject, std::string(texts.start, sizeof texts.start),
-                                    event.location, event.link, account.category, account.email});
+// The occurrence ids already used, for the uids that several events share: an id is
+// "mail:{uid}|{%Y%m%d%H%M}", so two ids are equal exactly when uid and minute are.
+using UsedMinutes = std::unordered_map<std::string_view, std::unordered_set<std::int64_t>>;
+
+// Whether an occurrence at this minute takes a new id: always for a uid of one event (no set).
+bool take_id(std::unordered_set<std::int64_t>* used, Day d, std::int64_t minutes_of_day) {
+  return used == nullptr || used->insert(d * 1440 + minutes_of_day).second;
+}
+
+mail::MeetingOccurrences::Event event_texts(const MailEvent& e, const MailAccount& account, std::int64_t minutes_of_day) {
+  return {e.uid, e.subject, e.location, e.link, account.category, account.email, static_cast<std::int32_t>(minutes_of_day)};
 }
 
 }  // namespace
@@ -62,41 +74,44 @@ MeetingSources merge_meeting_sources(std::vector<MailEvent> stored, DeclinedSet 
   return merged;
 }
 
-std::vector<MeetingDto> compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
-                                         const std::vector<MailAccount>& accounts, Day today) {
-  const Day horizon = today + kMeetingHorizonDays;
+mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
+                                          const std::vector<MailAccount>& accounts, Day today) {
+  // Kept within the 32-bit days of the list (beyond year five million).
+  const Day horizon = std::min<Day>(saturating_add(today, kMeetingHorizonDays), std::numeric_limits<std::int32_t>::max());
 
   std::unordered_map<std::string_view, const MailAccount*> enabled;
   for (const auto& a : accounts)
     if (a.enabled) enabled.insert_or_assign(a.id, &a);
 
-  std::unordered_set<std::string> overrides;
-  std::unordered_set<std::string_view> overridden_uids;
+  // The days each uid's overrides replace (by their recurrenceId), and the cancelled series.
+  std::unordered_map<std::string_view, std::vector<Day>> override_days;
   std::unordered_set<std::string_view> cancelled_series;
   std::unordered_map<std::string_view, int> uid_events;
   for (const auto& e : events) {
     if (!e.recurrenceId.empty()) {
-      overrides.insert(pair_key(e.uid, e.recurrenceId));
-      overridden_uids.insert(e.uid);
+      auto& days = override_days[e.uid];
+      if (const auto d = day_written_as(e.recurrenceId)) days.push_back(*d);
     } else if (e.cancelled) {
       cancelled_series.insert(e.uid);
     }
     ++uid_events[e.uid];
   }
-
-  Expansion out;
+  for (auto& [uid, days] : override_days) std::sort(days.begin(), days.end());
+  UsedMinutes used;
   for (const auto& [uid, count] : uid_events)
-    if (count > 1) out.used_minutes[uid];
+    if (count > 1) used[uid];
 
-  // First the occurrences as (event, day, account) triples, then the meetings in one allocation: the
-  // texts of a meeting are the expensive part, and a growing list would move them again and again.
+  // First what each event that takes part makes, and room for its days; then the days.
   struct Planned {
     const MailEvent* event;
     const MailAccount* account;
-    Day day;
+    Day first;
     std::int64_t minutes_of_day;
+    std::optional<OccurrenceCursor> series;  // none for a single occurrence
+    std::unordered_set<std::int64_t>* used;  // the ids of its uid, when other events share it
   };
   std::vector<Planned> planned;
+  std::size_t room = 0;
   for (const auto& e : events) {
     const auto account = enabled.find(e.accountId);
     if (account == enabled.end() || e.cancelled || cancelled_series.contains(e.uid) ||
@@ -104,59 +119,80 @@ std::vector<MeetingDto> compute_meetings(const std::vector<MailEvent>& events, c
       continue;
     const auto start = parse_date_time(e.start);
     if (!start) continue;
-    const Day first = day_of(*start);
-    const std::int64_t minutes_of_day = ms_of_day(*start) / kMsPerMinute;
-    const MailAccount* owner = account->second;
+    Planned p{&e, account->second, day_of(*start), ms_of_day(*start) / kMsPerMinute, std::nullopt, nullptr};
+    if (const auto shared = used.find(e.uid); shared != used.end()) p.used = &shared->second;
+    if (e.recurrence && is_recurring(*e.recurrence) && e.recurrenceId.empty()) {
+      p.series.emplace(*e.recurrence, p.first);
+      room += std::min<std::uint64_t>(p.series->bound(horizon), kMaxOccurrencesPerSeries);
+    } else if (p.first <= horizon) {
+      ++room;
+    } else {
+      continue;
+    }
+    planned.push_back(std::move(p));
+  }
 
-    const bool series = e.recurrence && is_recurring(*e.recurrence) && e.recurrenceId.empty();
-    if (!series) {
-      if (first <= horizon) planned.push_back({&e, owner, first, minutes_of_day});
+  mail::MeetingOccurrences out;
+  out.reserve(planned.size(), room);
+  std::vector<Day> skipped;  // of one series: its exdates and overridden days, sorted
+  for (auto& p : planned) {
+    const MailEvent& e = *p.event;
+    if (!p.series) {
+      if (take_id(p.used, p.first, p.minutes_of_day)) {
+        out.add_run(event_texts(e, *p.account, p.minutes_of_day));
+        out.add_day(p.first);
+      }
       continue;
     }
 
     const RecurrenceDto& rule = *e.recurrence;
+    // The walk stops at the first day whose written form sorts after an until text.
     const bool until_text = rule.end == "until" && !rule.until.empty();
-    const bool has_overrides = overridden_uids.contains(e.uid);
+    const Day fast_last = std::min(horizon, kLastFourDigitDay);
+    const Day until_last =
+        until_text && p.first <= fast_last ? last_day_not_after(rule.until, p.first, fast_last) : fast_last;
+    skipped.clear();
+    for (const auto& text : e.exdates)
+      if (const auto d = day_written_as(text)) skipped.push_back(*d);
+    if (const auto o = override_days.find(e.uid); o != override_days.end())
+      skipped.insert(skipped.end(), o->second.begin(), o->second.end());
+    std::sort(skipped.begin(), skipped.end());
+
+    out.add_run(event_texts(e, *p.account, p.minutes_of_day));
     std::size_t made = 0;
-    OccurrenceCursor cursor(rule, first);
-    while (made < kMaxOccurrencesPerSeries) {
-      const auto day = cursor.next(horizon);
-      if (!day) break;
-      if (until_text || has_overrides || !e.exdates.empty()) {
-        const MinuteTexts texts(*day, 0);
-        const std::string_view written = texts.day_text();
-        if (until_text && written > std::string_view(rule.until)) break;
-        if (std::find(e.exdates.begin(), e.exdates.end(), written) != e.exdates.end() ||
-            (has_overrides && overrides.contains(pair_key(e.uid, written))))
-          continue;
+    std::size_t next_skipped = 0;
+    // The rule's days in batches; the walk may stop inside one, and the rest of it is dropped.
+    std::array<Day, 64> batch;
+    bool walking = true;
+    while (walking && made < kMaxOccurrencesPerSeries) {
+      const std::size_t got = p.series->fill(horizon, batch);
+      if (got == 0) break;
+      for (std::size_t i = 0; i < got; ++i) {
+        const Day day = batch[i];
+        if (day <= kLastFourDigitDay) {
+          if (until_text && day > until_last) {
+            walking = false;
+            break;
+          }
+          while (next_skipped < skipped.size() && skipped[next_skipped] < day) ++next_skipped;
+          if (next_skipped < skipped.size() && skipped[next_skipped] == day) continue;
+        } else {
+          if (until_text && MinuteTexts(day, 0).day_text() > std::string_view(rule.until)) {
+            walking = false;
+            break;
+          }
+          if (std::binary_search(skipped.begin(), skipped.end(), written_day(day))) continue;
+        }
+        ++made;  // counted even when the id was used already
+        if (take_id(p.used, day, p.minutes_of_day)) out.add_day(day);
+        if (made == kMaxOccurrencesPerSeries) break;
       }
-      planned.push_back({&e, owner, *day, minutes_of_day});
-      ++made;
     }
+    out.end_run();
   }
-
-  out.meetings.reserve(planned.size());
-  for (const auto& p : planned) push_occurrence(out, *p.event, *p.account, p.day, p.minutes_of_day);
-  return std::move(out.meetings);
-}
-
-std::vector<MeetingDto> merge_published_meetings(const std::vector<MeetingDto>* outlook,
-                                                 const std::vector<MeetingDto>& imported,
-                                                 const std::vector<MeetingDto>& mail) {
-  std::vector<MeetingDto> kept;
-  std::unordered_set<std::string> seen;
-  auto take = [&](const std::vector<MeetingDto>& list) {
-    for (const auto& m : list)
-      if (seen.insert(m.start + "|" + m.subject).second) kept.push_back(clone_meeting(m));
-  };
-  if (outlook) take(*outlook);
-  take(imported);
-  take(mail);
-  return kept;
+  return out;
 }
 
 MeetingDto clone_meeting(const MeetingDto& meeting) { return meeting; }
-
-std::vector<MeetingDto> clone_meetings_vec(const std::vector<MeetingDto>& meetings) { return meetings; }
 
 }  // namespace quorvel::reminders

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datetime/date_time.hpp"
+#include "mail/meeting_occurrences.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/records.hpp"
 
@@ -37,18 +38,12 @@ MeetingSources merge_meeting_sources(std::vector<MailEvent> stored, DeclinedSet 
 // Whether the event's storage key "{uid}|{recurrenceId}" is not in `keys`.
 bool is_new_event_key(const std::unordered_set<std::string>& keys, const MailEvent& event);
 
-// One MeetingDto per occurrence of every event of an enabled account that is neither cancelled nor
-// declined, up to today + 365 days; in event order and, within a series, in day order.
-std::vector<MeetingDto> compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
-                                         const std::vector<MailAccount>& accounts, datetime::Day today);
-
-// The merged list sent to the windows: Outlook meetings (when enabled), then imported ones, then the
-// mail and cloud meetings, keeping the first meeting of each start and subject.
-std::vector<MeetingDto> merge_published_meetings(const std::vector<MeetingDto>* outlook,
-                                                 const std::vector<MeetingDto>& imported,
-                                                 const std::vector<MeetingDto>& mail);
+// Every occurrence of every event of an enabled account that is neither cancelled nor declined, up to
+// today + 365 days; in event order and, within a series, in day order. Each event's texts are kept
+// once, its occurrences as days (mail::MeetingOccurrences stands for the list of MeetingDto).
+mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
+                                          const std::vector<MailAccount>& accounts, datetime::Day today);
 
 MeetingDto clone_meeting(const MeetingDto& meeting);
-std::vector<MeetingDto> clone_meetings_vec(const std::vector<MeetingDto>& meetings);
 
 }  // namespace quorvel::reminders

@@ -2,6 +2,7 @@
 
 #include "desktop/events.hpp"
 #include "desktop/reminders/meeting_list.hpp"
+#include "desktop/reminders/published_meetings.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/records_json.hpp"
@@ -21,24 +22,23 @@ std::chrono::local_days as_local_days(Day day) { return std::chrono::local_days{
 }  // namespace
 
 void refresh_meetings(desktop::App& app) {
-  const auto mail = mail_meetings(app);
-  const auto kept = app.reminder.with([&](desktop::ReminderState& s) {
-    return merge_published_meetings(s.settings.outlookEnabled ? &s.outlook_meetings : nullptr, s.imported_meetings,
-                                    mail);
+  const mail::MeetingSnapshot mail = mail_meetings(app);
+  const auto front = app.reminder.with([&](desktop::ReminderState& s) {
+    return merge_front_meetings(s.settings.outlookEnabled ? &s.outlook_meetings : nullptr, s.imported_meetings);
   });
-  desktop::events::emit(app.platform, desktop::events::kMeetingsUpdate, meeting_list_to_json(kept));
+  desktop::events::emit(app.platform, desktop::events::kMeetingsUpdate, published_meetings_json(front, *mail));
 }
 
-std::vector<MeetingDto> mail_meetings(desktop::App& app) {
+mail::MeetingSnapshot mail_meetings(desktop::App& app) {
   const bool stale = app.mail.with([&](mail::MailState& s) {
     return !s.meetings_day || *s.meetings_day != as_local_days(local_today(app.platform));
   });
   if (stale) refresh_mail_meetings(app);
-  return app.mail.with([](mail::MailState& s) { return clone_meetings_vec(s.meeting_list); });
+  return app.mail.with([](mail::MailState& s) { return s.meeting_list; });
 }
 
-std::vector<MeetingDto> compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
-                                              const CloudMeetings& cloud, Day today) {
+mail::MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
+                                            const CloudMeetings& cloud, Day today) {
   std::vector<MailEvent> stored;
   DeclinedSet declined;
   if (auto db = mail::open_mail_db(mail::data_folder(platform))) {
@@ -46,7 +46,8 @@ std::vector<MeetingDto> compute_mail_meetings(platform::Platform& platform, cons
     declined = mail::declined_set(*db);
   }
   const auto merged = merge_meeting_sources(std::move(stored), std::move(declined), accounts, cloud);
-  return compute_meetings(merged.events, merged.declined, merged.accounts, today);
+  return std::make_shared<const mail::MeetingOccurrences>(
+      compute_meetings(merged.events, merged.declined, merged.accounts, today));
 }
 
 void refresh_mail_meetings(desktop::App& app) {
@@ -57,8 +58,9 @@ void refresh_mail_meetings(desktop::App& app) {
     cloud = CloudMeetings{s.cloud_events, s.cloud_accounts, s.cloud_declined};
   });
   const Day today = local_today(app.platform);
-  auto meetings = compute_mail_meetings(app.platform, accounts, cloud, today);
+  mail::MeetingSnapshot meetings = compute_mail_meetings(app.platform, accounts, cloud, today);
 
+  // The list is replaced whole; whoever holds the one before keeps it as it was.
   app.mail.with([&](mail::MailState& s) {
     s.meeting_list = std::move(meetings);
     s.meetings_day = as_local_days(today);

@@ -16,12 +16,13 @@ datetime::LocalMs local_now_ms(platform::Platform& platform);
 
 // Merges the Outlook (when enabled), imported and mail meetings and emits "meetings:update".
 void refresh_meetings(desktop::App& app);
-// A copy of the mail and cloud meetings, recomputed first when they were not computed today.
-std::vector<MeetingDto> mail_meetings(desktop::App& app);
+// The mail and cloud meetings, recomputed first when they were not computed today: the state's
+// snapshot itself, shared, not a copy.
+mail::MeetingSnapshot mail_meetings(desktop::App& app);
 // The dated meetings of `today` from the events stored in mail.db (none when it cannot be opened)
 // and the cloud part, for these accounts.
-std::vector<MeetingDto> compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
-                                              const CloudMeetings& cloud, datetime::Day today);
+mail::MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
+                                            const CloudMeetings& cloud, datetime::Day today);
 // Recomputes the mail and cloud meetings from mail.db and the cloud part, and stores them for today.
 void refresh_mail_meetings(desktop::App& app);
 

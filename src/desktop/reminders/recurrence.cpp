@@ -93,7 +93,7 @@ bool recurrence_matches(const RecurrenceDto& rule, Day first, Day day) {
   return within_end(rule, first, day);
 }
 
-OccurrenceCursor::OccurrenceCursor(const RecurrenceDto& rule, Day first) : rule_(rule), first_(first) {
+OccurrenceCursor::OccurrenceCursor(const RecurrenceDto& rule, Day first) : first_(first) {
   interval_ = effective_interval(rule);
   if (!is_recurring(rule)) {
     kind_ = Kind::single;
@@ -103,77 +103,158 @@ OccurrenceCursor::OccurrenceCursor(const RecurrenceDto& rule, Day first) : rule_
     kind_ = Kind::monthly;
   } else if (rule.freq == "weekly") {
     kind_ = Kind::weekly;
-    days_ = to_monday_weekdays(rule.weekdays);
-    std::sort(days_.begin(), days_.end());
-    days_.erase(std::unique(days_.begin(), days_.end()), days_.end());
-    if (days_.empty()) kind_ = Kind::never;
+    for (std::uint32_t w : rule.weekdays) {
+      const auto monday_based = static_cast<std::uint8_t>((w + 6u) % 7u);
+      if (std::find(days_.begin(), days_.begin() + day_count_, monday_based) == days_.begin() + day_count_)
+        days_[day_count_++] = monday_based;
+    }
+    std::sort(days_.begin(), days_.begin() + day_count_);
+    if (day_count_ == 0) kind_ = Kind::never;
+    monday_ = first - monday_weekday(first);
+    week_start_ = monday_;
+  }
+  if (kind_ == Kind::monthly) {
+    const auto start = civil_from_day(first);
+    month_base_ = month_number(start);
+    month_day_ = start.day;
+  }
+  // The end test of recurrence_matches, decided once.
+  if (rule.end == "until" && !rule.until.empty()) {
+    if (const auto until = parse_day(rule.until)) {
+      end_ = End::until;
+      until_ = *until;
+    }
+  } else if (rule.end == "count" && rule.count > 0) {
+    end_ = End::count;
+    count_ = static_cast<std::uint64_t>(rule.count);
   }
   done_ = kind_ == Kind::never;
 }
 
-std::optional<Day> OccurrenceCursor::next_candidate(Day last) {
+std::size_t OccurrenceCursor::fill(Day last, std::span<Day> out) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  if (done_ || out.empty()) return 0;
+  // The end test of recurrence_matches on a day that passed the frequency test, with its
+  // occurrence_index; once a day fails it, every later one does.
+  const End end = end_;
+  const Day until = until_;
+  const std::uint64_t count = count_;
+  const auto ended = [=](Day day, std::uint64_t index) {
+    return (end == End::until && day > until) || (end == End::count && index >= count);
+  };
+  std::size_t n = 0;
   switch (kind_) {
     case Kind::never:
-      return std::nullopt;
+      return 0;
     case Kind::single:
       done_ = true;
-      if (first_ > last) return std::nullopt;
-      return first_;
+      if (first_ > last) return 0;
+      out[0] = first_;
+      return 1;
     case Kind::daily: {
-      const Day day = saturating_add(first_, step_);
-      if (day > last || day == kMax) return std::nullopt;
-      step_ = saturating_add(step_, interval_);
-      return day;
+      // The walk's state in locals: the days written to `out` could otherwise be this cursor's own.
+      std::int64_t step = step_;
+      std::uint64_t visits = visits_;
+      while (n < out.size()) {
+        const Day day = saturating_add(first_, step);
+        if (day > last || day == kMax) break;
+        if (ended(day, visits)) {  // the daily occurrence_index: (day - first) / interval
+          done_ = true;
+          break;
+        }
+        step = saturating_add(step, interval_);
+        ++visits;
+        out[n++] = day;
+      }
+      step_ = step;
+      visits_ = visits;
+      return n;
     }
     case Kind::weekly: {
-      const Day monday = first_ - monday_weekday(first_);
-      for (;;) {
-        const Day week_start = saturating_add(monday, saturating_mul(step_, 7));
-        if (week_start > last || week_start == kMax) return std::nullopt;
-        while (slot_ < days_.size()) {
-          const Day day = week_start + days_[slot_];
-          if (day > last) return std::nullopt;  // left for a later call with a later `last`
-          ++slot_;
-          if (day >= first_) return day;
+      std::int64_t step = step_;
+      std::uint64_t visits = visits_;
+      std::size_t slot = slot_;
+      Day week_start = week_start_;
+      const std::size_t day_count = day_count_;
+      const std::int64_t interval = interval_;
+      const Day first = first_, monday = monday_;
+      while (n < out.size()) {
+        if (week_start > last || week_start == kMax) break;
+        if (slot == day_count) {
+          slot = 0;
+          step = saturating_add(step, interval);
+          week_start = saturating_add(monday, saturating_mul(step, 7));
+          continue;
         }
-        slot_ = 0;
-        step_ = saturating_add(step_, interval_);
+        const Day day = week_start + days_[slot];
+        if (day > last) break;  // left for a later call with a later `last`
+        ++slot;
+        if (day < first) continue;
+        if (ended(day, visits)) {  // the weekly occurrence_index counts exactly the days given before
+          done_ = true;
+          break;
+        }
+        ++visits;
+        out[n++] = day;
       }
+      step_ = step;
+      visits_ = visits;
+      slot_ = slot;
+      week_start_ = week_start;
+      return n;
     }
-    case Kind::monthly: {
-      const auto start = civil_from_day(first_);
-      const std::int64_t base = month_number(start);
-      for (;;) {
-        const std::int64_t month = saturating_add(base, step_);
+    case Kind::monthly:
+      while (n < out.size()) {
+        const std::int64_t month = saturating_add(month_base_, step_);
         const std::int64_t year = month >= 0 ? month / 12 : -((-month + 11) / 12);
         const auto month_of_year = static_cast<unsigned>(month - year * 12 + 1);
         // Stop once the month begins after `last` (or cannot be counted any further).
-        if (month == kMax || year > 5'000'000 || day_from_civil(year, month_of_year, 1) > last) return std::nullopt;
-        if (!is_valid_civil(year, month_of_year, start.day)) {
+        if (month == kMax || year > 5'000'000 || day_from_civil(year, month_of_year, 1) > last) break;
+        if (!is_valid_civil(year, month_of_year, month_day_)) {
           step_ = saturating_add(step_, interval_);
           continue;
         }
-        const Day day = day_from_civil(year, month_of_year, start.day);
-        if (day > last) return std::nullopt;
+        const Day day = day_from_civil(year, month_of_year, month_day_);
+        if (day > last) break;
+        if (ended(day, static_cast<std::uint64_t>(step_ / interval_))) {  // months from the first, by the interval
+          done_ = true;
+          break;
+        }
         step_ = saturating_add(step_, interval_);
-        return day;
+        out[n++] = day;
       }
-    }
+      return n;
   }
-  return std::nullopt;
+  return n;
 }
 
 std::optional<Day> OccurrenceCursor::next(Day last) {
-  if (done_) return std::nullopt;
-  const auto day = next_candidate(last);
-  if (!day) return std::nullopt;
-  if (kind_ != Kind::single && !within_end(rule_, first_, *day)) {
-    // An until day passed or the count used up: every later day fails the same way.
-    done_ = true;
-    return std::nullopt;
-  }
+  Day day = 0;
+  if (fill(last, std::span<Day>(&day, 1)) == 0) return std::nullopt;
   return day;
+}
+
+std::uint64_t OccurrenceCursor::bound(Day last) const {
+  if (end_ == End::until) last = std::min(last, until_);
+  if (kind_ == Kind::never || last < first_) return 0;
+  const auto periods = [&](std::int64_t span) { return static_cast<std::uint64_t>(span / interval_) + 1; };
+  std::uint64_t n = 1;
+  switch (kind_) {
+    case Kind::never:
+    case Kind::single:
+      return 1;
+    case Kind::daily:
+      n = periods(saturating_sub(last, first_));
+      break;
+    case Kind::weekly:
+      n = saturating_mul(static_cast<std::int64_t>(periods(saturating_sub(last, monday_) / 7)),
+                         static_cast<std::int64_t>(day_count_));
+      break;
+    case Kind::monthly:
+      n = periods(saturating_sub(month_number(civil_from_day(last)), month_base_));
+      break;
+  }
+  return end_ == End::count ? std::min(n, count_) : n;
 }
 
 }  // namespace quorvel::reminders

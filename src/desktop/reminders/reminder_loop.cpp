@@ -41,6 +41,23 @@ void guarded(Fn&& step) {
 
 }  // namespace
 
+TickReport decide_tick(desktop::ReminderState& s, const mail::MeetingOccurrences& mail, LocalMs now_local,
+                       std::int64_t now_ms) {
+  TickReport report;
+  if (inside_work_hours(s.settings, now_local))
+    collect_task_reminders(s.tasks, now_local, now_ms, s.notified, report.notifications);
+  const std::int64_t lead_ms = alarm_lead_ms(s.settings.meetingAlertMinutes);
+  const auto mail_near = mail.starting_between(now_local, saturating_add(now_local, lead_ms));
+  const AlarmSources sources{s.settings.outlookEnabled ? &s.outlook_meetings : nullptr,
+                             s.imported_meetings,
+                             s.tasks,
+                             mail_near,
+                             s.meetings_done,
+                             s.settings.meetingAlertMinutes};
+  report.alarms = choose_meeting_alarms(sources, now_local, now_ms, s.alarm_until);
+  return report;
+}
+
 TickReport reminder_tick(desktop::App& app) {
   TickReport report;
   if (!desktop::is_session_active(app)) return report;
@@ -50,20 +67,12 @@ TickReport reminder_tick(desktop::App& app) {
   std::string notification_name = "Default";
   std::string alarm_name(kDefaultAlarmSound);
 
-  const auto mail = mail_meetings(app);
+  const mail::MeetingSnapshot mail = mail_meetings(app);
   {
     auto s = app.reminder.lock();
     if (!s->settings.notificationSound.empty()) notification_name = s->settings.notificationSound;
     if (!s->settings.alarmSound.empty()) alarm_name = s->settings.alarmSound;
-    if (inside_work_hours(s->settings, now_local))
-      collect_task_reminders(s->tasks, now_local, now_ms, s->notified, report.notifications);
-    const AlarmSources sources{s->settings.outlookEnabled ? &s->outlook_meetings : nullptr,
-                               s->imported_meetings,
-                               s->tasks,
-                               mail,
-                               s->meetings_done,
-                               s->settings.meetingAlertMinutes};
-    report.alarms = choose_meeting_alarms(sources, now_local, now_ms, s->alarm_until);
+    report = decide_tick(*s, *mail, now_local, now_ms);
   }
 
   const auto sound = notification_sound(notification_name);
