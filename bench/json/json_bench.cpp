@@ -13,6 +13,7 @@
 //                              byte count; bench/callgrind.sh runs this under callgrind with
 //                              --toggle-collect=measured_case and prints instructions per byte.
 //   json_bench --cases         the cases, one per line, each followed by its peers
+//   json_bench --args CASE     the argument text a task case reads, on standard output
 #include <simdjson.h>
 
 #include <chrono>
@@ -322,6 +323,18 @@ int main(int argc, char** argv) {
   const auto all = figures(in);
   int code = 0;
   if (bench::answer_protocol(argc, argv, all, code)) return code;
+  if (argc == 3 && std::strcmp(argv[1], "--args") == 0) {
+    // The argument text of a task figure, for the benches that feed it elsewhere (bench/host).
+    const std::pair<const char*, Inputs::Text Inputs::*> texts[] = {
+        {"tasks-read", &Inputs::full_args}, {"front-tasks-read", &Inputs::front_args},
+        {"front-9mb-tasks-read", &Inputs::front_big_args}};
+    for (const auto& [name, text] : texts) {
+      if (std::strcmp(argv[2], name) != 0) continue;
+      std::fwrite((*(in.*text)).data(), 1, (*(in.*text)).size(), stdout);
+      return 0;
+    }
+    fail(std::string("no argument text for ") + argv[2]);
+  }
   in.prepare();
   std::printf("%-22s %10s   %s\n", "case", "MB/s", "ratio ours / peer (peer MB/s)");
   for (const auto& figure : all) {
