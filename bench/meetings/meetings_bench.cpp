@@ -9,7 +9,7 @@
 // Goals: >= 15x libical's occurrences per second at every size; ten years < 50 ms and < 20 MB; first
 // pass < 2 ms, later pass < 1 ms, 150,000 meetings < 10 ms.
 //
-//   meetings_bench               every figure, timed
+//   meetings_bench [FIGURE...]   every figure (or those named, "memory" for the memory one), timed
 //   meetings_bench --cases|--once CASE   for bench/callgrind.sh (instructions inside measured_case)
 #include <libical/ical.h>
 #include <malloc.h>
@@ -382,14 +382,14 @@ struct Figures {
 
 void print_timed(const Figure& figure) {
   std::size_t units = 0;
-  const int rounds = figure[0].name.starts_with("expand-10y") || figure[0].name.starts_with("publish-10y") ? 2 : 5;
-  const double ours = bench::best_seconds(figure[0], rounds, units);
+  const double ours = bench::best_seconds(figure[0], 5, units);
+  // The peers of the ten-year figures take seconds a run: one run each.
+  const int peer_rounds = figure[0].name.ends_with("-10y") ? 1 : 5;
   std::printf("%-14s %9zu %-11s %9.3f ms %12.0f /s", figure[0].name.c_str(), units, figure[0].unit.c_str(),
               ours * 1e3, units / ours);
   for (std::size_t i = 1; i < figure.size(); ++i) {
     std::size_t peer_units = 0;
-    const bool slow = figure[i].name.ends_with("libical") && units > 200'000;
-    const double peer = bench::best_seconds(figure[i], slow ? 1 : rounds, peer_units);
+    const double peer = bench::best_seconds(figure[i], peer_rounds, peer_units);
     const double ratio = (static_cast<double>(units) / ours) / (static_cast<double>(peer_units) / peer);
     std::printf("  | %s %.3f ms: %.1fx%s", figure[i].name.substr(figure[0].name.size() + 1).c_str(), peer * 1e3, ratio,
                 peer_units == units || figure[0].unit == "passes" || figure[0].unit == "bytes" ? "" : " [counts differ]");
@@ -403,10 +403,17 @@ int main(int argc, char** argv) {
   Figures figures;
   int code = 0;
   if (bench::answer_protocol(argc, argv, figures.all, code)) return code;
+  // Figures may be picked by their first case's name; the memory figure is "memory".
+  const std::vector<std::string> picked(argv + 1, argv + argc);
+  const auto wanted = [&](const std::string& name) {
+    return picked.empty() || std::find(picked.begin(), picked.end(), name) != picked.end();
+  };
   std::printf("Ratios are ours against each peer in the same run: occurrences or bytes per second, or how\n"
               "many times faster a pass is. Goals: expansion >= 15x libical; expand-10y < 50 ms and < 20 MB;\n"
               "pass-first < 2 ms, pass-later < 1 ms, pass-150k < 10 ms.\n");
-  for (const auto& figure : figures.all) print_timed(figure);
+  for (const auto& figure : figures.all)
+    if (wanted(figure[0].name)) print_timed(figure);
+  if (!wanted("memory")) return 0;
   auto& ten_years = **figures.ten_years;
   const long ours = peak_growth([&] { (void)compute_meetings(ten_years.events, {}, accounts(), kToday); });
   const long records =
