@@ -15,7 +15,7 @@ import {
 } from "../model/calendar";
 import { ALL_CATEGORIES, setProgress } from "../model/dayRules";
 import { toDay } from "../model/days";
-import { newMeeting, newTask } from "../model/items";
+import { newMeeting, newTask, taskFromMail } from "../model/items";
 import {
   allItems,
   changeProgress,
@@ -44,6 +44,8 @@ import type { CloudSession } from "./cloud/useCloudSession";
 import { DetailSheet } from "./detail/DetailSheet";
 import { closeEditor, closedEditor, openEditor as openEditorOn, requestEdit, savedElsewhere, type EditorSlot } from "./editor/editorSlot";
 import { TaskEditor } from "./editor/TaskEditor";
+import { MailAccountsPanel } from "./mail/MailAccountsPanel";
+import { MailViewer } from "./mail/MailViewer";
 import { SettingsSheet } from "./settings/SettingsSheet";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
@@ -66,6 +68,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
   const meetingItems = useLiveData((state) => state.meetingItems);
   const settings = useLiveData((state) => state.settings);
   const outlookDone = useLiveData((state) => state.outlookDone);
+  const mailAccounts = useLiveData((state) => state.mailAccounts);
   const today = useToday();
   const [selectedDate, setSelectedDate] = useState(today);
   const [view, setView] = useState<CalendarView>("week");
@@ -98,6 +101,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
   const createOn = useCallback((day: string) => openEditor(newTask(toDay(day))), [openEditor]);
   const findItem = (id: string) => allItems(store.getState()).find((candidate) => candidate.id === id);
   const closeDetail = () => setSheets((s) => ({ ...s, detailTarget: null }));
+  const closeMail = () => setSheets((s) => ({ ...s, mailSheet: { open: false } }));
   const openOnSelectedDay = useCallback((item: TaskItem) => openDetail(item, selectedDate), [openDetail, selectedDate]);
   const createOnSelectedDay = useCallback(() => createOn(selectedDate), [createOn, selectedDate]);
   const openDay = useCallback((day: string) => {
@@ -228,7 +232,20 @@ export function MainLayout({ session }: { session: CloudSession }) {
               onOpenMail={(mail) => setSheets((s) => ({ ...s, detailTarget: null, mailSheet: { open: true, mail } }))}
             />
           )}
-          {/* The mail viewer opens here from `sheets.mailSheet` once it is built. */}
+          {sheets.mailSheet.open && (
+            <MailViewer
+              categories={categories}
+              tasks={tasks}
+              initialMail={sheets.mailSheet.mail}
+              onCreateTask={(message, account) => {
+                closeMail();
+                openEditor(taskFromMail(message, account));
+              }}
+              onOpenTask={(item) => setSheets((s) => ({ ...s, mailSheet: { open: false }, detailTarget: { item, day: today } }))}
+              onOpenSettings={() => setSheets((s) => ({ ...s, mailSheet: { open: false }, settingsOpen: true }))}
+              onClose={closeMail}
+            />
+          )}
           {editor.editing && (
             <TaskEditor
               task={editor.editing}
@@ -251,6 +268,9 @@ export function MainLayout({ session }: { session: CloudSession }) {
               onChange={(next) => store.update(setSettings(next))}
               onClose={() => setSheets((s) => ({ ...s, settingsOpen: false }))}
               cloudPanel={<CloudAccountPanel view={session.view} cloud={session.cloud} />}
+              mailPanel={
+                <MailAccountsPanel categories={categories} serverMail={session.signedIn ? session.serverMail : null} cloudAccounts={mailAccounts} />
+              }
             />
           )}
         </main>

@@ -1,6 +1,21 @@
+import { formatDistance } from "date-fns";
+import { es } from "date-fns/locale";
+
 export function capitalizeFirst(text: string): string {
   const first = text.codePointAt(0);
   if (first === undefined) return text;
   const head = String.fromCodePoint(first);
   return head.toUpperCase() + text.slice(head.length);
+}
+
+const spanishNumbers = new Intl.NumberFormat("es-ES");
+
+/** A count in the Spanish number format (12.345). */
+export function spanishNumber(value: number): string {
+  return spanishNumbers.format(value);
+}
+
+/** The time from a past moment to now in Spanish words with its suffix ("hace 5 minutos"). */
+export function timeAgo(moment: Date | number, now: Date | number = Date.now()): string {
+  return formatDistance(moment, now, { addSuffix: true, locale: es });
 }

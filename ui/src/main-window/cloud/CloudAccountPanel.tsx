@@ -1,9 +1,9 @@
-import { formatDistance } from "date-fns";
-import { es } from "date-fns/locale";
-import { CircleAlert, CircleCheck, KeyRound, LoaderCircle, LogOut, RefreshCw, Trash2 } from "lucide-react";
+import { CircleCheck, KeyRound, LoaderCircle, LogOut, RefreshCw, Trash2 } from "lucide-react";
 import { useState, type FormEvent } from "react";
 import { STATUS_TEXT, type CloudSyncView } from "../../cloud/cloudSync";
 import { Field } from "../../components/Field";
+import { FormError } from "../../components/FormError";
+import { timeAgo } from "../../model/text";
 import "../../styles/cloud.css";
 
 /** What the panel calls on the synchronisation controller. */
@@ -30,7 +30,7 @@ function failureText(error: unknown): string {
 export function statusLine(view: Pick<CloudSyncView, "status" | "lastSync" | "pending">, now: Date = new Date()): string {
   let line = STATUS_TEXT[view.status];
   if (view.status === "synced" && view.lastSync !== null) {
-    line += ` · ${formatDistance(view.lastSync, now, { addSuffix: true, locale: es })}`;
+    line += ` · ${timeAgo(view.lastSync, now)}`;
   }
   if (view.pending > 0) line += ` · ${view.pending} cambio(s) por subir`;
   return line;
@@ -93,11 +93,7 @@ export function CloudAccountPanel({ view, cloud }: { view: CloudSyncView; cloud:
     void cloud.logout((unsent) => window.confirm(lossQuestion(unsent)));
   };
 
-  const formError = error && (
-    <p className="mail-form-error" role="alert">
-      <CircleAlert size={14} /> {error}
-    </p>
-  );
+  const formError = <FormError text={error} />;
 
   return (
     <section className="cloud-account">
@@ -122,11 +118,7 @@ export function CloudAccountPanel({ view, cloud }: { view: CloudSyncView; cloud:
         </button>
       </div>
       <p className="cloud-account-status">{statusLine(view)}</p>
-      {view.status === "offline" && view.error && (
-        <p className="mail-form-error">
-          <CircleAlert size={14} /> {view.error}
-        </p>
-      )}
+      {view.status === "offline" && <FormError text={view.error} />}
       <div className="cloud-actions">
         <button type="button" className="ghost-btn" onClick={() => toggle("password")}>
           <KeyRound size={14} /> Cambiar contraseña

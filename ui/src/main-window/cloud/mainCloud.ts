@@ -4,21 +4,15 @@ import { CloudSync, type CloudSyncOptions } from "../../cloud/cloudSync";
 import { signalRHub } from "../../cloud/hubConnection";
 import { backendRefreshTokens } from "../../cloud/refreshToken";
 import type { LiveStore } from "../../model/liveData";
-import { invoke } from "../../shell/host";
 import { listenUntilStopped } from "../../shell/useEvent";
+import { MAIL_ACCOUNTS_CHANGED, mailCalls } from "../mail/mailApi";
 import { dropAccountConfig, refreshFromBackEnd, syncedDataChanged, syncedStoreOf, type MailFinds } from "./syncedLiveData";
 
 // The main window's cloud synchronisation: the controller over the live data, started at page
 // load, with the triggers that reach it from the page (local changes, the browser coming online)
 // and, on the desktop, the back end's mail finds merged into the synced lists.
 
-/** The page event the mail panel fires after it added, changed or removed an account. */
-export const MAIL_ACCOUNTS_CHANGED = "quorvel:mail-accounts-changed";
-
-const backEndMail: MailFinds = {
-  exportEvents: () => invoke("mail_export_events", {}),
-  accounts: () => invoke("mail_accounts", {}),
-};
+const backEndMail: MailFinds = { exportEvents: mailCalls.exportEvents, accounts: mailCalls.accounts };
 
 /** The cloud service's own list of mail accounts, for the mail panel while signed in. */
 export interface ServerMail {

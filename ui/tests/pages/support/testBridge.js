@@ -3,6 +3,7 @@
 // through a BroadcastChannel. Loaded by a classic script before the page's own scripts; it takes its
 // settings from the page address (?bridge=<JSON of {label, replies}>) and counts the page's loads in
 // local storage ("test.loads.<label>"). A reply given as {"$error": text} rejects with that text.
+// A test may also put a function into window.__bridgeReplies from inside the page (see below).
 (function installTestBridge() {
   const config = JSON.parse(new URLSearchParams(location.search).get("bridge") ?? "null");
   if (!config) return;
@@ -31,6 +32,9 @@
           const table = window.__bridgeReplies;
           if (Object.hasOwn(table, message.cmd)) {
             const reply = table[message.cmd];
+            // A test that needs an answer made from the arguments, or one that comes later, sets a
+            // function in the page: its result (or the promise it returns) is the answer.
+            if (typeof reply === "function") return Promise.resolve().then(() => reply(message.args));
             if (reply && typeof reply === "object" && "$error" in reply) return Promise.reject(new Error(reply.$error));
             return Promise.resolve(reply);
           }
