@@ -163,7 +163,7 @@ describe("the mail viewer", () => {
     expect((await texts(main, ".mail-read-when"))[0]).toMatch(/^\S+ \d+ de \S+ \d{4}, 08:07 · ana@empresa\.es · Bandeja de entrada$/);
     expect(await texts(main, ".mail-invite-note")).toEqual(["Contiene una invitación: la reunión está en tu calendario con alarma."]);
     expect(await main.evaluate(() => [document.querySelector(".mail-read-body")?.textContent, document.querySelector(".mail-read-body")?.children.length])).toEqual([html, 0]);
-    expect(await main.evaluate(() => (window as unknown as { __ran?: boolean }).__ran)).toBeUndefined();
+    expect(await main.evaluate(() => (window as unknown as { __ran?: boolean }).__ran ?? false)).toBe(false);
     expect(await main.evaluate(() => document.querySelector<HTMLElement>(".mail-read")?.style.getPropertyValue("--accent"))).toBe("#8b5cf6");
     expect(await texts(main, ".mail-sheet .sheet-actions button")).toEqual(["Abrir original", "Crear tarea"]);
     await screenshot(main, suite.artefact("mail-viewer-read-light.png"));
