@@ -42,13 +42,31 @@ call() {
   line_after 100 "$from" "^reply $1 ok" >/dev/null || fail "$1 was not answered"
 }
 
-# The value of the form field $2 (a CSS selector) in the page of the window $1, as JSON (null when
-# there is none).
-field_value() {
+# Asks the page of the window $2 with the verb $1 about the CSS selector $3 and prints the JSON of
+# the answer.
+ask() {
   local from
   from=$(mark)
-  send value "$1" "$2"
-  line_after 100 "$from" "^value $1 " | cut -d' ' -f3-
+  send "$1" "$2" "$3"
+  line_after 100 "$from" "^$1 $2 " | cut -d' ' -f3-
+}
+
+# The value of the form field $2 (a CSS selector) in the page of the window $1, as JSON (null when
+# there is none).
+field_value() { ask value "$1" "$2"; }
+
+# The trimmed texts of the elements matching $2 in the page of the window $1, as a JSON list.
+page_texts() { ask texts "$1" "$2"; }
+
+# Clicks the element matching $2 in the page of the window $1 (brought into view first) with the
+# pointer, as a person would.
+click_on() {
+  local spot x y dx dy
+  spot=$(ask spot "$1" "$2")
+  [ -n "$spot" ] && [ "$spot" != null ] || fail "nothing to click in $1: $2"
+  read -r x y _ < <(where "$1")
+  IFS=, read -r dx dy <<<"${spot//[\[\]]/}"
+  xdotool mousemove $((x + dx)) $((y + dy)) click 1
 }
 
 # Types $3 into the focused form field $2 of the window $1 (its text selected first) and waits until

@@ -12,12 +12,16 @@
 //   at <label> <x> <y> <w> <h> <0|1>    the answer to `where` (the last number: visible)
 //   shot <file>                         the answer to `shot`, once the file is written
 //   value <label> <json>                the answer to `value`: the field's value, or null
+//   texts <label> <json>                the answer to `texts`: the trimmed texts of the matches
+//   spot <label> <json>                 the answer to `spot`: [x, y] of the element's centre, or null
 //
 // Lines read: `call <command> <json>` (as the main page sends it), `ahead <minutes>` (puts the
 // clocks ahead), `where <label>`, `shot <label> <file.png>` (the window as it is on the screen),
 // `value <label> <css selector>` (the value of a page's form field, read in a script world of its
 // own: typed keys and clicks reach a page through separate queues, so a test reads back what a
-// field holds rather than trusting that every key landed in it), `quit`.
+// field holds rather than trusting that every key landed in it), `texts <label> <css selector>`
+// (the texts of every element that matches), `spot <label> <css selector>` (scrolls the first match
+// into view and gives its centre, from the window's top-left corner, for a click), `quit`.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -108,25 +112,25 @@ WebKitWebView* view_of(const std::string& label) {
   return found;
 }
 
-void read_value(platform::Platform& desktop, const std::string& label, const std::string& selector) {
-  desktop.post_to_main([label, selector] {
+// Runs `expression` (JavaScript giving a JSON-able value) in the page of the window `label`, in a
+// script world of its own, and prints "<answer> <label> <json>" (null when there is no such page
+// or the script fails).
+void ask_page(platform::Platform& desktop, const std::string& answer, const std::string& label,
+              const std::string& expression) {
+  desktop.post_to_main([answer, label, expression] {
+    const std::string head = answer + " " + label + " ";
     WebKitWebView* view = view_of(label);
     if (view == nullptr) {
-      print("value " + label + " null");
+      print(head + "null");
       return;
     }
-    // The selector goes in as a JSON string; the answer comes back as JSON text.
-    std::string quoted;
-    json::write_string(quoted, selector);
-    const std::string script =
-        "(() => { const field = document.querySelector(" + quoted +
-        "); return JSON.stringify(field && 'value' in field ? field.value : null); })()";
-    // The label travels through the C callback and is owned again there.
-    auto* name = std::make_unique<std::string>(label).release();
+    const std::string script = "JSON.stringify((() => " + expression + ")() ?? null)";
+    // The head travels through the C callback and is owned again there.
+    auto* owned_head = std::make_unique<std::string>(head).release();
     webkit_web_view_evaluate_javascript(
         view, script.c_str(), static_cast<gssize>(script.size()), "quorvel-e2e", nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::string> owned(static_cast<std::string*>(data));
+          std::unique_ptr<std::string> line(static_cast<std::string*>(data));
           GError* error = nullptr;
           JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
           std::string text = "null";
@@ -137,10 +141,26 @@ void read_value(platform::Platform& desktop, const std::string& label, const std
           }
           if (value != nullptr) g_object_unref(value);
           if (error != nullptr) g_error_free(error);
-          print("value " + *owned + " " + text);
+          print(*line + text);
         },
-        name);
+        owned_head);
   });
+}
+
+// The page expressions of the verbs that look into a page; the selector goes in as a JSON string.
+std::string page_query(const std::string& verb, const std::string& selector) {
+  std::string quoted;
+  json::write_string(quoted, selector);
+  if (verb == "value") {
+    return "(field => field && 'value' in field ? field.value : null)(document.querySelector(" + quoted + "))";
+  }
+  if (verb == "texts") {
+    return "[...document.querySelectorAll(" + quoted + ")].map((e) => (e.textContent ?? '').trim())";
+  }
+  // spot: the element brought into view, and its centre in the window's coordinates.
+  return "(e => { if (!e) return null; e.scrollIntoView({ block: 'center' }); const r = e.getBoundingClientRect();"
+         " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; })(document.querySelector(" +
+         quoted + "))";
 }
 
 void call(desktop::App& app, const std::string& name, const std::string& json) {
@@ -191,11 +211,11 @@ void drive(desktop::App& app, WatchedDesktop& desktop) {
       std::string label, file;
       words >> label >> file;
       shoot(desktop, label, file);
-    } else if (verb == "value") {
+    } else if (verb == "value" || verb == "texts" || verb == "spot") {
       std::string label, selector;
       words >> label;
       std::getline(words >> std::ws, selector);
-      read_value(desktop, label, selector);
+      ask_page(desktop, verb, label, page_query(verb, selector));
     } else if (verb == "quit") {
       break;
     }

@@ -27,7 +27,7 @@ const suite = pageSuite();
 const service = localCloudForFile("quorvel-mail-panel-");
 const POLL = { timeout: 20_000, interval: 50 };
 
-const ana = account("a1", "ana@empresa.es", { lastSync: Date.now() - 5 * 60_000 });
+const ana = account("a1", "ana@empresa.es", { lastSync: Date.parse("2026-01-05T10:00:00Z") });
 const uni = account("a2", "ana@uni.edu", { category: "Estudios", enabled: false, lastError: "Usuario o contraseña incorrectos (AUTHENTICATIONFAILED)" });
 const STATS = [
   { accountId: "a1", messages: 12_345, meetings: 1234, folders: 7, archiveBytes: 3_565_158 },
@@ -71,7 +71,8 @@ async function showPanel(page: PageHandle, name: string): Promise<void> {
 
 describe("the mail accounts panel", () => {
   it("lists the accounts with their figures and state, the other devices' accounts and the domains", async () => {
-    const main = await openPanel({ mail_accounts: [ana, uni], mail_stats: STATS }, { "quorvel.mail-account-configs": CONFIGS });
+    const synced = { ...ana, lastSync: Date.now() - 5 * 60_000 };
+    const main = await openPanel({ mail_accounts: [synced, uni], mail_stats: STATS }, { "quorvel.mail-account-configs": CONFIGS });
     await main.waitFor(() => document.querySelectorAll(".mail-account-stats").length === 3);
     expect(await texts(main, ".mail-settings-head > *")).toEqual(["Cuentas de correo", "Sincronizar"]);
     expect(await main.evaluate(() => document.querySelector(".mail-settings-head button")?.getAttribute("title"))).toBe("Sincronizar ahora");

@@ -29,9 +29,9 @@ export function MailAccountRow({ account, stats, progress, categories, server, o
   return (
     <div className={`mail-account${account.enabled ? "" : " disabled"}`} data-account={account.id}>
       <div className="mail-account-main">
-        <b>{account.email}</b>
+        <b title={account.email}>{account.email}</b>
         {stats && <span className="mail-account-stats">{statsLine(stats)}</span>}
-        <span className={`mail-account-status${status.kind === "error" ? " error" : ""}`} title={status.text}>
+        <span className={`mail-account-status${status.kind === "error" ? " error" : ""}`}>
           {STATUS_ICONS[status.kind]}
           <span className="mail-status-text">{status.text}</span>
         </span>

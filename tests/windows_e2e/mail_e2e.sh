@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# End to end on a real X server and session bus, through windows_harness (the desktop program that
+# prints what the back end does), against the private Dovecot of tests/dovecot reached through a
+# relay that slows what the server sends, so that a run lasts long enough to be watched:
+#   - an IMAP account is typed into the settings' mail accounts panel, its connection is tested, the
+#     row shows the run as it goes and the account's figures once it ends;
+#   - the mail viewer finds a message by a word of its subject, reads it, and makes a task of it in
+#     the editor, which the reminders get once it is saved.
+# Screenshots of the panel, the viewer and the editor go to the folder given as $2.
+# Usage: mail_e2e.sh path/to/windows_e2e_harness screenshot-folder
+set -euo pipefail
+
+harness=$(readlink -f "$1")
+shots=$(mkdir -p "$2" && readlink -f "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
+  export QUORVEL_E2E_INSIDE=1
+  exec bash "$here/../support/xvfb_run.sh" --screen 1280x1024x24 dbus-run-session -- bash "$0" "$harness" "$shots"
+fi
+
+dovecot_script="$here/../dovecot/server.sh"
+work=$(mktemp -d)
+pid=
+relay_pid=
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  for p in $pid $relay_pid; do
+    if kill -0 "$p" 2>/dev/null; then kill "$p" 2>/dev/null || true; fi
+  done
+  bash "$dovecot_script" stop "$work/dovecot" || true
+  remove_work
+}
+trap cleanup EXIT
+
+source "$here/../e2e/common.sh"
+source "$here/harness.sh"
+fail() {
+  echo "FAIL: $*" >&2
+  cat "$work/out" "$work"/*.log >&2 || true
+  exit 1
+}
+
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
+mkdir -p "$XDG_DATA_HOME"
+start_keyring
+
+# ---- the mail server ----
+# A port free on 127.0.0.1 and ::1 (Dovecot listens on both); one lost to another process between
+# the probe and Dovecot's bind makes the start fail, and another is tried.
+free_port() {
+  node -e '
+    const net = require("net");
+    const a = net.createServer().listen(0, "127.0.0.1", () => {
+      const port = a.address().port;
+      const b = net.createServer().once("error", () => { a.close(); process.exit(1); }).listen(port, "::1", () => {
+        console.log(port); a.close(); b.close();
+      });
+    });'
+}
+accepts() { node -e 'require("net").connect(Number(process.argv[1]), "127.0.0.1").on("connect", () => process.exit(0)).on("error", () => process.exit(1))' "$1"; }
+# Dovecot's own users read its folder: the path to it must be open to them.
+chmod 755 "$work"
+mkdir -p "$work/dovecot"
+imap_port=
+for ((try = 0; try < 5 && ${#imap_port} == 0; try++)); do
+  port=$(free_port) || continue
+  if bash "$dovecot_script" start "$work/dovecot" "$port" >>"$work/dovecot-start.log" 2>&1 && wait_for 100 accepts "$port"; then
+    imap_port=$port
+  else
+    bash "$dovecot_script" stop "$work/dovecot" || true
+  fi
+done
+[ -n "$imap_port" ] || fail "Dovecot did not start"
+export SSL_CERT_FILE="$work/dovecot/ca.pem"
+
+save() { bash "$dovecot_script" save "$work/dovecot" alice "$1" || fail "could not store a message in $1"; }
+subject="Presupuesto trimestral de marketing"
+save INBOX <<EOF
+From: Luis Pérez <luis@example.com>
+To: alice@example.com
+Subject: $subject
+Date: $(date -R -d '1 hour ago')
+Message-ID: <presupuesto-e2e@example.com>
+Content-Type: text/plain; charset=utf-8
+
+Hola Alice:
+te paso el presupuesto del trimestre <b>para revisar</b> antes del viernes.
+EOF
+save INBOX <<EOF
+From: Org <org@example.com>
+To: alice@example.com
+Subject: Revisión de objetivos
+Date: $(date -R -d '2 hours ago')
+Message-ID: <revision-e2e@example.com>
+Content-Type: text/calendar; method=REQUEST; charset=utf-8
+
+BEGIN:VCALENDAR
+METHOD:REQUEST
+BEGIN:VEVENT
+UID:revision-e2e
+SUMMARY:Revisión de objetivos
+DTSTART:$(date -u -d tomorrow +%Y%m%dT100000Z)
+END:VEVENT
+END:VCALENDAR
+EOF
+# An archive of larger messages: the run fetches them in several batches.
+filler=$(head -c 6000 /dev/zero | tr '\0' 'x' | fold -w 76)
+archived=100
+for ((i = 1; i <= archived; i++)); do
+  printf 'From: Archivo <archivo@example.com>\nSubject: Archivado %d\nDate: %s\nMessage-ID: <archivo-%d@example.com>\n\n%s\n' \
+    "$i" "$(date -R -d "$((i + 30)) days ago")" "$i" "$filler" | save Archivo/2024
+done
+
+# What the server sends passes at 60 KB/s: the archive takes about ten seconds to arrive.
+node "$here/../dovecot/slow_relay.mjs" "$imap_port" 60000 >"$work/relay.out" 2>>"$work/relay.log" &
+relay_pid=$!
+relay_port() { sed -n 's/^listening //p' "$work/relay.out"; }
+wait_for 300 grep -q '^listening ' "$work/relay.out" || fail "the relay did not start"
+port=$(relay_port)
+
+# ---- the program, signed in ----
+runs=0
+start_harness() {
+  [ -f "$work/out" ] && mv "$work/out" "$work/out.$runs"
+  runs=$((runs + 1))
+  rm -f "$work/in" && mkfifo "$work/in"
+  "$harness" <"$work/in" >"$work/out" 2>>"$work/harness.log" &
+  pid=$!
+  exec 3>"$work/in"
+  line_after 1200 0 '^ready$' >/dev/null || fail "the windows never came up"
+}
+stop_harness() {
+  send quit
+  exec 3>&-
+  wait "$pid" || fail "the harness ended with an error"
+  pid=
+}
+start_harness
+line_after 1200 0 '^command main update_reminders ' >/dev/null || fail "the main page never handed its items over"
+wait_for 600 page_stored quorvel.tasks || fail "the main page never wrote its stores"
+stop_harness
+store_session
+start_harness
+line_after 1800 0 '^window main show' >/dev/null || fail "with a stored session the main window was not shown"
+# No window manager runs: the keyboard goes to the window given the focus.
+xdotool windowfocus --sync "$(window_of main)"
+
+# Waits up to $1 tenths of a second until the texts of $2 in the main page are the JSON list $3.
+texts_are() {
+  local tries=$1
+  for ((i = 0; i < tries; i++)); do
+    [ "$(page_texts main "$2")" = "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to $1 tenths of a second until the JSON list of the texts of $2 in the main page matches
+# the extended regular expression $3 (a whole text is "$3" with its quotes).
+some_text_matches() {
+  local tries=$1
+  for ((i = 0; i < tries; i++)); do
+    page_texts main "$2" | grep -qE "$3" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Clicks the field $1 and types $2 over what it holds, until it holds what was typed (keys and
+# clicks reach a page through separate queues).
+type_into() {
+  for ((try = 0; try < 10; try++)); do
+    click_on main "$1"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+    [ "$(field_value main "$1")" = "\"$2\"" ] && return 0
+  done
+  fail "the typed text never reached $1"
+}
+
+# ---- the accounts panel ----
+for ((try = 0; try < 20; try++)); do
+  click_on main '.top-actions [title="Configuración"]'
+  sleep 0.3
+  [ "$(page_texts main '.mail-settings-title')" = '["Cuentas de correo"]' ] && break
+done
+texts_are 100 '.mail-settings-title' '["Cuentas de correo"]' || fail "the settings show no mail accounts panel"
+click_on main '.mail-settings > .ghost-btn'
+texts_are 100 '.mail-account-form button[type=submit]' '["Conectar"]' || fail "the add form did not open"
+type_into '.mail-account-form input[type=email]' alice@example.com
+[ "$(field_value main '.mail-account-form input[type=text]')" = '"mail.example.com"' ] || fail "the host was not guessed from the address"
+type_into '.mail-account-form input[type=password]' alice-secret
+type_into '.mail-account-form input[type=text]' 127.0.0.1
+type_into '.mail-account-form input[type=number]' "$port"
+type_into '.mail-account-form .mail-form-row:nth-child(4) input[type=text]' alice
+from=$(mark)
+click_on main '.mail-account-form button[type=submit]'
+line_after 100 "$from" '^command main mail_save_account ' >/dev/null || fail "Conectar sent no mail_save_account"
+# The connection test passes, the account is stored and its run starts; the row shows the run.
+line_after 1200 "$from" '^event mail:progress ' >/dev/null || fail "the run of the new account sent no progress"
+some_text_matches 600 '.mail-account .mail-account-status' 'Descargando [^:]+: [0-9.]+ de [0-9.]+' ||
+  fail "the row never showed the run's progress: $(page_texts main '.mail-account')"
+[ "$(page_texts main '.mail-settings-head button')" = '["Sincronizando…"]' ] || fail "the sync button does not show the run"
+shot main mail-panel-syncing.png
+line_after 1800 "$from" '^event mail:updated ' >/dev/null || fail "the run never ended"
+total=$((archived + 2))
+some_text_matches 300 '.mail-account-stats' "\"$total correos · 1 reuniones · [0-9]+ carpetas · [0-9.]+ (KB|MB)\"" ||
+  fail "the row does not show the account's figures: $(page_texts main '.mail-account')"
+some_text_matches 100 '.mail-account .mail-account-status' '"Sincronizada hace ' || fail "the row does not say the account is synchronised"
+shot main mail-panel-synced.png
+
+# ---- the viewer ----
+click_on main '.settings-sheet .sheet-head .icon-button'
+texts_are 100 '.settings-sheet' '[]' || fail "the settings did not close"
+click_on main '.top-actions [title="Correo"]'
+some_text_matches 100 '.mail-row-subject' "$subject" || fail "the viewer does not list the new account's mail"
+from=$(mark)
+type_into '.mail-search input' Presupuesto
+line_after 100 "$from" '^command main mail_messages .*"query":"Presupuesto"' >/dev/null || fail "the search was not asked for"
+texts_are 100 '.mail-row-subject' "[\"$subject\"]" || fail "the search does not show the one message: $(page_texts main '.mail-row-subject')"
+shot main mail-viewer-search.png
+click_on main '.mail-row'
+texts_are 100 '.mail-read h3' "[\"$subject\"]" || fail "the message did not open"
+some_text_matches 50 '.mail-read-body' 'el presupuesto del trimestre <b>para revisar</b>' || fail "the body is not shown as its text"
+shot main mail-viewer-read.png
+
+# ---- a task from the mail ----
+click_on main '.mail-sheet .sheet-actions .primary'
+for ((i = 0; i < 100; i++)); do
+  [ "$(field_value main '.task-editor input')" = "\"$subject\"" ] && break
+  sleep 0.1
+done
+[ "$(field_value main '.task-editor input')" = "\"$subject\"" ] || fail "Crear tarea did not open the editor on the mail's subject"
+sleep 1 # only for the picture: the sheet is drawn a moment after its fields exist
+shot main mail-task-editor.png
+from=$(mark)
+click_on main '.task-editor .sheet-actions .primary'
+reminded() {
+  tail -n "+$((from + 1))" "$work/out" | grep '^command main update_reminders ' | grep -q "\"title\":\"$subject\""
+}
+wait_for 300 reminded || fail "the task made from the mail was not handed to the reminders"
+stop_harness
+echo "ok: an account added in the panel synchronised, and a message found, read and made a task; screenshots in $shots"
