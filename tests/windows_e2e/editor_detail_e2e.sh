@@ -28,65 +28,10 @@ trap cleanup EXIT
 
 source "$here/../e2e/common.sh"
 source "$here/harness.sh"
-# The end-to-end helpers show the *.log files on a failure.
-fail() {
-  echo "FAIL: $*" >&2
-  cat "$work/out" "$work"/*.log >&2 || true
-  exit 1
-}
+desktop_session
 
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
-mkdir -p "$XDG_DATA_HOME"
-start_keyring
-
-# Starts the harness on a fresh output file (the one of an earlier run is kept as out.<n>).
-runs=0
-start_harness() {
-  [ -f "$work/out" ] && mv "$work/out" "$work/out.$runs"
-  runs=$((runs + 1))
-  rm -f "$work/in" && mkfifo "$work/in"
-  "$harness" <"$work/in" >"$work/out" 2>>"$work/harness.log" &
-  pid=$!
-  exec 3>"$work/in"
-  line_after 1200 0 '^ready$' >/dev/null || fail "the windows never came up"
-}
-stop_harness() {
-  send quit
-  exec 3>&-
-  wait "$pid" || fail "the harness ended with an error"
-  pid=
-}
-
-# Waits up to $1 tenths of a second for an update_reminders after line $2 of the output that holds
-# exactly one task titled $3, with the members of the JSON object $4.
-handed_over() {
-  local tries=$1 from=$2
-  for ((i = 0; i < tries; i++)); do
-    if tail -n "+$((from + 1))" "$work/out" | grep '^command main update_reminders ' | node -e '
-      const [title, wanted] = [process.argv[1], JSON.parse(process.argv[2])];
-      const lines = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
-      const holds = (line) => {
-        const tasks = (JSON.parse(line.slice(line.indexOf("{"))).tasks ?? []).filter((t) => t.title === title);
-        return tasks.length === 1 && Object.entries(wanted).every(([k, v]) => JSON.stringify(tasks[0][k]) === JSON.stringify(v));
-      };
-      process.exit(lines.some(holds) ? 0 : 1);' "$3" "$4"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# The first run makes the page's local storage; the session is stored into it while nothing runs.
-start_harness
-line_after 1200 0 '^command main update_reminders ' >/dev/null || fail "the main page never handed its items over"
-wait_for 600 page_stored quorvel.tasks || fail "the main page never wrote its stores"
-stop_harness
-store_session
-
-start_harness
-line_after 1800 0 '^window main show' >/dev/null || fail "with a stored session the main window was not shown"
+start_signed_in
 read -r mx my _ < <(where main)
-# No window manager runs: the keyboard goes to the window given the focus.
-xdotool windowfocus --sync "$(window_of main)"
 
 # ---- the editor ----
 # "Nueva tarea" in the toolbar opens the editor on today with the title field focused. The page may

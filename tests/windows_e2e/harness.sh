@@ -113,3 +113,68 @@ window_of() {
   done
   return 1
 }
+
+# ---- a harness started and stopped by the script (needs `harness`, and tests/e2e/common.sh) ----
+
+# The program's folders under $work and a keyring of its own; from now on a failure shows the
+# harness's output and the *.log files.
+desktop_session() {
+  fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/out" "$work"/*.log >&2 || true
+    exit 1
+  }
+  export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
+  mkdir -p "$XDG_DATA_HOME"
+  start_keyring
+}
+
+# Starts the harness on a fresh output file (the one of an earlier run is kept as out.<n>).
+harness_runs=0
+start_harness() {
+  [ -f "$work/out" ] && mv "$work/out" "$work/out.$harness_runs"
+  harness_runs=$((harness_runs + 1))
+  rm -f "$work/in" && mkfifo "$work/in"
+  "$harness" <"$work/in" >"$work/out" 2>>"$work/harness.log" &
+  pid=$!
+  exec 3>"$work/in"
+  line_after 1200 0 '^ready$' >/dev/null || fail "the windows never came up"
+}
+stop_harness() {
+  send quit
+  exec 3>&-
+  wait "$pid" || fail "the harness ended with an error"
+  pid=
+}
+
+# Starts the program signed in: a first run makes the page's local storage, the session is stored
+# into it while nothing runs, and the second run shows the main window, which gets the keyboard (no
+# window manager runs).
+start_signed_in() {
+  start_harness
+  line_after 1200 0 '^command main update_reminders ' >/dev/null || fail "the main page never handed its items over"
+  wait_for 600 page_stored quorvel.tasks || fail "the main page never wrote its stores"
+  stop_harness
+  store_session
+  start_harness
+  line_after 1800 0 '^window main show' >/dev/null || fail "with a stored session the main window was not shown"
+  xdotool windowfocus --sync "$(window_of main)"
+}
+
+# Waits up to $1 tenths of a second for an update_reminders after line $2 of the output that holds
+# exactly one task titled $3, with the members of the JSON object $4.
+handed_over() {
+  local tries=$1 from=$2
+  for ((i = 0; i < tries; i++)); do
+    if tail -n "+$((from + 1))" "$work/out" | grep '^command main update_reminders ' | node -e '
+      const [title, wanted] = [process.argv[1], JSON.parse(process.argv[2])];
+      const lines = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
+      const holds = (line) => {
+        const tasks = (JSON.parse(line.slice(line.indexOf("{"))).tasks ?? []).filter((t) => t.title === title);
+        return tasks.length === 1 && Object.entries(wanted).every(([k, v]) => JSON.stringify(tasks[0][k]) === JSON.stringify(v));
+      };
+      process.exit(lines.some(holds) ? 0 : 1);' "$3" "$4"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}

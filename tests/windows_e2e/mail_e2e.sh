@@ -34,15 +34,7 @@ trap cleanup EXIT
 
 source "$here/../e2e/common.sh"
 source "$here/harness.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  cat "$work/out" "$work"/*.log >&2 || true
-  exit 1
-}
-
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
-mkdir -p "$XDG_DATA_HOME"
-start_keyring
+desktop_session
 
 # ---- the mail server ----
 # A port free on 127.0.0.1 and ::1 (Dovecot listens on both); one lost to another process between
@@ -119,31 +111,7 @@ wait_for 300 grep -q '^listening ' "$work/relay.out" || fail "the relay did not 
 port=$(relay_port)
 
 # ---- the program, signed in ----
-runs=0
-start_harness() {
-  [ -f "$work/out" ] && mv "$work/out" "$work/out.$runs"
-  runs=$((runs + 1))
-  rm -f "$work/in" && mkfifo "$work/in"
-  "$harness" <"$work/in" >"$work/out" 2>>"$work/harness.log" &
-  pid=$!
-  exec 3>"$work/in"
-  line_after 1200 0 '^ready$' >/dev/null || fail "the windows never came up"
-}
-stop_harness() {
-  send quit
-  exec 3>&-
-  wait "$pid" || fail "the harness ended with an error"
-  pid=
-}
-start_harness
-line_after 1200 0 '^command main update_reminders ' >/dev/null || fail "the main page never handed its items over"
-wait_for 600 page_stored quorvel.tasks || fail "the main page never wrote its stores"
-stop_harness
-store_session
-start_harness
-line_after 1800 0 '^window main show' >/dev/null || fail "with a stored session the main window was not shown"
-# No window manager runs: the keyboard goes to the window given the focus.
-xdotool windowfocus --sync "$(window_of main)"
+start_signed_in
 
 # Waits up to $1 tenths of a second until the texts of $2 in the main page are the JSON list $3.
 texts_are() {
@@ -233,9 +201,7 @@ sleep 1 # only for the picture: the sheet is drawn a moment after its fields exi
 shot main mail-task-editor.png
 from=$(mark)
 click_on main '.task-editor .sheet-actions .primary'
-reminded() {
-  tail -n "+$((from + 1))" "$work/out" | grep '^command main update_reminders ' | grep -q "\"title\":\"$subject\""
-}
-wait_for 300 reminded || fail "the task made from the mail was not handed to the reminders"
+handed_over 300 "$from" "$subject" "{\"kind\":\"task\",\"dueAt\":\"$(date +%Y-%m-%d)\",\"status\":\"pending\"}" ||
+  fail "the task made from the mail was not handed to the reminders as a pending task of today"
 stop_harness
 echo "ok: an account added in the panel synchronised, and a message found, read and made a task; screenshots in $shots"
