@@ -14,13 +14,14 @@ test: build
 	bash scripts/test.sh
 
 # The front end's benchmarks (bench/ui): the day rules, then the main window in Chromium over a build
-# of its own, and the cloud synchronisation of two computers against the local cloud service. Not
-# part of `make test`.
-bench-ui: deps
+# of its own, the cloud synchronisation of two computers against the local cloud service, and the
+# mail viewer's search against quorvel-host. Not part of `make test`.
+bench-ui: build
 	npm --prefix ui run bench
 	npm --prefix ui run build -- --outDir ../build/bench-ui-dist --emptyOutDir
 	node bench/ui/mainWindow.mjs build/bench-ui-dist
 	node bench/ui/cloudSync.mjs build/bench-ui-dist
+	node bench/ui/mailSearch.mjs build/bench-ui-dist build/quorvel-host
 
 # The local cloud service on http://127.0.0.1:8787, for signing in to the app on this computer.
 cloud: deps

@@ -128,6 +128,8 @@ describe("the mail viewer", () => {
     const main = await openViewer({ mail_accounts: [ana], mail_messages: page(0, 150) });
     await main.waitFor(() => document.querySelector(".mail-more") !== null);
     expect(await texts(main, ".mail-more button")).toEqual(["Cargar más antiguos"]);
+    await main.evaluate(() => document.querySelector(".mail-more")?.scrollIntoView());
+    await screenshot(main, suite.artefact("mail-viewer-more.png"));
     // New mail shifted the offsets: the next page begins with two rows already listed.
     await reply(main, "mail_messages", page(148, 150));
     await click(main, ".mail-more button", "Cargar más antiguos");
