@@ -8,18 +8,13 @@
 // Usage: node bench/ui/mailSearch.mjs path/to/ui/dist path/to/quorvel-host   (make bench-ui runs it)
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { readFile } from "node:fs/promises";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { extname, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { chromium, CHROMIUM, median, serve, uiDir } from "./benchPage.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const uiDir = resolve(here, "../../ui");
-const require = createRequire(join(uiDir, "package.json"));
-const { chromium } = require("playwright-core");
 const dist = resolve(process.argv[2] ?? join(uiDir, "dist"));
 const hostPath = resolve(process.argv[3] ?? join(here, "../../build/quorvel-host"));
 
@@ -77,24 +72,6 @@ async function fillStore(data) {
   writeFileSync(join(data, "mail-accounts.json"), JSON.stringify([account]));
 }
 
-/** The built page on loopback, at a port the system picks. */
-async function serve(root) {
-  const types = { ".js": "text/javascript", ".css": "text/css", ".html": "text/html" };
-  const http = createServer(async (request, response) => {
-    const path = new URL(request.url ?? "/", "http://127.0.0.1").pathname;
-    const file = resolve(root, `.${path === "/" ? "/index.html" : path}`);
-    if (!file.startsWith(root)) return response.writeHead(403).end();
-    try {
-      const body = await readFile(file);
-      response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((done) => http.listen(0, "127.0.0.1", done));
-  return { origin: `http://127.0.0.1:${http.address().port}`, close: () => new Promise((done) => http.close(done)) };
-}
-
 const SESSION = JSON.stringify({ server: "http://127.0.0.1:1", user: { id: "u", email: "b@example.com", displayName: "B" }, deviceId: "d", cursor: 0, snapshot: {} });
 // The mail commands go to quorvel-host; the page's other commands (reminders, session, windows)
 // are answered here, so that no synchronisation run starts. A search's request and answer are timed.
@@ -139,8 +116,6 @@ function typedSearch(page, text) {
   );
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 const work = mkdtempSync(join(tmpdir(), "quorvel-mail-bench-"));
 const data = join(work, "data");
 mkdirSync(data);
@@ -148,7 +123,7 @@ console.log(`filling a mail store with ${MESSAGES.toLocaleString("en")} messages
 await fillStore(data);
 const host = startHost(data);
 const server = await serve(dist);
-const context = await chromium.launchPersistentContext(join(work, "profile"), { executablePath: "/usr/bin/chromium", headless: true, args: ["--headless", "--no-sandbox", "--disable-gpu"] });
+const context = await chromium.launchPersistentContext(join(work, "profile"), CHROMIUM);
 try {
   const page = await context.newPage();
   await page.setViewportSize({ width: 1280, height: 800 });
