@@ -252,6 +252,8 @@ describe("the mail accounts panel", () => {
     const main = await openPanel({ mail_accounts: [ana, uni], mail_stats: STATS });
     await main.waitFor(() => document.querySelectorAll(".mail-account-stats").length === 2);
     const statsBefore = (await sent(main, "mail_stats")).length;
+    // While the run goes on the back end says so when asked.
+    await reply(main, "mail_is_syncing", true);
     await click(main, ".mail-settings-head button", "Sincronizar");
     expect(await texts(main, ".mail-settings-head button")).toEqual(["Sincronizando…"]);
     expect(await main.evaluate(() => document.querySelector<HTMLButtonElement>(".mail-settings-head button")?.disabled)).toBe(true);
@@ -264,6 +266,7 @@ describe("the mail accounts panel", () => {
     await showPanel(main, "mail-accounts-syncing.png");
 
     const after = { ...uni, lastError: "", lastSync: Date.now() };
+    await reply(main, "mail_is_syncing", false);
     await hostEvents(main, [["mail:updated", [ana, after]]]);
     await main.waitFor(() => document.querySelector(".mail-settings-head button")?.textContent === "Sincronizar");
     expect((await rows(main))[1]!.status).toBe("Sincronizada hace menos de un minuto");
