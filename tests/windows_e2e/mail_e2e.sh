@@ -132,16 +132,10 @@ some_text_matches() {
   done
   return 1
 }
-# Clicks the field $1 and types $2 over what it holds, until it holds what was typed (keys and
-# clicks reach a page through separate queues).
-type_into() {
-  for ((try = 0; try < 10; try++)); do
-    click_on main "$1"
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
-    [ "$(field_value main "$1")" = "\"$2\"" ] && return 0
-  done
-  fail "the typed text never reached $1"
+# Clicks the field $1 of the main page and types $2 over what it holds.
+fill_in() {
+  click_on main "$1"
+  type_into main "$1" "$2" || fail "the typed text never reached $1"
 }
 
 # ---- the accounts panel ----
@@ -153,12 +147,12 @@ done
 texts_are 100 '.mail-settings-title' '["Cuentas de correo"]' || fail "the settings show no mail accounts panel"
 click_on main '.mail-settings > .ghost-btn'
 texts_are 100 '.mail-account-form button[type=submit]' '["Conectar"]' || fail "the add form did not open"
-type_into '.mail-account-form input[type=email]' alice@example.com
+fill_in '.mail-account-form input[type=email]' alice@example.com
 [ "$(field_value main '.mail-account-form input[type=text]')" = '"mail.example.com"' ] || fail "the host was not guessed from the address"
-type_into '.mail-account-form input[type=password]' alice-secret
-type_into '.mail-account-form input[type=text]' 127.0.0.1
-type_into '.mail-account-form input[type=number]' "$port"
-type_into '.mail-account-form .mail-form-row:nth-child(4) input[type=text]' alice
+fill_in '.mail-account-form input[type=password]' alice-secret
+fill_in '.mail-account-form input[type=text]' 127.0.0.1
+fill_in '.mail-account-form input[type=number]' "$port"
+fill_in '.mail-account-form .mail-form-row:nth-child(4) input[type=text]' alice
 from=$(mark)
 click_on main '.mail-account-form button[type=submit]'
 line_after 100 "$from" '^command main mail_save_account ' >/dev/null || fail "Conectar sent no mail_save_account"
@@ -181,7 +175,7 @@ texts_are 100 '.settings-sheet' '[]' || fail "the settings did not close"
 click_on main '.top-actions [title="Correo"]'
 some_text_matches 100 '.mail-row-subject' "$subject" || fail "the viewer does not list the new account's mail"
 from=$(mark)
-type_into '.mail-search input' Presupuesto
+fill_in '.mail-search input' Presupuesto
 line_after 100 "$from" '^command main mail_messages .*"query":"Presupuesto"' >/dev/null || fail "the search was not asked for"
 texts_are 100 '.mail-row-subject' "[\"$subject\"]" || fail "the search does not show the one message: $(page_texts main '.mail-row-subject')"
 shot main mail-viewer-search.png
