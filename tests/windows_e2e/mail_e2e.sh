@@ -161,12 +161,14 @@ line_after 1200 "$from" '^event mail:progress ' >/dev/null || fail "the run of t
 some_text_matches 600 '.mail-account .mail-account-status' 'Descargando [^:]+: [0-9.]+ de [0-9.]+' ||
   fail "the row never showed the run's progress: $(page_texts main '.mail-account')"
 [ "$(page_texts main '.mail-settings-head button')" = '["Sincronizando…"]' ] || fail "the sync button does not show the run"
+ask spot main '.mail-account' >/dev/null  # the row in the middle of the picture
 shot main mail-panel-syncing.png
 line_after 1800 "$from" '^event mail:updated ' >/dev/null || fail "the run never ended"
 total=$((archived + 2))
 some_text_matches 300 '.mail-account-stats' "\"$total correos · 1 reuniones · [0-9]+ carpetas · [0-9.]+ (KB|MB)\"" ||
   fail "the row does not show the account's figures: $(page_texts main '.mail-account')"
 some_text_matches 100 '.mail-account .mail-account-status' '"Sincronizada hace ' || fail "the row does not say the account is synchronised"
+ask spot main '.mail-account' >/dev/null
 shot main mail-panel-synced.png
 
 # ---- the viewer ----
