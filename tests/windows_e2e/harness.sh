@@ -94,10 +94,12 @@ type_into() {
 click_until() {
   local label=$1 dx=$2 dy=$3 command=$4 from x y
   read -r x y _ < <(where "$label")
+  # A busy page may take its click seconds later: each try waits a second longer than the one before
+  # (up to five), so a slow page is not clicked again while it still has the last click to take.
   for ((try = 0; try < 20; try++)); do
     from=$(mark)
     xdotool mousemove $((x + dx)) $((y + dy)) click 1
-    if line_after 10 "$from" "^command $label $command " >/dev/null; then return 0; fi
+    if line_after $((try < 4 ? 10 * (try + 1) : 50)) "$from" "^command $label $command " >/dev/null; then return 0; fi
   done
   fail "a click on $label at $dx,$dy never sent $command"
 }
