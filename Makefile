@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test deps build clean bench-ui cloud
+.PHONY: run test deps build clean bench-ui cloud fuzz
 
 deps:
 	bash scripts/deps.sh
@@ -23,9 +23,15 @@ bench-ui: build
 	node bench/ui/cloudSync.mjs build/bench-ui-dist
 	node bench/ui/mailSearch.mjs build/bench-ui-dist build/quorvel-host
 
+# The fuzz targets of the readers of outside input (tests/fuzz), built with clang into build-fuzz/ and
+# run for FUZZ_SECONDS (60) each; what breaks a target is kept in build-fuzz/crashes/. `make test`
+# runs each of them for a few seconds only, from its seeds.
+fuzz: deps
+	bash scripts/fuzz.sh
+
 # The local cloud service on http://127.0.0.1:8787, for signing in to the app on this computer.
 cloud: deps
 	node tests/cloud/main.mjs
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -13,6 +13,8 @@ packages=(
   # tests and benches
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libsimdjson-dev libical-dev xvfb xdotool dbus
   dbus-x11 gnome-keyring libsecret-tools dovecot-imapd openssl isync sox chromium webkit2gtk-driver valgrind
+  # the fuzz targets: clang with libFuzzer
+  clang libfuzzer-14-dev
   # the alarm sound player
   pulseaudio-utils
   # the end-to-end tests: a notification server, and seeding the page's local storage

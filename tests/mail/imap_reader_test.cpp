@@ -140,6 +140,18 @@ TEST(Parser, ReadsFetchItemsAndMovesTheLiteralsOut) {
   }
 }
 
+// A server may nest lists as deep as its line allows: an item skipped that way costs no stack, and
+// what follows it is still read; a list that never closes is malformed.
+TEST(Parser, SkipsItemsNestedAnyDepth) {
+  const std::size_t depth = 1'000'000;
+  auto deep = one("* 1 FETCH (X-ITEM " + std::string(depth, '(') + std::string(depth, ')') + " UID 7)\r\n");
+  const auto item = parse_fetch(deep);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->uid, 7u);
+  auto unclosed = one("* 1 FETCH (X-ITEM " + std::string(depth, '(') + " UID 7)\r\n");
+  EXPECT_FALSE(parse_fetch(unclosed));
+}
+
 TEST(Parser, ClassifiesResponses) {
   const auto tagged = classify(one("A7 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"));
   ASSERT_TRUE(tagged);

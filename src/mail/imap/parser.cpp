@@ -114,13 +114,29 @@ std::optional<std::string> astring(Token t) {
   return std::nullopt;
 }
 
-// Skips one value, nested lists included; false when malformed.
+// Skips one value, nested lists included; false when malformed. It counts the open lists instead of
+// calling itself for each: the server chooses how deep they go.
 bool skip_value(Cursor& c, Token t) {
-  if (t.kind != Token::Open) return t.kind == Token::Atom || t.kind == Token::String || t.kind == Token::Nil;
+  std::size_t open = 0;
   for (;;) {
-    Token inner = c.next();
-    if (inner.kind == Token::Close) return true;
-    if (inner.kind == Token::End || inner.kind == Token::Bad || !skip_value(c, std::move(inner))) return false;
+    switch (t.kind) {
+      case Token::Open:
+        ++open;
+        break;
+      case Token::Close:
+        if (open == 0) return false;
+        --open;
+        break;
+      case Token::Atom:
+      case Token::String:
+      case Token::Nil:
+        break;
+      case Token::End:
+      case Token::Bad:
+        return false;
+    }
+    if (open == 0) return true;
+    t = c.next();
   }
 }
 
