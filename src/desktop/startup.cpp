@@ -10,6 +10,7 @@
 #include <string>
 
 #include "desktop/app.hpp"
+#include "desktop/data_folder_notice.hpp"
 #include "desktop/setup.hpp"
 #include "desktop/visibility.hpp"
 
@@ -65,6 +66,8 @@ int run_app(App& app, const ContextFactory& make_context, const Installer& insta
   for (auto registered : {p.register_notifications(), p.register_opener(true), p.register_autostart({})}) {
     if (!registered) return fatal(err, "error while running the application: " + registered.error());
   }
+  // Said once, before anything tries to keep a file there.
+  if (const auto notice = data_folder_notice(p)) err << *notice << std::endl;
   if (install) install(app);
   p.set_command_handler([&app](platform::CommandCall call) { return app.dispatcher.invoke(app, std::move(call)); });
   p.set_setup_hook([&app] { return setup_app(app); });

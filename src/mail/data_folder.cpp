@@ -1,13 +1,15 @@
 #include "mail/data_folder.hpp"
 
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
 namespace quorvel::mail {
 
-void create_private_folders(const std::filesystem::path& path) {
+std::error_code create_private_folders(const std::filesystem::path& path) {
   std::vector<std::filesystem::path> missing;
   std::error_code ec;
   for (auto p = path; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
@@ -15,8 +17,23 @@ void create_private_folders(const std::filesystem::path& path) {
     if (p == p.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::system_category()};
   }
+  return {};
+}
+
+std::optional<FolderFault> unusable_folder(const std::filesystem::path& folder) {
+  if (auto ec = create_private_folders(folder)) return FolderFault{false, ec};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    return FolderFault{false, ec ? ec : std::make_error_code(std::errc::not_a_directory)};
+  }
+  std::string probe = (folder / ".write-test-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return FolderFault{true, {errno, std::system_category()}};
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return std::nullopt;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/platform.hpp"
 
@@ -28,8 +29,17 @@ std::filesystem::path mail_archive_root(const std::filesystem::path& data);
 // One account's folder of the archive: <data>/mail-archive/<sanitize_component(account id)>.
 std::filesystem::path account_archive_folder(const std::filesystem::path& data, std::string_view account_id);
 
-// mkdir -p where every folder made gets mode 0700; a failure is left for the caller to meet when it
-// writes into the folder.
-void create_private_folders(const std::filesystem::path& path);
+// mkdir -p where every folder made gets mode 0700. The first failure, if any: callers that do not
+// look at it meet it when they write into the folder.
+std::error_code create_private_folders(const std::filesystem::path& path);
+
+// Whether a file can be made in `folder`: after create_private_folders, a probe file is created and
+// removed again. The cause when not (the system's own error), with `created` telling whether the
+// folder itself could not be made.
+struct FolderFault {
+  bool created = true;
+  std::error_code cause;
+};
+std::optional<FolderFault> unusable_folder(const std::filesystem::path& folder);
 
 }  // namespace quorvel::mail

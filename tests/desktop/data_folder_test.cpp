@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
+#include "../support/temp_dir.hpp"
+#include "desktop/data_folder_notice.hpp"
 #include "platform/fake/fake_platform.hpp"
 
 namespace quorvel::mail {
@@ -45,6 +49,41 @@ TEST(DataFolder, CreatesTheFolderAndItsParentsPrivatelyAndNoneWithoutOne) {
   fake.set_data_dir(std::nullopt);
   EXPECT_EQ(data_folder(fake), std::nullopt);
   std::filesystem::remove_all(root);
+}
+
+// A folder that cannot be made or written is said in one line with its path and the system's cause; a
+// usable one says nothing and keeps no probe file behind.
+TEST(DataFolder, AnUnusableFolderIsSaidWithItsPathAndCause) {
+  testing::TempDir root("quorvel-data");
+  std::ofstream(root.path() / "file") << "x";
+  platform::fake::FakePlatform fake;
+  struct Case {
+    std::optional<std::filesystem::path> folder;
+    std::optional<std::string> notice;
+  };
+  const std::string keep = "; no se guardará nada";
+  const Case cases[] = {
+      {root.path() / "fine" / "com.halvik.quorvel", std::nullopt},
+      {root.path() / "file" / "com.halvik.quorvel",
+       "No se pudo crear la carpeta de datos " + (root.path() / "file" / "com.halvik.quorvel").string() +
+           " (Not a directory)" + keep},
+      {root.path() / "file", "No se pudo crear la carpeta de datos " + (root.path() / "file").string() +
+                                 " (Not a directory)" + keep},
+      {std::nullopt, "Sin carpeta de datos (ni XDG_DATA_HOME ni HOME nombran una carpeta)" + keep},
+  };
+  for (const auto& c : cases) {
+    fake.set_data_dir(c.folder);
+    EXPECT_EQ(desktop::data_folder_notice(fake), c.notice) << c.folder.value_or("none");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(root.path() / "fine" / "com.halvik.quorvel"));
+
+  // sysfs takes no new file, whoever asks (root included): its cause is "Permission denied", or
+  // "Read-only file system" where it is mounted so.
+  fake.set_data_dir(std::filesystem::path("/sys"));
+  const auto sys = desktop::data_folder_notice(fake).value_or("");
+  EXPECT_TRUE(sys == "No se puede escribir en la carpeta de datos /sys (Permission denied)" + keep ||
+              sys == "No se puede escribir en la carpeta de datos /sys (Read-only file system)" + keep)
+      << sys;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <fstream>
 #include <sstream>
 
+#include "../support/temp_dir.hpp"
 #include "desktop/app.hpp"
 #include "fixture.hpp"
 
@@ -18,6 +20,8 @@ struct Started {
 
 Started start(test::Shell& shell, const ContextFactory& factory, const Installer& install = {},
               std::size_t stack = kContextStackSize) {
+  quorvel::testing::TempDir data("quorvel-startup");
+  shell.fake.set_data_dir(data.path());
   std::ostringstream err;
   Started s;
   s.code = run_app(*shell.app, factory, install, err, stack);
@@ -46,6 +50,19 @@ TEST(Startup, RegistersInOrderBuildsFromTheContextAndEndsWithTheQuitItem) {
                                       "setup_hook", "window_listener", "build", "run"}));
   EXPECT_EQ(*std::any_cast<std::shared_ptr<const int>>(shell.fake.context()), 7);
   EXPECT_TRUE(shell.fake.tray()) << "the setup hook ran";
+}
+
+TEST(Startup, ADataFolderThatCannotBeMadeIsSaidOnceBeforeTheRest) {
+  test::Shell shell(false);
+  shell.fake.create_windows_on_build = {"main"};
+  quorvel::testing::TempDir root("quorvel-startup");
+  std::ofstream(root.path() / "file") << "x";
+  shell.fake.set_data_dir(root.path() / "file" / "data");
+  quit_when_running(shell);
+  std::ostringstream err;
+  EXPECT_EQ(run_app(*shell.app, some_context, {}, err), 0);
+  EXPECT_EQ(err.str(), "No se pudo crear la carpeta de datos " + (root.path() / "file" / "data").string() +
+                           " (Not a directory); no se guardará nada\n");
 }
 
 TEST(Startup, TheInstalledHandlersAreTheShells) {

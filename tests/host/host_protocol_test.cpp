@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "host_process.hpp"
 
@@ -75,6 +78,26 @@ TEST(HostProtocol, RefusesUnknownArguments) {
   HostProcess host({"--bogus"});
   ASSERT_TRUE(host.running());
   EXPECT_EQ(host.wait_exit(), 2);
+}
+
+// A data folder that cannot be made is said once on standard error, with its path and the cause,
+// however many commands then find it missing.
+TEST(HostProtocol, ADataFolderThatCannotBeMadeIsSaidOnce) {
+  DataDir dir;
+  std::ofstream(dir.root / "file") << "x";
+  const fs::path data = dir.root / "file" / "data";
+  std::ofstream(dir.root / "script")
+      << R"(update_reminders {"tasks":[{"id":"t","title":"Informe","dueAt":"2026-03-01","status":"pending"}]})" << "\n"
+      << ".session on\n.tick\nmail_stats\nmail_folders\n"
+      << R"(mail_save_account {"account":{"id":"a","email":"a@example.com","host":"127.0.0.1","port":9,"username":"a"},"password":"p"})"
+      << "\n.quit\n";
+  const std::string command = std::string("'") + QUORVEL_HOST + "' --data '" + data.string() + "' < '" +
+                              (dir.root / "script").string() + "' > '" + (dir.root / "out").string() + "' 2> '" +
+                              (dir.root / "err").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream err(dir.root / "err");
+  const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "No se pudo crear la carpeta de datos " + data.string() + " (Not a directory); no se guardará nada\n");
 }
 
 }  // namespace
