@@ -122,11 +122,41 @@ TEST_F(DesktopServices, TrayClicksAndMenuItemsReachTheirHandlers) {
             "(<'Mostrar widget'>,)");
 }
 
-// A StatusNotifierWatcher that starts after the item: the item registers with it then.
-TEST_F(DesktopServices, TheItemRegistersWhenAWatcherAppears) {
+// Runs the main loop until a timeout of `after` from now has fired: every earlier timeout of the
+// main context has fired by then.
+void run_past(std::chrono::milliseconds after) {
+  bool passed = false;
+  g_timeout_add(static_cast<guint>(after.count()), [](gpointer data) -> gboolean {
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+  }, &passed);
+  run_until([&] { return passed; });
+}
+
+// Without a watcher on the bus for the whole wait, the icon gets one left click, press then release.
+TEST_F(DesktopServices, WithoutATrayHostTheIconIsClickedOnce) {
+  std::vector<std::string> seen;
   TraySpec spec;
   spec.menu = {{"quit", "Salir", true}};
-  auto item = StatusNotifier::create(std::move(spec), IconImage{});
+  spec.on_icon = [&](const TrayIconEvent& e) {
+    seen.push_back("icon " + std::to_string(static_cast<int>(e.button)) + (e.state == ButtonState::Up ? " up" : " down"));
+  };
+  auto item = StatusNotifier::create(std::move(spec), IconImage{}, std::chrono::milliseconds(100));
+  ASSERT_TRUE(item.ok()) << item.error();
+  EXPECT_TRUE(run_until([&] { return seen.size() >= 2; }));
+  run_past(std::chrono::milliseconds(300));
+  EXPECT_EQ(seen, (std::vector<std::string>{"icon 0 down", "icon 0 up"}));
+}
+
+// A StatusNotifierWatcher that starts after the item, within the wait: the item registers with it
+// then, and the icon is not clicked.
+TEST_F(DesktopServices, TheItemRegistersWhenAWatcherAppears) {
+  int clicks = 0;
+  TraySpec spec;
+  spec.menu = {{"quit", "Salir", true}};
+  spec.on_icon = [&](const TrayIconEvent&) { ++clicks; };
+  constexpr std::chrono::milliseconds wait{2000};
+  auto item = StatusNotifier::create(std::move(spec), IconImage{}, wait);
   ASSERT_TRUE(item.ok()) << item.error();
 
   static const char* kWatcherXml =
@@ -152,6 +182,8 @@ TEST_F(DesktopServices, TheItemRegistersWhenAWatcherAppears) {
                                              nullptr, nullptr, nullptr, nullptr);
   EXPECT_TRUE(run_until([&] { return !registered.empty(); }));
   EXPECT_EQ(registered, std::vector<std::string>{(*item)->bus_name()});
+  run_past(wait);
+  EXPECT_EQ(clicks, 0);
 
   g_bus_unown_name(owner);
   g_dbus_connection_unregister_object(watcher_bus, object);

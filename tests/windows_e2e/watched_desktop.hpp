@@ -80,7 +80,20 @@ class WatchedDesktop final : public platform::Platform {
     inner_->emit(event, payload_json);
     say("event " + event + " " + payload_json);
   }
-  Result<void> create_tray(platform::TraySpec spec) override { return inner_->create_tray(std::move(spec)); }
+  // The tray icon's clicks are written down ("tray click left up"), then handled.
+  Result<void> create_tray(platform::TraySpec spec) override {
+    spec.on_icon = [this, handle = std::move(spec.on_icon)](const platform::TrayIconEvent& e) {
+      const bool left = e.button == platform::MouseButton::Left;
+      const bool up = e.state == platform::ButtonState::Up;
+      say(std::string("tray click ") + (left ? "left" : e.button == platform::MouseButton::Right ? "right" : "middle") +
+          (up ? " up" : " down"));
+      if (left && up) tray_clicks_.fetch_add(1);
+      if (handle) handle(e);
+    };
+    return inner_->create_tray(std::move(spec));
+  }
+  // How many left clicks of the tray icon were released.
+  int tray_clicks() const { return tray_clicks_.load(); }
   Result<void> notify(const platform::Notification& n) override { return inner_->notify(n); }
   Result<std::optional<std::string>> credential_get(const std::string& service, const std::string& user) override {
     return inner_->credential_get(service, user);
@@ -117,6 +130,7 @@ class WatchedDesktop final : public platform::Platform {
   std::unique_ptr<platform::Platform> inner_;
   Sink sink_;
   std::atomic<std::int64_t> ahead_ms_{0};
+  std::atomic<int> tray_clicks_{0};
 };
 
 }  // namespace quorvel::e2e

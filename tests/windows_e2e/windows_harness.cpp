@@ -14,6 +14,7 @@
 //   value <label> <json>                the answer to `value`: the field's value, or null
 //   texts <label> <json>                the answer to `texts`: the trimmed texts of the matches
 //   spot <label> <json>                 the answer to `spot`: [x, y] of the element's centre, or null
+//   tray click <button> down|up         a click of the tray icon (see `drive`)
 //
 // Lines read: `call <command> <json>` (as the main page sends it), `ahead <minutes>` (puts the
 // clocks ahead), `where <label>`, `shot <label> <file.png>` (the window as it is on the screen),
@@ -176,7 +177,11 @@ void call(desktop::App& app, const std::string& name, const std::string& json) {
 }
 
 void drive(desktop::App& app, WatchedDesktop& desktop) {
-  for (int i = 0; i < 400 && !desktop.has_window("alarm"); ++i) desktop.sleep_for(std::chrono::milliseconds(50));
+  // No tray host runs on the tests' session bus, so a moment after start the app clicks its own tray
+  // icon (the main or the sign-in window comes up). The scripts begin after that click, which would
+  // otherwise undo what they set up.
+  for (int i = 0; i < 400 && !(desktop.has_window("alarm") && desktop.tray_clicks() > 0); ++i)
+    desktop.sleep_for(std::chrono::milliseconds(50));
   print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

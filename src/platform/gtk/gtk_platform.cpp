@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -21,6 +22,10 @@
 namespace quorvel::platform::gtk {
 namespace {
 
+// How long after start a StatusNotifierWatcher may take to show on the session bus before the
+// application acts as if its tray icon had been clicked.
+constexpr std::chrono::milliseconds kTrayHostWait{2000};
+
 // Makes the data folder (0700) before the web profile goes inside it.
 void ensure_private_dir(const std::filesystem::path& dir) {
   std::error_code ec;
@@ -31,7 +36,7 @@ void ensure_private_dir(const std::filesystem::path& dir) {
 
 class GtkPlatform final : public Platform {
  public:
-  GtkPlatform() { adopt_main_thread(); }
+  GtkPlatform() : started_(std::chrono::steady_clock::now()) { adopt_main_thread(); }
 
   ~GtkPlatform() override {
     tray_.reset();
@@ -267,7 +272,9 @@ class GtkPlatform final : public Platform {
 
   Result<void> create_tray(TraySpec spec) override {
     return call_on_main([&]() -> Result<void> {
-      auto item = StatusNotifier::create(std::move(spec), app_.icon);
+      // A desktop with no tray host would leave every window hidden and the application out of reach.
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+      auto item = StatusNotifier::create(std::move(spec), app_.icon, kTrayHostWait - waited);
       if (!item) return make_error(item.error());
       tray_ = std::move(*item);
       return {};
@@ -353,6 +360,7 @@ class GtkPlatform final : public Platform {
     return control.prevent_close;
   }
 
+  std::chrono::steady_clock::time_point started_;
   bool notifications_ = false;
   bool intercept_links_ = false;
   std::string identifier_{config::kIdentifier};

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvel::platform::gtk {
@@ -153,7 +154,8 @@ std::string dbus_menu_item_id(const std::vector<TrayMenuItem>& items, int entry)
   return items[static_cast<std::size_t>(entry - 1)].id;
 }
 
-Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(TraySpec spec, const IconImage& icon) {
+Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(TraySpec spec, const IconImage& icon,
+                                                               std::optional<std::chrono::milliseconds> click_without_host) {
   GError* error = nullptr;
   GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (connection == nullptr) {
@@ -164,6 +166,18 @@ Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(TraySpec spec, co
   std::unique_ptr<StatusNotifier> item(new StatusNotifier(std::move(spec), icon, connection));
   if (item->item_registration_ == 0 || item->menu_registration_ == 0) {
     return make_error("the tray icon could not be exported on the session bus");
+  }
+  if (click_without_host) {
+    const auto ms = static_cast<guint>(std::max<std::int64_t>(0, click_without_host->count()));
+    item->host_wait_ = g_timeout_add(
+        ms,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<StatusNotifier*>(data);
+          self->host_wait_ = 0;
+          self->host_wait_over();
+          return G_SOURCE_REMOVE;
+        },
+        item.get());
   }
   return item;
 }
@@ -215,6 +229,7 @@ StatusNotifier::StatusNotifier(TraySpec spec, const IconImage& icon, GDBusConnec
 }
 
 StatusNotifier::~StatusNotifier() {
+  if (host_wait_ != 0) g_source_remove(host_wait_);
   if (watcher_watch_ != 0) g_bus_unwatch_name(watcher_watch_);
   if (name_owner_ != 0) g_bus_unown_name(name_owner_);
   if (item_registration_ != 0) g_dbus_connection_unregister_object(connection_, item_registration_);
@@ -228,7 +243,19 @@ StatusNotifier::~StatusNotifier() {
 
 void StatusNotifier::flush() { g_dbus_connection_flush_sync(connection_, nullptr, nullptr); }
 
+void StatusNotifier::host_wait_over() {
+  if (!watcher_seen_) left_click();
+}
+
+void StatusNotifier::left_click() {
+  // A host reports a whole click; the press comes before the release.
+  if (!spec_.on_icon) return;
+  spec_.on_icon(TrayIconEvent{TrayIconEventKind::Click, MouseButton::Left, ButtonState::Down});
+  spec_.on_icon(TrayIconEvent{TrayIconEventKind::Click, MouseButton::Left, ButtonState::Up});
+}
+
 void StatusNotifier::watcher_appeared() {
+  watcher_seen_ = true;
   g_dbus_connection_call(connection_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
                          g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                          nullptr, nullptr);
@@ -261,10 +288,8 @@ void StatusNotifier::method_call(const std::string&, const std::string& interfac
     }
     g_variant_get(parameters, "(ii)", &x, &y);
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    // A host reports a whole click; the press comes before the release.
     if (method == "Activate") {
-      icon_event(TrayIconEventKind::Click, MouseButton::Left, ButtonState::Down);
-      icon_event(TrayIconEventKind::Click, MouseButton::Left, ButtonState::Up);
+      left_click();
       if (spec_.menu_on_left_click) popup_menu(x, y);
     } else if (method == "SecondaryActivate") {
       icon_event(TrayIconEventKind::Click, MouseButton::Middle, ButtonState::Down);

@@ -2,10 +2,13 @@
 // The tray icon: a StatusNotifierItem of our own on the session bus, with its menu exported as
 // com.canonical.dbusmenu for hosts that show only that, and a GTK menu popped up when the host asks
 // for the context menu. Without a tray host the item stays exported and registers as soon as a
-// StatusNotifierWatcher appears. Main thread only.
+// StatusNotifierWatcher appears; a desktop that shows no watcher in time gets one left click of the
+// icon in its place, so that the application is never out of reach. Main thread only.
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,11 @@ inline constexpr const char* kMenuPath = "/MenuBar";
 
 class StatusNotifier {
  public:
-  // Exports the item and its menu; the error text when the session bus cannot be reached.
-  static Result<std::unique_ptr<StatusNotifier>> create(TraySpec spec, const IconImage& icon);
+  // Exports the item and its menu; the error text when the session bus cannot be reached. When no
+  // StatusNotifierWatcher has been seen on the bus `click_without_host` from now, the icon's handler
+  // gets one left click (press and release), as a host would send it.
+  static Result<std::unique_ptr<StatusNotifier>> create(
+      TraySpec spec, const IconImage& icon, std::optional<std::chrono::milliseconds> click_without_host = std::nullopt);
   ~StatusNotifier();
   StatusNotifier(const StatusNotifier&) = delete;
   StatusNotifier& operator=(const StatusNotifier&) = delete;
@@ -34,12 +40,15 @@ class StatusNotifier {
                    GVariant* parameters, GDBusMethodInvocation* invocation);
   GVariant* get_property(const std::string& object_path, const std::string& name);
   void watcher_appeared();
+  // The wait for a watcher is over: a left click when none was seen.
+  void host_wait_over();
   // Runs the menu handler for the menu entry `entry` (1..n).
   void activate_item(int entry);
 
  private:
   StatusNotifier(TraySpec spec, const IconImage& icon, GDBusConnection* connection);
   void popup_menu(int x, int y);
+  void left_click();
 
   TraySpec spec_;
   std::vector<std::uint8_t> argb_;  // the icon in network byte order, as the item's pixmap carries it
@@ -50,6 +59,8 @@ class StatusNotifier {
   guint menu_registration_ = 0;
   guint name_owner_ = 0;
   guint watcher_watch_ = 0;
+  bool watcher_seen_ = false;
+  guint host_wait_ = 0;  // the pending timeout of the wait for a watcher
   GtkWidget* popup_ = nullptr;
 };
 
