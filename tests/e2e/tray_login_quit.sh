@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end on a real X server and session bus: the app starts with its six windows, of which only
 # the sign-in window shows since there is no session yet; a left click on the tray item
-# (StatusNotifierItem.Activate) keeps it up, and the tray menu's quit item ends the process with exit code 0.
+# (StatusNotifierItem.Activate) keeps it up, every window's class is the desktop entry's, and the tray
+# menu's quit item ends the process with exit code 0.
 # Usage: tray_login_quit.sh path/to/quorvel
 set -euo pipefail
 
@@ -43,6 +44,16 @@ wait_for 300 login_asked || fail "without a session the visible windows are '$(v
 gdbus call --session -d "$item" -o /StatusNotifierItem -m org.kde.StatusNotifierItem.Activate -- 10 10 >/dev/null ||
   fail "Activate was refused"
 wait_for 200 login_asked || fail "after a left click the visible windows are '$(visible_labels)', not the sign-in window"
+
+# Every window's class is the desktop entry's StartupWMClass, by which docks join them to the entry.
+entry=$(dirname "$0")/../../share/applications/com.halvik.quorvel.desktop
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$wm_class" ] || fail "no StartupWMClass in $entry"
+for id in $(xdotool search --all --pid "$app_pid" --name '.*'); do
+  xprop -id "$id" WM_WINDOW_ROLE | grep -q '"' || continue
+  class=$(xprop -id "$id" WM_CLASS)
+  [ "$class" = "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ] || fail "window $id has the class $class"
+done
 
 # The six views share one web process.
 web_processes=$(ps -o comm= --ppid "$app_pid" | grep -c '^WebKitWebProces' || true)

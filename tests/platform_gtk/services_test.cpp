@@ -235,13 +235,13 @@ class NotificationServer {
           } else if (m == "GetServerInformation") {
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "test", "quorvel", "1", "1.2"));
           } else {
-            const gchar *app = nullptr, *summary = nullptr, *body = nullptr;
+            const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
             GVariant* hints = nullptr;
-            g_variant_get(params, "(&su&s&s&s^a&s@a{sv}i)", &app, nullptr, nullptr, &summary, &body, nullptr, &hints, nullptr);
+            g_variant_get(params, "(&su&s&s&s^a&s@a{sv}i)", &app, nullptr, &icon, &summary, &body, nullptr, &hints, nullptr);
             gchar* hint_text = g_variant_print(hints, FALSE);
             {
               std::lock_guard lock(self->mutex_);
-              self->received_.push_back(std::string(app) + "|" + summary + "|" + body + "|" + hint_text);
+              self->received_.push_back(std::string(app) + "|" + icon + "|" + summary + "|" + body + "|" + hint_text);
             }
             g_free(hint_text);
             g_variant_unref(hints);
@@ -276,14 +276,17 @@ class NotificationServer {
   std::vector<std::string> received_;
 };
 
-TEST_F(DesktopServices, NotificationsCarryEscapedBodiesAndTheirSound) {
+TEST_F(DesktopServices, NotificationsCarryTheAppsIconEscapedBodiesAndTheirSound) {
   NotificationServer server;
   ASSERT_TRUE(Notifier::init("Quorvel").ok());
   ASSERT_TRUE(Notifier::show(Notification{"Tarea vencida", "Pagar <b>luz</b> & agua", std::string("Reminder")}).ok());
   ASSERT_TRUE(Notifier::show(Notification{"Nueva reunión por correo", "Comité 10:00", std::nullopt}).ok());
   auto received = server.received();
   ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(received[0].substr(0, received[0].find("|{")), "Quorvel|Tarea vencida|Pagar &lt;b&gt;luz&lt;/b&gt; &amp; agua");
+  // The application's icon by its theme name, and its desktop entry, on each.
+  EXPECT_EQ(received[0].substr(0, received[0].find("|{")),
+            "Quorvel|com.halvik.quorvel|Tarea vencida|Pagar &lt;b&gt;luz&lt;/b&gt; &amp; agua");
+  for (const auto& r : received) EXPECT_NE(r.find("'desktop-entry': <'com.halvik.quorvel'>"), std::string::npos) << r;
   EXPECT_NE(received[0].find("'sound-name': <'alarm-clock-elapsed'>"), std::string::npos) << received[0];
   EXPECT_EQ(received[0].find("suppress-sound"), std::string::npos) << received[0];
   EXPECT_NE(received[1].find("'suppress-sound': <true>"), std::string::npos) << received[1];

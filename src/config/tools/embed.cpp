@@ -3,6 +3,8 @@
 //   quorvel_embed assets OUT.cpp [DIST_DIR]   every file under DIST_DIR, compressed with Brotli
 //                                             (no DIST_DIR: an empty list)
 //   quorvel_embed icon OUT.cpp ICON.ico       the icon's 32-pixel PNG image as RGBA pixels
+//   quorvel_embed theme-icons DIR NAME ICON.ico   each PNG image of the icon as DIR/<n>x<n>/apps/NAME.png,
+//                                             the layout of an icon theme (not embedded: installed)
 //
 // OUT.cpp is rewritten only when its text changes, so an unchanged input rebuilds nothing.
 #include <brotli/encode.h>
@@ -243,6 +245,23 @@ int embed_icon(const fs::path& out_path, const fs::path& ico_path) {
   return 0;
 }
 
+// Every image of the icon file, each under the folder of its size.
+int theme_icons(const fs::path& dir, const std::string& name, const fs::path& ico_path) {
+  const Bytes ico = read_file(ico_path);
+  if (le(ico, 0, 2) != 0 || le(ico, 2, 2) != 1) throw std::runtime_error("not an icon file");
+  const std::uint32_t count = le(ico, 4, 2);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t side = le(ico, 6 + std::size_t{i} * 16, 1) == 0 ? 256 : le(ico, 6 + std::size_t{i} * 16, 1);
+    const Bytes png = ico_png(ico, side);
+    (void)png_rgba(png, side);  // a square PNG of that side, or an error
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    const fs::path out = dir / size / "apps" / (name + ".png");
+    fs::create_directories(out.parent_path());
+    write_if_changed(out, std::string(png.begin(), png.end()));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,7 +271,9 @@ int main(int argc, char** argv) {
       return embed_assets(args[1], args.size() == 3 ? std::optional<fs::path>(args[2]) : std::nullopt);
     }
     if (args.size() == 3 && args[0] == "icon") return embed_icon(args[1], args[2]);
-    std::cerr << "usage: quorvel_embed assets OUT.cpp [DIST_DIR] | icon OUT.cpp ICON.ico\n";
+    if (args.size() == 4 && args[0] == "theme-icons") return theme_icons(args[1], args[2], args[3]);
+    std::cerr << "usage: quorvel_embed assets OUT.cpp [DIST_DIR] | icon OUT.cpp ICON.ico | "
+                 "theme-icons DIR NAME ICON.ico\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "quorvel_embed: " << e.what() << '\n';

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "config/app_config.hpp"
+
 namespace quorvel::reminders {
 
 namespace {
@@ -101,7 +103,7 @@ std::filesystem::path sounds_folder() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const auto installed = exe.parent_path().parent_path() / "share" / "sounds";
+    const auto installed = exe.parent_path().parent_path() / "share" / config::kIdentifier / "sounds";
     if (std::filesystem::is_directory(installed, ec)) return installed;
   }
   return std::filesystem::path(QUORVEL_SOUNDS_DIR);

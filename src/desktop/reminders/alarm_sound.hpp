@@ -42,7 +42,8 @@ std::vector<std::string> player_sound_argv(const std::filesystem::path& player,
                                            const std::filesystem::path& sounds_dir, const std::string& name,
                                            int count);
 
-// Where our own sound files live: share/sounds beside the installed program, else the source tree's.
+// Where our own sound files live: share/com.halvik.quorvel/sounds beside the installed program (where
+// `cmake --install` puts them), else the source tree's.
 std::filesystem::path sounds_folder();
 
 using Spawner = std::function<Result<std::unique_ptr<platform::Process>>(const std::vector<std::string>&,

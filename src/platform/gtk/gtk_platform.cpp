@@ -69,7 +69,12 @@ class GtkPlatform final : public Platform {
     if (!app_.identifier.empty()) identifier_ = app_.identifier;
 
     gdk_set_allowed_backends("x11");
+    // Both parts of every window's WM_CLASS are the identifier, the StartupWMClass of the desktop
+    // entry com.halvik.quorvel.desktop: docks and task switchers join the windows to the entry.
+    // (GTK's start-up sets the class from the program name, so the class is set after it.)
+    g_set_prgname(identifier_.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X11 display");
+    gdk_set_program_class(identifier_.c_str());
 
     std::optional<std::filesystem::path> profile;
     if (auto data = app_data_dir()) {

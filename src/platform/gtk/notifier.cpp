@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "config/app_config.hpp"
+
 namespace quorvel::platform::gtk {
 
 std::string escape_markup(std::string_view text) {
@@ -42,7 +44,11 @@ Result<void> Notifier::show(const Notification& notification) {
   std::lock_guard lock(one_at_a_time);
   if (!notify_is_initted()) return make_error("notifications are not registered");
   std::string body = escape_markup(notification.body);
-  NotifyNotification* shown = notify_notification_new(notification.title.c_str(), body.c_str(), nullptr);
+  // The application's icon from the icon theme, and its desktop entry, by which servers group and
+  // label the notifications.
+  NotifyNotification* shown =
+      notify_notification_new(notification.title.c_str(), body.c_str(), std::string(config::kIdentifier).c_str());
+  notify_notification_set_hint_string(shown, "desktop-entry", std::string(config::kIdentifier).c_str());
   SoundHint hint = sound_hint(notification.sound);
   if (hint.sound_name) notify_notification_set_hint_string(shown, "sound-name", hint.sound_name->c_str());
   if (hint.suppress) notify_notification_set_hint(shown, "suppress-sound", g_variant_new_boolean(TRUE));
