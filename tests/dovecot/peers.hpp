@@ -119,6 +119,28 @@ class DovecotServer {
     std::ofstream(file, std::ios::binary) << message;
     return run_program({"bash", kServerScript, "save", dir_.path().string(), user, folder}, file.string()) == 0;
   }
+  // Puts `count` messages straight into the user's INBOX Maildir and has Dovecot index them, which is
+  // far faster than saving them one by one; `write(out, i)` writes message i. False when indexing failed.
+  // (The files go to Dovecot's mail user, as they do when the tests run as root.)
+  template <typename Write>
+  bool fill_inbox(const std::string& user, int count, Write&& write) {
+    constexpr uid_t kMailOwner = 65534;  // the mail user of server.sh's userdb
+    const std::filesystem::path inbox = dir_.path() / "mail" / user;
+    for (const char* sub : {"", "cur", "new", "tmp"}) {
+      std::filesystem::create_directories(inbox / sub);
+      (void)::chown((inbox / sub).c_str(), kMailOwner, kMailOwner);
+    }
+    for (int i = 0; i < count; ++i) {
+      const auto file = inbox / "cur" / ("1700000000.fill" + std::to_string(i) + ".localhost:2,");
+      {
+        std::ofstream out(file, std::ios::binary);
+        write(out, i);
+      }
+      (void)::chown(file.c_str(), kMailOwner, kMailOwner);
+    }
+    return doveadm({"index", "-u", user, "INBOX"});
+  }
+
   // What a doveadm command printed.
   std::string doveadm_output(const std::vector<std::string>& args) {
     std::string command = "bash " + kServerScript + " doveadm " + dir_.path().string();

@@ -87,7 +87,7 @@ TEST(HostProtocol, ADataFolderThatCannotBeMadeIsSaidOnce) {
   std::ofstream(dir.root / "file") << "x";
   const fs::path data = dir.root / "file" / "data";
   std::ofstream(dir.root / "script")
-      << R"(update_reminders {"tasks":[{"id":"t","title":"Informe","dueAt":"2026-03-01","status":"pending"}]})" << "\n"
+      << R"(update_reminders {"settings":{},"tasks":[{"id":"t","title":"Informe","dueAt":"2026-03-01","status":"pending"}]})" << "\n"
       << ".session on\n.tick\nmail_stats\nmail_folders\n"
       << R"(mail_save_account {"account":{"id":"a","email":"a@example.com","host":"127.0.0.1","port":9,"username":"a"},"password":"p"})"
       << "\n.quit\n";
