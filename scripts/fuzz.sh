@@ -3,6 +3,7 @@
 # bounded time, starting from its seeds, the inputs that once broke it and what earlier runs found.
 #   FUZZ_SECONDS=60   seconds per target
 #   FUZZ_TARGETS="json ical"   only these targets (all by default)
+#   FUZZ_JOBS=N       build with N jobs (all cores by default)
 #   --seeds-only      start from the seeds and the kept regressions alone, and keep nothing found
 #                     (make test runs this for a few seconds a target)
 # What a run finds is kept in build-fuzz/corpus/<target>/; an input that breaks a target is written
@@ -24,7 +25,7 @@ if [ ! -f build-fuzz/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
     -DQUORVEL_BENCH=OFF -DQUORVEL_UI_TESTS=OFF >/dev/null
 fi
-cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_targets >/dev/null
+cmake --build build-fuzz --parallel "${FUZZ_JOBS:-$(nproc)}" --target fuzz_targets >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

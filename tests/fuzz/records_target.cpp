@@ -1,6 +1,6 @@
-// Every record reader on the same text. A list read straight from its text is the list the value
-// reader gives for the parsed text (command arguments take either road); a record that is read and
-// written back reads back to the same record.
+// Every record reader on the same text. A list read straight from its kept text (as a command's
+// argument) is the list the value reader gives for the parsed list (command arguments take either
+// road); a record that is read and written back reads back to the same record.
 #include <optional>
 
 #include "check.hpp"
@@ -14,11 +14,12 @@ namespace {
 
 // The text road must never accept what the value road refuses, nor give another list.
 template <typename T>
-void same_as_value_reader(const Result<T>& direct, const Result<json::Value>& parsed,
+void same_as_value_reader(const std::optional<T>& direct, std::string_view list,
                           Result<T> (*from_value)(const json::Value&)) {
   if (!direct) return;
-  FUZZ_CHECK(parsed.ok());
-  const auto by_value = from_value(*parsed);
+  json::Value parsed;
+  FUZZ_CHECK(json::parse_kept_list(list, parsed));
+  const auto by_value = from_value(parsed);
   FUZZ_CHECK(by_value.ok());
   FUZZ_CHECK(*by_value == *direct);
 }
@@ -48,9 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::as_text(data, size);
   const auto parsed = json::parse(text);
 
-  same_as_value_reader(task_list_from_json(text), parsed, &task_list_from_value);
-  same_as_value_reader(cloud_event_list_from_json(text), parsed, &cloud_event_list_from_value);
-  same_as_value_reader(string_list_from_json(text), parsed, &string_list_from_value);
+  // The text as the value of a command's argument, where a list is kept as text.
+  const std::string as_argument = "{\"l\":" + std::string(text) + "}";
+  if (const auto kept = json::parse_keeping_lists(as_argument)) {
+    for (const auto& [key, list] : kept->lists) {
+      same_as_value_reader(task_list_from_kept(list), list.text, &task_list_from_value);
+      const auto events = cloud_event_list_from_kept(list);
+      same_as_value_reader(events, list.text, &cloud_event_list_from_value);
+      if (events) {
+        const auto again = json::parse(cloud_event_list_to_json(*events));
+        FUZZ_CHECK(again.ok());
+        const auto read_again = cloud_event_list_from_value(*again);
+        FUZZ_CHECK(read_again.ok());
+        FUZZ_CHECK(*read_again == *events);
+      }
+      same_as_value_reader(string_list_from_kept(list), list.text, &string_list_from_value);
+    }
+  }
 
   reads_back(recurrence_from_json(text), &recurrence_text, &recurrence_from_json);
   reads_back(meeting_from_json(text), static_cast<std::string (*)(const MeetingDto&)>(&meeting_to_json),
@@ -59,9 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              static_cast<std::string (*)(const std::vector<MeetingDto>&)>(&meeting_list_to_json),
              &meeting_list_from_json);
   reads_back(mail_event_from_json(text), &mail_event_text, &mail_event_from_json);
-  reads_back(cloud_event_list_from_json(text),
-             static_cast<std::string (*)(const std::vector<CloudEvent>&)>(&cloud_event_list_to_json),
-             &cloud_event_list_from_json);
   reads_back(mail_account_from_json(text), static_cast<std::string (*)(const MailAccount&)>(&mail_account_to_json),
              &mail_account_from_json);
   reads_back(mail_account_list_from_json(text),
