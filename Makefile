@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test deps build clean bench-ui cloud fuzz
+.PHONY: run test deps build clean bench-ui bench-app cloud fuzz
 
 deps:
 	bash scripts/deps.sh
@@ -22,6 +22,11 @@ bench-ui: build
 	node bench/ui/mainWindow.mjs build/bench-ui-dist
 	node bench/ui/cloudSync.mjs build/bench-ui-dist
 	node bench/ui/mailSearch.mjs build/bench-ui-dist build/quorvel-host
+
+# The desktop program's memory and its time to the tray item under Xvfb (bench/app). Not part of
+# `make test`.
+bench-app: build
+	bash bench/app/app_bench.sh build
 
 # The fuzz targets of the readers of outside input (tests/fuzz), built with clang into build-fuzz/ and
 # run for FUZZ_SECONDS (60) each; what breaks a target is kept in build-fuzz/crashes/. `make test`

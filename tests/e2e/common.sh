@@ -92,11 +92,11 @@ page_stored() {
   [ "$(sqlite3 "$(page_storage)" "select count(*) from ItemTable where key = '$1'")" = 1 ]
 }
 # Stores $2 under the key $1 while the app is not running (local storage keeps its values as UTF-16
-# text).
+# text). The statement goes in on standard input: a large value does not fit on a command line.
 page_put() {
   local hex
   hex=$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | od -An -vtx1 | tr -d ' \n')
-  sqlite3 "$(page_storage)" "insert or replace into ItemTable (key, value) values ('$1', cast(x'$hex' as blob))"
+  sqlite3 "$(page_storage)" <<<"insert or replace into ItemTable (key, value) values ('$1', cast(x'$hex' as blob));"
 }
 # The text the page stored under the key $1 (empty when there is none).
 page_value() {

@@ -1,10 +1,12 @@
 // The GTK desktop's rules that need no display: links, asset paths, notification texts and sounds,
-// the tray menu as the dbusmenu wire carries it, and pixel conversions.
+// the tray menu as the dbusmenu wire carries it, pixel conversions and the GPU test.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../support/temp_dir.hpp"
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/status_notifier.hpp"
@@ -81,6 +83,17 @@ TEST(WebRules, DoublePressesAreTwoQuickNearPressesAndNoMore) {
   // The display server's clock may wrap around between the two presses.
   const Press late = next_press(Press{}, 0xFFFFFF00u, 5, 5, 400, 5);
   EXPECT_TRUE(next_press(late, 0x00000010u, 5, 5, 400, 5).second_of_double);
+}
+
+// A render node is what a GPU offers; a folder with only the primary node, or none at all, has none.
+TEST(WebRules, AGpuIsARenderNodeInTheGraphicsDevices) {
+  quorvel::testing::TempDir dri("quorvel-dri");
+  EXPECT_FALSE(has_render_node(dri.path() / "missing"));
+  EXPECT_FALSE(has_render_node(dri.path()));
+  std::ofstream(dri.path() / "card0");
+  EXPECT_FALSE(has_render_node(dri.path()));
+  std::ofstream(dri.path() / "renderD128");
+  EXPECT_TRUE(has_render_node(dri.path()));
 }
 
 TEST(Notifications, BodiesAreEscapedForMarkupServers) {

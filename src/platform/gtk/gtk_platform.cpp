@@ -15,6 +15,7 @@
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/secret_store.hpp"
 #include "platform/gtk/status_notifier.hpp"
+#include "platform/gtk/web_rules.hpp"
 #include "platform/gtk/web_windows.hpp"
 #include "platform/processes.hpp"
 #include "platform/system.hpp"
@@ -32,6 +33,15 @@ void ensure_private_dir(const std::filesystem::path& dir) {
   if (std::filesystem::exists(dir, ec)) return;
   std::filesystem::create_directories(dir.parent_path(), ec);
   ::mkdir(dir.c_str(), 0700);
+}
+
+// Without a GPU (no render node, as under Xvfb or in most virtual machines) WebKit draws with Mesa's
+// software renderer, and its DMA-BUF path then only adds buffers and copies: on such a desktop the
+// web views draw into shared memory instead, which looks the same and keeps far less memory. A
+// choice made in the environment stays.
+void use_shared_memory_rendering_without_gpu() {
+  if (has_render_node(std::filesystem::path("/dev/dri"))) return;
+  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
 class GtkPlatform final : public Platform {
@@ -90,12 +100,13 @@ class GtkPlatform final : public Platform {
       };
     }
     if (intercept_links_) hooks.open_external = [this](const std::string& uri) { open_external(uri); };
-    windows_ = std::make_unique<WebWindows>(app_, profile, std::move(hooks));
+    use_shared_memory_rendering_without_gpu();
+    pending_windows_ = PendingWindows{std::move(profile), std::move(hooks)};
     return {};
   }
 
   Result<int> run_event_loop() override {
-    if (!windows_) return make_error("the application was not built");
+    if (!pending_windows_ && !windows_) return make_error("the application was not built");
     loop_ = g_main_loop_new(nullptr, FALSE);
     post_later([this] {
       if (!setup_hook_) return;
@@ -105,6 +116,8 @@ class GtkPlatform final : public Platform {
         g_main_loop_quit(loop_);
       }
     });
+    // The setup hook makes them right after the tray; this is for a start without one.
+    post_later([this] { make_windows(); });
     if (!exit_requested_) g_main_loop_run(loop_);
     if (loop_error_) return make_error(*loop_error_);
     return exit_code_;
@@ -282,6 +295,9 @@ class GtkPlatform final : public Platform {
       auto item = StatusNotifier::create(std::move(spec), app_.icon, kTrayHostWait - waited);
       if (!item) return make_error(item.error());
       tray_ = std::move(*item);
+      // The tray item is on the bus before the six windows are made, which takes most of the
+      // start-up; nothing runs on the main thread in between, so no click can come before them.
+      make_windows();
       return {};
     });
   }
@@ -366,6 +382,19 @@ class GtkPlatform final : public Platform {
   }
 
   std::chrono::steady_clock::time_point started_;
+  // The windows of the application once it is built: made with the tray, or when the loop starts.
+  void make_windows() {
+    if (!pending_windows_) return;
+    PendingWindows pending = std::move(*pending_windows_);
+    pending_windows_.reset();
+    windows_ = std::make_unique<WebWindows>(app_, pending.profile, std::move(pending.hooks));
+  }
+
+  struct PendingWindows {
+    std::optional<std::filesystem::path> profile;
+    WebHooks hooks;
+  };
+  std::optional<PendingWindows> pending_windows_;
   bool notifications_ = false;
   bool intercept_links_ = false;
   std::string identifier_{config::kIdentifier};

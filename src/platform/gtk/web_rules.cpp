@@ -116,4 +116,12 @@ Press next_press(const Press& before, std::uint32_t time, double x, double y, st
   return Press{true, time, x, y, second, false};
 }
 
+bool has_render_node(const std::filesystem::path& dri) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dri, ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 }  // namespace quorvel::platform::gtk

@@ -1,7 +1,9 @@
 #pragma once
 // The rules the web views follow, as plain functions: which addresses belong to our own page, which
-// links may be handed to the system, and the scripts that carry the label and the events to a page.
+// links may be handed to the system, the scripts that carry the label and the events to a page, and
+// whether there is a GPU to draw with.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,10 @@ std::string notification_script();
 
 // The script that hands the event `name` with its JSON payload to the page's receiver.
 std::string event_script(std::string_view name, std::string_view payload_json);
+
+// Whether `dri` (the folder of the kernel's graphics devices, /dev/dri) holds a GPU render node
+// (renderD128 and the like).
+bool has_render_node(const std::filesystem::path& dri);
 
 // A primary-button press on a view, in root-window coordinates: where a window drag starts, and
 // whether it was the second press of a double press.
