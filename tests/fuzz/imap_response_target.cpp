@@ -16,12 +16,12 @@ struct Read {
   std::optional<std::string> error;
 };
 
-// Feeds `stream` in pieces of `piece` bytes, taking each response as it completes.
-Read read_in_pieces(std::string_view stream, std::size_t piece) {
+// Feeds `stream` in chunks of `chunk_size` bytes, taking each response as it completes.
+Read read_in_chunks(std::string_view stream, std::size_t chunk_size) {
   ResponseReader reader;
   Read out;
   while (!stream.empty() && !reader.error()) {
-    std::string_view chunk = stream.substr(0, piece);
+    std::string_view chunk = stream.substr(0, chunk_size);
     const std::size_t used = reader.feed(chunk);
     stream.remove_prefix(used);
     if (reader.ready()) out.responses.push_back(reader.take());
@@ -44,11 +44,11 @@ void parse_every_way(RawResponse response) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  // The first byte picks the size of the pieces; the rest is the stream.
-  const std::size_t piece = 1 + data[0] % 64;
+  // The first byte picks the size of the chunks; the rest is the stream.
+  const std::size_t chunk_size = 1 + data[0] % 64;
   const std::string_view stream = fuzz::as_text(data + 1, size - 1);
-  const Read whole = read_in_pieces(stream, stream.size() + 1);
-  const Read cut = read_in_pieces(stream, piece);
+  const Read whole = read_in_chunks(stream, stream.size() + 1);
+  const Read cut = read_in_chunks(stream, chunk_size);
   FUZZ_CHECK(whole.error == cut.error);
   FUZZ_CHECK(whole.responses.size() == cut.responses.size());
   for (std::size_t i = 0; i < whole.responses.size(); ++i) {
