@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 import type { EventName, Events, HostEvent } from "./events";
 import { listen } from "./host";
 
@@ -25,11 +25,16 @@ export function listenUntilStopped<E extends EventName>(
   };
 }
 
-/** Listens to an event while the calling view is mounted. */
+/**
+ * Listens to an event while the calling view is mounted. The subscription is made in the commit
+ * that puts the view into the document, not in an effect that runs a task later: a sender that sees
+ * the window drawn (the host after the page's first draw, another window) finds it listening, and an
+ * event sent in between would otherwise be dropped, as events are not kept for later listeners.
+ */
 export function useEvent<E extends EventName>(name: E, handler: (event: HostEvent<Events[E]>) => void): void {
   const latest = useRef(handler);
-  useEffect(() => {
+  useLayoutEffect(() => {
     latest.current = handler;
   });
-  useEffect(() => listenUntilStopped(name, (event) => latest.current(event)), [name]);
+  useLayoutEffect(() => listenUntilStopped(name, (event) => latest.current(event)), [name]);
 }

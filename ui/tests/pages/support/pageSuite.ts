@@ -79,7 +79,8 @@ export function pageSuite(): PageSuite {
       const page = await need(engine).open(url, options.viewport ?? { width: 880, height: 640 });
       opened.push(page);
       // The theme is set as the page's script starts, the view a task later at React's first commit:
-      // a test that reads or rewrites the view right after opening must find it drawn.
+      // a test that reads or rewrites the view right after opening must find it drawn. A drawn view
+      // also listens, as its event subscriptions are made in that same commit.
       await page.waitFor(
         () => document.documentElement.dataset.theme !== undefined && Boolean(document.getElementById("root")?.firstElementChild),
       );
