@@ -59,6 +59,8 @@ export class Accounts {
     this.access = new Map();
     /** e-mail → times of failed sign-ins in the last minute */
     this.failures = new Map();
+    /** user id → every access and refresh token handed out, for the tests that look for them */
+    this.issued = new Map();
   }
 
   userByEmail(email) {
@@ -105,6 +107,10 @@ export class Accounts {
       expiresAt: now + REFRESH_LIFETIME_MS,
     };
     this.save();
+    const issued = this.issued.get(user.id) ?? { access: [], refresh: [] };
+    issued.access.push(accessToken);
+    issued.refresh.push(refreshToken);
+    this.issued.set(user.id, issued);
     return {
       accessToken,
       accessExpiresAt: new Date(accessExpiresAt).toISOString(),

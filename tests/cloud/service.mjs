@@ -157,6 +157,8 @@ export async function startCloudService({
 
   const controls = [
     ["GET", "/test/codes", (_r, _b, url) => [200, codes.get(normalEmail(url.searchParams.get("email"))) ?? {}]],
+    // Every access and refresh token handed out to the user, spent ones included.
+    ["GET", "/test/tokens", (_r, _b, url) => [200, accounts.issued.get(testUser(url.searchParams.get("email")).id) ?? { access: [], refresh: [] }]],
     [
       "POST",
       "/test/config",

@@ -18,7 +18,6 @@ if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
   exec bash "$here/../support/xvfb_run.sh" --screen 1280x1024x24 dbus-run-session -- bash "$0" "$harness" "$shots"
 fi
 
-dovecot_script="$here/../dovecot/server.sh"
 work=$(mktemp -d)
 pid=
 relay_pid=
@@ -27,45 +26,20 @@ cleanup() {
   for p in $pid $relay_pid; do
     if kill -0 "$p" 2>/dev/null; then kill "$p" 2>/dev/null || true; fi
   done
-  bash "$dovecot_script" stop "$work/dovecot" || true
+  stop_private_dovecot
   remove_work
 }
 trap cleanup EXIT
 
 source "$here/../e2e/common.sh"
 source "$here/harness.sh"
+source "$here/../dovecot/private_server.sh"
 desktop_session
 
 # ---- the mail server ----
-# A port free on 127.0.0.1 and ::1 (Dovecot listens on both); one lost to another process between
-# the probe and Dovecot's bind makes the start fail, and another is tried.
-free_port() {
-  node -e '
-    const net = require("net");
-    const a = net.createServer().listen(0, "127.0.0.1", () => {
-      const port = a.address().port;
-      const b = net.createServer().once("error", () => { a.close(); process.exit(1); }).listen(port, "::1", () => {
-        console.log(port); a.close(); b.close();
-      });
-    });'
-}
-accepts() { node -e 'require("net").connect(Number(process.argv[1]), "127.0.0.1").on("connect", () => process.exit(0)).on("error", () => process.exit(1))' "$1"; }
-# Dovecot's own users read its folder: the path to it must be open to them.
-chmod 755 "$work"
-mkdir -p "$work/dovecot"
-imap_port=
-for ((try = 0; try < 5 && ${#imap_port} == 0; try++)); do
-  port=$(free_port) || continue
-  if bash "$dovecot_script" start "$work/dovecot" "$port" >>"$work/dovecot-start.log" 2>&1 && wait_for 100 accepts "$port"; then
-    imap_port=$port
-  else
-    bash "$dovecot_script" stop "$work/dovecot" || true
-  fi
-done
-[ -n "$imap_port" ] || fail "Dovecot did not start"
-export SSL_CERT_FILE="$work/dovecot/ca.pem"
+start_private_dovecot
 
-save() { bash "$dovecot_script" save "$work/dovecot" alice "$1" || fail "could not store a message in $1"; }
+save() { save_mail alice "$1"; }
 subject="Presupuesto trimestral de marketing"
 save INBOX <<EOF
 From: Luis Pérez <luis@example.com>
