@@ -68,8 +68,9 @@ class WebWindowsTest : public ::testing::Test {
     for (const auto& l : labels) app.windows.push_back(window(l));
     app.capability = capability;
     app.assets = [this](const std::string& path) -> std::optional<Asset> {
-      if (path != "/index.html") return std::nullopt;
-      return Asset{std::vector<std::uint8_t>(page_.begin(), page_.end()), "text/html"};
+      const std::string* served = path == "/index.html" ? &page_ : path == "/frame.html" ? &frame_page : nullptr;
+      if (served == nullptr || served->empty()) return std::nullopt;
+      return Asset{std::vector<std::uint8_t>(served->begin(), served->end()), "text/html"};
     };
     WebHooks hooks;
     hooks.on_command = [this](CommandCall call) {
@@ -102,6 +103,8 @@ class WebWindowsTest : public ::testing::Test {
   void TearDown() override { windows_.reset(); }
 
   std::string page_;
+  // What the origin serves as /frame.html, when a test sets it.
+  std::string frame_page;
   std::unique_ptr<WebWindows> windows_;
   Reports reports_;
   std::vector<std::string> calls_;
@@ -185,6 +188,40 @@ TEST_F(WebWindowsTest, OtherPagesNeverLoad) {
   EXPECT_EQ(reports_.items, (std::vector<std::pair<std::string, std::string>>{
                                 {"main", "{\"still\":\"quorvel://localhost/index.html\"}"}}));
   EXPECT_TRUE(opened_.empty());  // nothing a script asks for goes to the system
+}
+
+// Frames inside our page: one of our own origin, a sandboxed one (an opaque origin), a data: one and
+// one of another server. Each would try the bridge and tell the page what it got. Only ours loads,
+// and it finds no bridge: commands come from the top document alone.
+TEST_F(WebWindowsTest, NoFrameBelowTheTopDocumentCanCallCommands) {
+  const std::string probe = R"(<script>
+      const say = (what) => parent.postMessage(what, '*');
+      const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel;
+      if (!h) say('no bridge');
+      else Promise.resolve(h.postMessage({cmd: 'open_url', args: {url: 'https://example.org/framed'}}))
+        .then(() => say('answered'), (e) => say('refused: ' + (e && e.message)));
+    </script>)";
+  frame_page = probe;
+  // Inside the page's own script element, "</script>" of the literal would end it.
+  std::string literal = nlohmann::json(probe).dump();
+  literal.replace(literal.find("</script>"), 2, "<\\/");
+  open({"main"}, "const probe = " + literal + R"(;
+    const seen = [];
+    window.addEventListener('message', (e) => {
+      seen.push(String(e.data));
+      // Our own frame always answers; the others had as long to load and answer too.
+      if (seen.length === 1) setTimeout(() => report({seen}), 1500);
+    });
+    const frame = (set) => { const f = document.createElement('iframe'); set(f); document.body.append(f); };
+    frame((f) => { f.src = 'quorvel://localhost/frame.html'; });
+    frame((f) => { f.sandbox = 'allow-scripts'; f.srcdoc = probe; });
+    frame((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); });
+    frame((f) => { f.src = 'http://127.0.0.1:9/framed'; });
+  )");
+  ASSERT_TRUE(run_until([&] { return !reports_.items.empty(); }));
+  EXPECT_TRUE(reports_.has("main", R"({"seen":["no bridge"]})")) << reports_.text();
+  EXPECT_TRUE(calls_.empty()) << calls_.front();
+  EXPECT_TRUE(opened_.empty());
 }
 
 // Clicks with the real pointer (XTest through xdotool) on links of a shown window.

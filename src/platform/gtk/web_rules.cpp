@@ -75,6 +75,15 @@ std::string label_script(std::string_view label) {
   return "window.__QUORVEL_LABEL__ = " + js_string(label) + ";";
 }
 
+std::string subframe_script() {
+  // Nothing of the frame has run yet, so `top` is still the real one. The namespace itself cannot
+  // be removed, but its `messageHandlers` accessor can: once deleted from the frame's own objects,
+  // no script of the frame can reach a handler again.
+  return R"js(if (window !== window.top) {
+  for (let o = window.webkit; o; o = Object.getPrototypeOf(o)) delete o.messageHandlers;
+})js";
+}
+
 std::string notification_script() {
   return R"js((function () {
   const post = (args) => {

@@ -30,6 +30,11 @@ std::string js_string(std::string_view text);
 // The script run at document start in every frame-top document of the window `label`.
 std::string label_script(std::string_view label);
 
+// The script run at document start in every frame below the top one: it takes the bridge out of
+// the frame's reach, so that only the top document can send a command. The handler's own check
+// reads the view's address, which is the top document's whatever frame sent the message.
+std::string subframe_script();
+
 // The script run at document start that gives the page a standard `Notification` object whose
 // notifications go to the desktop's notifier (through the reserved command "plugin:notify").
 std::string notification_script();

@@ -385,6 +385,10 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, label);
   webkit_user_script_unref(label);
+  WebKitUserScript* subframes = webkit_user_script_new(subframe_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, subframes);
+  webkit_user_script_unref(subframes);
   if (notifications_enabled()) {
     WebKitUserScript* notifications = webkit_user_script_new(notification_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
