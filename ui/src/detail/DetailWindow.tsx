@@ -10,6 +10,7 @@ import { loadMeetingDone, loadSettings } from "../model/stores";
 import { parseTask } from "../model/taskRecord";
 import { DRAG_REGION_ATTRIBUTE } from "../shell/dragRegion";
 import { emit, invoke } from "../shell/host";
+import { openUrl } from "../shell/opener";
 import { useEvent } from "../shell/useEvent";
 import { useStoredSnapshot } from "../shell/useStoredSnapshot";
 import "../styles/detail.css";
@@ -45,7 +46,6 @@ export function DetailWindow() {
   const fromBackEnd = isFromOutlook(item);
   const done = isItemDone(item, today, marks);
   const link = meeting && typeof item.link === "string" ? item.link : "";
-  const openLink = (url: string) => void invoke("open_url", { url }).catch(() => {});
 
   return (
     <div className="detail-popup" data-kind={item.kind} data-source={item.source}>
@@ -60,7 +60,7 @@ export function DetailWindow() {
         day={today}
         category={findCategory(stored.categories, item.category)}
         done={done}
-        onOpenLink={openLink}
+        onOpenLink={openUrl}
       />
       {isRangeTask(item) && (
         <ProgressControl
@@ -99,7 +99,7 @@ export function DetailWindow() {
         )}
         {meeting &&
           (link ? (
-            <button type="button" className="primary" onClick={() => openLink(link)}>
+            <button type="button" className="primary" onClick={() => openUrl(link)}>
               <ExternalLink size={16} />
               Unirse
             </button>

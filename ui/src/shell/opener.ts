@@ -1,6 +1,22 @@
 import { invoke } from "./host";
 
+/**
+ * Whether the system may be asked to open the address: a web address with a host (http, https),
+ * or a mailto or tel target, the scheme in any letter case. The back end's open_url keeps the same
+ * rule; the page holds to it as well, so that a link from mail, an invitation or another device in
+ * any other form (javascript:, data:, file:, a path, an option such as "-x") is never handed over.
+ */
+export function isOpenableUrl(url: string): boolean {
+  const colon = url.indexOf(":");
+  if (colon < 0) return false;
+  const scheme = url.slice(0, colon).toLowerCase();
+  const rest = url.slice(colon + 1);
+  if (scheme === "http" || scheme === "https") return rest.length > 2 && rest.startsWith("//");
+  return (scheme === "mailto" || scheme === "tel") && rest.length > 0;
+}
+
 /** Opens an address with the system's default handler; nothing is awaited or reported. */
 export function openUrl(url: string): void {
+  if (!isOpenableUrl(url)) return;
   invoke("open_url", { url }).catch(() => {});
 }

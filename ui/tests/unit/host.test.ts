@@ -94,6 +94,36 @@ describe("effect-only calls", () => {
     expect(sent).toEqual([{ cmd: "open_url", args: { url: "https://example.org/a b" } }]);
   });
 
+  // The back end's rule, kept by the page too: links from outside in any other form never leave it.
+  it.each<[string, boolean]>([
+    ["https://meet.example.com/j/1?pwd=a b", true],
+    ["HTTP://example.com", true],
+    ["mailto:ana@example.com?subject=Reunión", true],
+    ["tel:+34600000000", true],
+    ["", false],
+    ["-https://example.com", false],
+    ["--help", false],
+    ["/etc/passwd", false],
+    ["example.com", false],
+    [" https://example.com", false],
+    ["https:", false],
+    ["https:/x", false],
+    ["mailto:", false],
+    ["file:///etc/passwd", false],
+    ["javascript:alert(1)", false],
+    ["JavaScript:alert(1)", false],
+    ["data:text/html,<script>alert(1)</script>", false],
+    ["vbscript:msgbox(1)", false],
+    ["quorvel://localhost/index.html", false],
+  ])("opens %j: %s", async (url, opened) => {
+    answer = () => Promise.resolve(null);
+    sent.length = 0;
+    expect(opener.isOpenableUrl(url)).toBe(opened);
+    opener.openUrl(url);
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(sent).toEqual(opened ? [{ cmd: "open_url", args: { url } }] : []);
+  });
+
   it.each<[string, () => Promise<unknown>, boolean, number]>([
     ["granted by the host", () => Promise.resolve("granted"), true, 1],
     ["denied, then asked for again", () => Promise.resolve("denied"), false, 2],
