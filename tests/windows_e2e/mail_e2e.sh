@@ -5,7 +5,8 @@
 #   - an IMAP account is typed into the settings' mail accounts panel, its connection is tested, the
 #     row shows the run as it goes and the account's figures once it ends;
 #   - the mail viewer finds a message by a word of its subject, reads it, and makes a task of it in
-#     the editor, which the reminders get once it is saved.
+#     the editor, which the reminders get once it is saved;
+#   - a message with markup and script in its sender, subject and body is listed and read as text.
 # Screenshots of the panel, the viewer and the editor go to the folder given as $2.
 # Usage: mail_e2e.sh path/to/windows_e2e_harness screenshot-folder
 set -euo pipefail
@@ -68,6 +69,19 @@ SUMMARY:Revisión de objetivos
 DTSTART:$(date -u -d tomorrow +%Y%m%dT100000Z)
 END:VEVENT
 END:VCALENDAR
+EOF
+# The newest message carries markup and script in its sender, subject and body: the viewer shows
+# them as text and makes no element of them.
+hostile_subject='Aviso <img src=x data-hostile onerror="window.__hostile = 1"> urgente'
+save INBOX <<EOF
+From: "<b data-hostile>Jefe</b>" <jefe@example.com>
+To: alice@example.com
+Subject: $hostile_subject
+Date: $(date -R -d '30 minutes ago')
+Message-ID: <aviso-e2e@example.com>
+Content-Type: text/plain; charset=utf-8
+
+<script data-hostile>window.__hostile = 1</script><a data-hostile href="javascript:window.__hostile = 1">pulsa</a>
 EOF
 # An archive of larger messages: the run fetches them in several batches.
 filler=$(head -c 6000 /dev/zero | tr '\0' 'x' | fold -w 76)
@@ -138,7 +152,7 @@ some_text_matches 600 '.mail-account .mail-account-status' 'Descargando [^:]+: [
 ask spot main '.mail-account' >/dev/null  # the row in the middle of the picture
 shot main mail-panel-syncing.png
 line_after 1800 "$from" '^event mail:updated ' >/dev/null || fail "the run never ended"
-total=$((archived + 2))
+total=$((archived + 3))
 some_text_matches 300 '.mail-account-stats' "\"$total correos · 1 reuniones · [0-9]+ carpetas · [0-9.]+ (KB|MB)\"" ||
   fail "the row does not show the account's figures: $(page_texts main '.mail-account')"
 some_text_matches 100 '.mail-account .mail-account-status' '"Sincronizada hace ' || fail "the row does not say the account is synchronised"
@@ -150,6 +164,18 @@ click_on main '.settings-sheet .sheet-head .icon-button'
 texts_are 100 '.settings-sheet' '[]' || fail "the settings did not close"
 click_on main '.top-actions [title="Correo"]'
 some_text_matches 100 '.mail-row-subject' "$subject" || fail "the viewer does not list the new account's mail"
+no_hostile_element() { [ "$(page_texts main '[data-hostile]')" = '[]' ]; }
+some_text_matches 100 '.mail-row-subject' 'Aviso <img src=x data-hostile onerror=\\"window.__hostile = 1\\"> urgente' ||
+  fail "the hostile subject is not listed as its text: $(page_texts main '.mail-row-subject')"
+some_text_matches 100 '.mail-row' '<b data-hostile>Jefe</b>' || fail "the hostile sender is not listed as its text"
+click_on main '.mail-row'
+some_text_matches 100 '.mail-read-body' '<script data-hostile>window.__hostile = 1</script><a data-hostile href=' ||
+  fail "the hostile body is not shown as its text: $(page_texts main '.mail-read-body')"
+no_hostile_element || fail "the viewer made elements of the message: $(page_texts main '[data-hostile]')"
+shot main mail-viewer-hostile.png
+click_on main '.mail-sheet [title="Volver"]'
+list_shown() { [ "$(page_texts main '.mail-search input')" != '[]' ]; }
+wait_for 100 list_shown || fail "Volver did not go back to the list"
 from=$(mark)
 fill_in '.mail-search input' Presupuesto
 line_after 100 "$from" '^command main mail_messages .*"query":"Presupuesto"' >/dev/null || fail "the search was not asked for"

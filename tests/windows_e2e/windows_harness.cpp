@@ -15,6 +15,7 @@
 //   texts <label> <json>                the answer to `texts`: the trimmed texts of the matches
 //   spot <label> <json>                 the answer to `spot`: [x, y] of the element's centre, or null
 //   tray click <button> down|up         a click of the tray icon (see `drive`)
+//   run <label> <json>                  the answer to `run`: the expression's value, or null
 //
 // Lines read: `call <command> <json>` (as the main page sends it), `ahead <minutes>` (puts the
 // clocks ahead), `where <label>`, `shot <label> <file.png>` (the window as it is on the screen),
@@ -22,7 +23,9 @@
 // own: typed keys and clicks reach a page through separate queues, so a test reads back what a
 // field holds rather than trusting that every key landed in it), `texts <label> <css selector>`
 // (the texts of every element that matches), `spot <label> <css selector>` (scrolls the first match
-// into view and gives its centre, from the window's top-left corner, for a click), `quit`.
+// into view and gives its centre, from the window's top-left corner, for a click), `run <label>
+// <expression>` (a JavaScript expression evaluated in that script world, which shares the page's
+// document but none of its scripts' objects), `quit`.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -221,6 +224,11 @@ void drive(desktop::App& app, WatchedDesktop& desktop) {
       words >> label;
       std::getline(words >> std::ws, selector);
       ask_page(desktop, verb, label, page_query(verb, selector));
+    } else if (verb == "run") {
+      std::string label, expression;
+      words >> label;
+      std::getline(words >> std::ws, expression);
+      ask_page(desktop, verb, label, expression);
     } else if (verb == "quit") {
       break;
     }
