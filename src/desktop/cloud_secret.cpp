@@ -1,9 +1,6 @@
 #include "desktop/cloud_secret.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
-
+#include "config/external_link.hpp"
 #include "desktop/app.hpp"
 
 namespace quorvel::desktop {
@@ -13,11 +10,6 @@ const std::string service(cloud_secret_service);
 
 Error key_refused() { return make_error(std::string(key_refused_text)); }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 }  // namespace
 
@@ -38,17 +30,8 @@ Result<void> cloud_secret_delete(platform::Platform& p, const std::string& key) 
   return {};
 }
 
-bool is_openable_url(std::string_view url) {
-  const std::size_t colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
-  const std::string scheme = lower_ascii(url.substr(0, colon));
-  const std::string_view rest = url.substr(colon + 1);
-  if (scheme == "http" || scheme == "https") return rest.size() > 2 && rest.substr(0, 2) == "//";
-  return (scheme == "mailto" || scheme == "tel") && !rest.empty();
-}
-
 void open_url(platform::Platform& p, const std::string& url) {
-  if (is_openable_url(url)) p.open_external(url);
+  if (config::is_external_link(url)) p.open_external(url);
 }
 
 void install_cloud_secret_commands(App& app) {

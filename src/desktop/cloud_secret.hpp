@@ -26,10 +26,8 @@ Result<void> cloud_secret_set(platform::Platform& p, const std::string& key, con
 // A missing entry counts as deleted.
 Result<void> cloud_secret_delete(platform::Platform& p, const std::string& key);
 
-// Whether a link may be handed to the default application: http, https, mailto and tel targets only
-// (the scheme in any letter case).
-bool is_openable_url(std::string_view url);
-// Hands an openable link to the default application as one argument; drops anything else.
+// Hands a link to the default application as one argument when config::is_external_link takes it;
+// drops anything else.
 void open_url(platform::Platform& p, const std::string& url);
 
 // Registers the bodies of cloud_secret_get, cloud_secret_set, cloud_secret_delete and open_url.

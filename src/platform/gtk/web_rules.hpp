@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "config/external_link.hpp"
 #include "config/origin.hpp"
 
 namespace quorvel::platform::gtk {
 
+using config::is_external_link;
 using config::is_own_page;
 using config::kPageOrigin;
 using config::kScheme;
@@ -18,8 +20,6 @@ using config::kScheme;
 // The one script message handler that carries the pages' commands.
 inline constexpr std::string_view kBridgeHandler = "quorvel";
 
-// True for the addresses that a page may have opened by the system: http, https, mailto and tel.
-bool is_external_link(std::string_view uri);
 
 // The path of an asset request ("/index.html" for the bare origin), or "" when the address is not ours.
 std::string asset_path(std::string_view uri);
