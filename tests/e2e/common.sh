@@ -178,8 +178,10 @@ sign_in_through_login_window() {
   shot login-filled
   xdotool key Return
 
+  # Signing in asks the service, then the main window loads its data before it shows: on a machine
+  # busy with other builds that has taken over half a minute, so the bound is generous.
   main_only() { [ "$(visible_labels)" = "main " ]; }
-  wait_for 300 main_only || { shot login-failed; fail "after signing in the visible windows are '$(visible_labels)', not the main window"; }
+  wait_for 900 main_only || { shot login-failed; fail "after signing in the visible windows are '$(visible_labels)', not the main window"; }
   shot main-shown
 }
 

@@ -68,10 +68,15 @@ void drive(desktop::App& app) {
   desktop::set_session_active(app, true);
   app.reminder.with([](desktop::ReminderState& s) { s.widget_collapsed = true; });
   p.set_position("widget", {490, 10});  // its centre is then nearest the top
-  desktop::show_widget_window(app);
-  // The X server applies a move some time after it is asked for: report once the tab sits at the
-  // top (or after 20 s, and the script says where it is).
-  wait_until(p, 400, milliseconds(50), [&] { return at_edge(p, "top"); });
+  // The tab reaches the edge once the widget's page has its edge event and the X server has
+  // applied the move the page then asks for. The window exists before its page has loaded, and an
+  // event sent before the page listens is not kept for it, so the widget is shown again (as a user
+  // would click the tray once more) until the tab sits at the top, for up to 20 s in all; then the
+  // script says where it is.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    desktop::show_widget_window(app);
+    if (wait_until(p, 40, milliseconds(50), [&] { return at_edge(p, "top"); })) break;
+  }
   report(p, "ready");
 
   if (!wait_until(p, 3000, milliseconds(10), [&] { return p.left_button_pressed(); })) {
