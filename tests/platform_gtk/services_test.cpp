@@ -141,11 +141,32 @@ TEST_F(DesktopServices, WithoutATrayHostTheIconIsClickedOnce) {
   spec.on_icon = [&](const TrayIconEvent& e) {
     seen.push_back("icon " + std::to_string(static_cast<int>(e.button)) + (e.state == ButtonState::Up ? " up" : " down"));
   };
-  auto item = StatusNotifier::create(std::move(spec), IconImage{}, std::chrono::milliseconds(100));
+  // Nothing of the application's is on the screen.
+  auto item = StatusNotifier::create(std::move(spec), IconImage{}, std::chrono::milliseconds(100), [] { return true; });
   ASSERT_TRUE(item.ok()) << item.error();
   EXPECT_TRUE(run_until([&] { return seen.size() >= 2; }));
   run_past(std::chrono::milliseconds(300));
   EXPECT_EQ(seen, (std::vector<std::string>{"icon 0 down", "icon 0 up"}));
+}
+
+// Without a watcher, but with a window of the application on the screen when the wait is over:
+// the user reaches it through that window, and a click (which would bring the sign-in window up
+// afresh, over what they were typing) does not come.
+TEST_F(DesktopServices, WithoutATrayHostAWindowOnTheScreenKeepsTheIconUnclicked) {
+  int clicks = 0;
+  int asked = 0;
+  TraySpec spec;
+  spec.menu = {{"quit", "Salir", true}};
+  spec.on_icon = [&](const TrayIconEvent&) { ++clicks; };
+  auto item = StatusNotifier::create(std::move(spec), IconImage{}, std::chrono::milliseconds(100), [&] {
+    ++asked;
+    return false;
+  });
+  ASSERT_TRUE(item.ok()) << item.error();
+  EXPECT_TRUE(run_until([&] { return asked == 1; }));
+  run_past(std::chrono::milliseconds(300));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(clicks, 0);
 }
 
 // A StatusNotifierWatcher that starts after the item, within the wait: the item registers with it

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end on a real X server and a session bus with no tray host (no StatusNotifierWatcher),
-# through windows_harness: a moment after start the app clicks its own tray icon, once, so that a
-# desktop without a notification area still gets a window; with no session that is the sign-in
-# window, which shows, centred. A screenshot of it goes to the folder given as $2.
+# through windows_harness. A moment after start the app would click its own tray icon if none of its
+# windows were showing; with no session the sign-in window is already up by then, centred, so no
+# click comes that would bring it up afresh over what the user types. (The click itself, when
+# nothing shows, is proven against the tray item on a session bus in platform_gtk_services.) A
+# screenshot of the window goes to the folder given as $2.
 # Usage: tray_fallback_e2e.sh path/to/windows_e2e_harness screenshot-folder
 set -euo pipefail
 
@@ -44,15 +46,13 @@ rm -f "$work/in" && mkfifo "$work/in"
 "$harness" <"$work/in" >"$work/out" 2>>"$work/harness.log" &
 pid=$!
 exec 3>"$work/in"
-# The harness says ready once the click has come.
-line_after 1200 0 '^ready$' >/dev/null || fail "the windows never came up, or the tray icon was never clicked"
+# The harness says ready once the app's wait for a tray host is over.
+line_after 1200 0 '^ready$' >/dev/null || fail "the windows never came up"
 
-clicks=$(grep -c '^tray click left up$' "$work/out" || true)
-[ "$clicks" = 1 ] || fail "the tray icon was clicked $clicks times"
-[ "$(grep -c '^tray click' "$work/out")" = 2 ] || fail "other tray events: $(grep '^tray click' "$work/out")"
-# As a left click does without a session: the sign-in window comes up.
-click_line=$(grep -n -m1 '^tray click left up$' "$work/out" | cut -d: -f1)
-line_after 100 "$click_line" '^window login show$' >/dev/null || fail "the click did not bring up the sign-in window"
+ready_line=$(grep -n -m1 '^ready$' "$work/out" | cut -d: -f1)
+head -n "$ready_line" "$work/out" | grep -q '^window login show$' || fail "the sign-in window was not shown at start"
+! grep -q '^tray click' "$work/out" || fail "the tray icon was clicked with the sign-in window showing: $(grep '^tray click' "$work/out")"
+[ "$(grep -c '^event login:show' "$work/out")" = 1 ] || fail "the sign-in form was made afresh: $(grep '^event login:show' "$work/out")"
 login_visible() { [ "$(where login | cut -d' ' -f5)" = 1 ]; }
 wait_for 100 login_visible || fail "the sign-in window is not visible"
 read -r x y w h _ < <(where login)
@@ -73,5 +73,5 @@ send quit
 exec 3>&-
 wait "$pid" || fail "the harness ended with an error"
 pid=
-[ "$(grep -c '^tray click left up$' "$work/out")" = 1 ] || fail "the tray icon was clicked again"
-echo "ok: with no tray host the app clicked its tray icon once and the sign-in window came up"
+! grep -q '^tray click' "$work/out" || fail "the tray icon was clicked later"
+echo "ok: with no tray host and the sign-in window showing, the app left its tray icon unclicked"

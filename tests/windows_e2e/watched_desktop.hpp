@@ -3,6 +3,8 @@
 // except that the clocks can be put ahead and the opener only writes its target down; what the back
 // end does (window requests, events, the pages' commands, started processes) is written as one line
 // each to a sink.
+#include <glib.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -90,10 +92,26 @@ class WatchedDesktop final : public platform::Platform {
       if (left && up) tray_clicks_.fetch_add(1);
       if (handle) handle(e);
     };
-    return inner_->create_tray(std::move(spec));
+    auto made = inner_->create_tray(std::move(spec));
+    if (!made) return made;
+    // The app waits at most 2 s from its start for a tray host before it decides on a click of its
+    // own. A timeout as long, added after the app's own on the same main loop, runs after it: then
+    // that decision has been taken, whichever it was.
+    inner_->post_to_main([this] {
+      g_timeout_add(
+          2050,
+          [](gpointer self) -> gboolean {
+            static_cast<WatchedDesktop*>(self)->tray_wait_over_.store(true);
+            return G_SOURCE_REMOVE;
+          },
+          this);
+    });
+    return made;
   }
   // How many left clicks of the tray icon were released.
   int tray_clicks() const { return tray_clicks_.load(); }
+  // Whether the app's wait for a tray host is over (and its click, if it made one, handled).
+  bool tray_wait_over() const { return tray_wait_over_.load(); }
   Result<void> notify(const platform::Notification& n) override { return inner_->notify(n); }
   Result<std::optional<std::string>> credential_get(const std::string& service, const std::string& user) override {
     return inner_->credential_get(service, user);
@@ -131,6 +149,7 @@ class WatchedDesktop final : public platform::Platform {
   Sink sink_;
   std::atomic<std::int64_t> ahead_ms_{0};
   std::atomic<int> tray_clicks_{0};
+  std::atomic<bool> tray_wait_over_{false};
 };
 
 }  // namespace quorvel::e2e

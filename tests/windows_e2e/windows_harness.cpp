@@ -181,9 +181,9 @@ void call(desktop::App& app, const std::string& name, const std::string& json) {
 
 void drive(desktop::App& app, WatchedDesktop& desktop) {
   // No tray host runs on the tests' session bus, so a moment after start the app clicks its own tray
-  // icon (the main or the sign-in window comes up). The scripts begin after that click, which would
-  // otherwise undo what they set up.
-  for (int i = 0; i < 400 && !(desktop.has_window("alarm") && desktop.tray_clicks() > 0); ++i)
+  // icon if none of its windows is showing then (the main or the sign-in window comes up). The
+  // scripts begin once that moment is past, as such a click would undo what they set up.
+  for (int i = 0; i < 400 && !(desktop.has_window("alarm") && desktop.tray_wait_over()); ++i)
     desktop.sleep_for(std::chrono::milliseconds(50));
   print("ready");
   std::string line;

@@ -3,12 +3,15 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
 #include "config/app_config.hpp"
+#include "config/window_labels.hpp"
 #include "platform/gtk/app_plan.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
@@ -24,7 +27,7 @@ namespace quorvel::platform::gtk {
 namespace {
 
 // How long after start a StatusNotifierWatcher may take to show on the session bus before the
-// application acts as if its tray icon had been clicked.
+// application, if none of its windows is showing then, acts as if its tray icon had been clicked.
 constexpr std::chrono::milliseconds kTrayHostWait{2000};
 
 // Makes the data folder (0700) before the web profile goes inside it.
@@ -292,7 +295,10 @@ class GtkPlatform final : public Platform {
     return call_on_main([&]() -> Result<void> {
       // A desktop with no tray host would leave every window hidden and the application out of reach.
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
-      auto item = StatusNotifier::create(std::move(spec), app_.icon, kTrayHostWait - waited);
+      auto item = StatusNotifier::create(std::move(spec), app_.icon, kTrayHostWait - waited, [this] {
+        return std::none_of(std::begin(config::window_labels::kAll), std::end(config::window_labels::kAll),
+                            [this](const char* label) { return is_visible(label).value_or(false); });
+      });
       if (!item) return make_error(item.error());
       tray_ = std::move(*item);
       // The tray item is on the bus before the six windows are made, which takes most of the

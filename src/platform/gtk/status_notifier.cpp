@@ -155,7 +155,8 @@ std::string dbus_menu_item_id(const std::vector<TrayMenuItem>& items, int entry)
 }
 
 Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(TraySpec spec, const IconImage& icon,
-                                                               std::optional<std::chrono::milliseconds> click_without_host) {
+                                                               std::optional<std::chrono::milliseconds> click_without_host,
+                                                               std::function<bool()> out_of_reach) {
   GError* error = nullptr;
   GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (connection == nullptr) {
@@ -168,6 +169,7 @@ Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(TraySpec spec, co
     return make_error("the tray icon could not be exported on the session bus");
   }
   if (click_without_host) {
+    item->out_of_reach_ = std::move(out_of_reach);
     const auto ms = static_cast<guint>(std::max<std::int64_t>(0, click_without_host->count()));
     item->host_wait_ = g_timeout_add(
         ms,
@@ -244,7 +246,8 @@ StatusNotifier::~StatusNotifier() {
 void StatusNotifier::flush() { g_dbus_connection_flush_sync(connection_, nullptr, nullptr); }
 
 void StatusNotifier::host_wait_over() {
-  if (!watcher_seen_) left_click();
+  if (watcher_seen_) return;
+  if (!out_of_reach_ || out_of_reach_()) left_click();
 }
 
 void StatusNotifier::left_click() {

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +25,12 @@ class StatusNotifier {
  public:
   // Exports the item and its menu; the error text when the session bus cannot be reached. When no
   // StatusNotifierWatcher has been seen on the bus `click_without_host` from now, the icon's handler
-  // gets one left click (press and release), as a host would send it.
+  // gets one left click (press and release), as a host would send it, provided `out_of_reach` (when
+  // given) says the application has nothing on the screen then: a window already showing is how
+  // the user reaches it, and a click would only disturb what they are doing in it.
   static Result<std::unique_ptr<StatusNotifier>> create(
-      TraySpec spec, const IconImage& icon, std::optional<std::chrono::milliseconds> click_without_host = std::nullopt);
+      TraySpec spec, const IconImage& icon, std::optional<std::chrono::milliseconds> click_without_host = std::nullopt,
+      std::function<bool()> out_of_reach = {});
   ~StatusNotifier();
   StatusNotifier(const StatusNotifier&) = delete;
   StatusNotifier& operator=(const StatusNotifier&) = delete;
@@ -40,7 +44,7 @@ class StatusNotifier {
                    GVariant* parameters, GDBusMethodInvocation* invocation);
   GVariant* get_property(const std::string& object_path, const std::string& name);
   void watcher_appeared();
-  // The wait for a watcher is over: a left click when none was seen.
+  // The wait for a watcher is over: a left click when none was seen and nothing is on the screen.
   void host_wait_over();
   // Runs the menu handler for the menu entry `entry` (1..n).
   void activate_item(int entry);
@@ -61,6 +65,7 @@ class StatusNotifier {
   guint watcher_watch_ = 0;
   bool watcher_seen_ = false;
   guint host_wait_ = 0;  // the pending timeout of the wait for a watcher
+  std::function<bool()> out_of_reach_;
   GtkWidget* popup_ = nullptr;
 };
 
