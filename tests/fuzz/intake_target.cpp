@@ -45,9 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.account.email = "alice@example.com";
   context.db = database.get();
   context.local_now = [] { return std::string("2026-03-05T08:00"); };
-  mail::ArchiveBatch archive;
-  FUZZ_CHECK(mail::store_fetched_message(context, archive, "INBOX", 7, 1, 1, bytes, true).ok());
-  FUZZ_CHECK(mail::store_fetched_message(context, archive, "INBOX", 7, 1, 2, bytes, false).ok());
+  const std::string folder = "INBOX";  // the intake keeps a reference to it
+  mail::BatchIntake intake(context, folder, 7, 1);
+  for (const bool full : {true, false}) {
+    const mail::FetchedMessage message{full ? 1u : 2u, bytes, std::nullopt, full};
+    FUZZ_CHECK(intake.store(message).ok());
+  }
 
   auto rows = database->prepare(
       "SELECT message_id, from_name, from_email, subject, date, preview, body FROM messages ORDER BY uid");

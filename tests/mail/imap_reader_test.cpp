@@ -166,6 +166,86 @@ TEST(Parser, ClassifiesResponses) {
   EXPECT_FALSE(classify(one("garbage\r\n")));
 }
 
+// Takes the BODY[] literals of FETCH responses, as the archive does, and keeps what it was given.
+struct BodySink : LiteralSink {
+  std::vector<std::string> bodies;
+  std::vector<BodyLiteral> announced;
+  int closed = 0;
+  std::optional<std::uint32_t> open(std::string_view text, std::uint64_t) override {
+    const auto literal = body_literal_ahead(text);
+    if (!literal) return std::nullopt;
+    announced.push_back(*literal);
+    bodies.emplace_back();
+    return static_cast<std::uint32_t>(bodies.size() - 1);
+  }
+  void write(std::string_view bytes) override { bodies.back() += bytes; }
+  void close() override { ++closed; }
+};
+
+TEST(ResponseReader, SendsTheLiteralsItsSinkTakesThereWhereverTheStreamIsCut) {
+  const std::string stream =
+      "* 1 FETCH (UID 7 BODY[HEADER] {3}\r\nh\r\n BODY[] {12}\r\nHello\r\nWorld)\r\n"
+      "* 2 FETCH (BODY[] {0}\r\n UID 8)\r\n"
+      "* LIST () \"/\" {4}\r\nA{1}\r\n"
+      "A1 OK done\r\n";
+  for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
+    BodySink sink;
+    ResponseReader reader;
+    reader.set_sink(&sink);
+    auto got = read_all(stream, piece, reader);
+    ASSERT_FALSE(reader.error()) << piece;
+    ASSERT_EQ(got.size(), 4u) << piece;
+    EXPECT_EQ(sink.bodies, (std::vector<std::string>{"Hello\r\nWorld", ""})) << piece;
+    EXPECT_EQ(sink.closed, 2);
+    EXPECT_EQ(sink.announced, (std::vector<BodyLiteral>{{1, 7u}, {2, std::nullopt}}));
+    // The header and the LIST name stay in their responses.
+    auto first = parse_fetch(got[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->uid, 7u);
+    EXPECT_EQ(first->header, std::string("h\r\n"));
+    EXPECT_FALSE(first->body);
+    EXPECT_EQ(first->sunk_body, 0u);
+    auto second = parse_fetch(got[1]);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->uid, 8u);
+    EXPECT_EQ(second->sunk_body, 1u);
+    EXPECT_EQ(parse_list(got[2])->name, "A{1}");
+  }
+}
+
+TEST(ResponseReader, DropsTheRestOfALiteralWhoseSinkIsTakenAway) {
+  BodySink sink;
+  ResponseReader reader;
+  reader.set_sink(&sink);
+  std::string_view stream = "* 1 FETCH (BODY[] {10}\r\n01234";
+  stream.remove_prefix(reader.feed(stream));
+  reader.set_sink(nullptr);
+  const auto got = read_all("56789 UID 3)\r\nA1 OK done\r\n", 4, reader);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(sink.bodies, std::vector<std::string>{"01234"});
+  EXPECT_EQ(sink.closed, 0);
+  EXPECT_EQ(got[0].literals, std::vector<std::string>{""});
+  EXPECT_EQ(got[1].text, "A1 OK done");
+}
+
+TEST(Parser, FindsTheMessageOfABodyLiteralBeforeItsBytes) {
+  struct Case {
+    const char* text;
+    std::optional<BodyLiteral> literal;
+  } cases[] = {
+      {"* 3 FETCH (UID 17 BODY[] {120}", BodyLiteral{3, 17u}},
+      {"* 3 fetch (uid 17 body[] {120}", BodyLiteral{3, 17u}},
+      {"* 3 FETCH (BODY[] {120}", BodyLiteral{3, std::nullopt}},
+      {"* 3 FETCH (FLAGS (\\Seen) UID 5 BODY[HEADER] {4} BODY[] {9}", BodyLiteral{3, 5u}},
+      {"* 3 FETCH (UID 17 BODY[HEADER] {120}", std::nullopt},
+      {"* 3 FETCH (UID 17 XBODY[] {120}", std::nullopt},
+      {"* LIST () \"/\" {4}", std::nullopt},
+      {"* x FETCH (BODY[] {1}", std::nullopt},
+      {"A1 FETCH (BODY[] {1}", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body_literal_ahead(c.text), c.literal) << c.text;
+}
+
 TEST(Quoting, EscapesOrSendsAsLiteral) {
   EXPECT_EQ(quoted(""), "\"\"");
   EXPECT_EQ(quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");

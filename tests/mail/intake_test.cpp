@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../ical/tz_guard.hpp"
 #include "../support/temp_dir.hpp"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 struct Intake : ::testing::Test {
   testing::ScopedTz tz{"Europe/Madrid"};  // the Date headers and starts read as Madrid times
   testing::TempDir dir;
+  const std::string folder = "INBOX";
   sqlite::Connection db = std::move(open_mail_db(dir.path()).value());
   SyncContext context;
   Intake() {
@@ -30,12 +32,17 @@ struct Intake : ::testing::Test {
     context.local_now = [] { return std::string("2026-03-05T08:00"); };
   }
 
-  // Stores the message as UID `uid` of INBOX (UIDVALIDITY 7) in a transaction of its own.
-  void store(const std::string& bytes, std::uint32_t uid, bool full = true, std::uint32_t start = 1) {
+  // Stores the message as UID `uid` of INBOX (UIDVALIDITY 7) in a transaction of its own, parsed
+  // from memory, or (`from_copy`) from its raw copy as a streamed fetch leaves it.
+  void store(const std::string& bytes, std::uint32_t uid, bool full = true, std::uint32_t start = 1,
+             bool from_copy = false) {
     auto t = sqlite::Transaction::begin_immediate(db);
     ASSERT_TRUE(t);
-    ArchiveBatch archive;
-    ASSERT_TRUE(store_fetched_message(context, archive, "INBOX", 7, start, uid, bytes, full));
+    ArchiveBatch archive(context.data, "acc", folder, 7);
+    FetchedMessage message{uid, bytes, full ? archive.copy(uid, bytes) : std::nullopt, full};
+    if (from_copy) message.bytes = {};
+    BatchIntake intake(context, folder, 7, start);
+    ASSERT_TRUE(intake.store(message));
     ASSERT_TRUE(archive.flush());
     ASSERT_TRUE(t->commit());
   }
@@ -73,20 +80,23 @@ TEST_F(Intake, RowsOfTheKindsOfMessages) {
        "", "", "2026-03-05T08:00", "caña €", "caña €"},
       {"\x01\x02 not a message", "(sin asunto)", "", "", "2026-03-05T08:00", "", ""},
   };
+  // The same rows whether the message is read from memory or from the copy a streamed fetch wrote.
   std::uint32_t uid = 1;
-  for (const auto& c : cases) {
-    store(c.bytes, uid);
-    EXPECT_EQ(column(uid, "subject"), c.subject) << c.bytes;
-    EXPECT_EQ(column(uid, "from_name"), c.from_name) << c.bytes;
-    EXPECT_EQ(column(uid, "from_email"), c.from_email) << c.bytes;
-    EXPECT_EQ(column(uid, "date"), c.date) << c.bytes;
-    EXPECT_EQ(column(uid, "preview"), c.preview) << c.bytes;
-    EXPECT_EQ(column(uid, "body"), c.body) << c.bytes;
-    // Every message fetched in full keeps its raw copy, byte for byte, even one that does not parse.
-    const fs::path copy = dir.path() / "mail-archive" / "acc" / "INBOX" / ("7-" + std::to_string(uid) + ".eml");
-    EXPECT_EQ(column(uid, "raw_path"), copy.string());
-    EXPECT_EQ(read_whole_file(copy), c.bytes);
-    ++uid;
+  for (const bool from_copy : {false, true}) {
+    for (const auto& c : cases) {
+      store(c.bytes, uid, true, 1, from_copy);
+      EXPECT_EQ(column(uid, "subject"), c.subject) << from_copy << c.bytes;
+      EXPECT_EQ(column(uid, "from_name"), c.from_name) << from_copy << c.bytes;
+      EXPECT_EQ(column(uid, "from_email"), c.from_email) << from_copy << c.bytes;
+      EXPECT_EQ(column(uid, "date"), c.date) << from_copy << c.bytes;
+      EXPECT_EQ(column(uid, "preview"), c.preview) << from_copy << c.bytes;
+      EXPECT_EQ(column(uid, "body"), c.body) << from_copy << c.bytes;
+      // Every message fetched in full keeps its raw copy, byte for byte, even one that does not parse.
+      const fs::path copy = dir.path() / "mail-archive" / "acc" / "INBOX" / ("7-" + std::to_string(uid) + ".eml");
+      EXPECT_EQ(column(uid, "raw_path"), copy.string());
+      EXPECT_EQ(read_whole_file(copy), c.bytes);
+      ++uid;
+    }
   }
   EXPECT_EQ(column(1, "message_id"), "m1@example.com");
 }
@@ -104,6 +114,27 @@ TEST_F(Intake, HeadersOnlyAndCuts) {
   store("Subject: largo\r\n\r\n" + long_body, 2);
   EXPECT_EQ(column(2, "body"), std::string(200'000, 'x') + "…");
   EXPECT_EQ(column(2, "preview"), std::string(220, 'x') + "…");
+
+  // The preview's cut counts the blanks that join the words: it falls after a blank, or after a
+  // two-byte letter; a preview of exactly 220 characters is not cut.
+  auto repeated = [](std::string_view piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    std::string body, preview;
+  } previews[] = {
+      {repeated("ñ\t\t", 300), repeated("ñ ", 110) + "…"},
+      {"xx" + repeated(" \xc2\xa0ñ", 300), "xx" + repeated(" ñ", 109) + "…"},
+      {"xx" + repeated("  ñ", 109) + "\r\n", "xx" + repeated(" ñ", 109)},
+  };
+  std::uint32_t uid = 3;
+  for (const auto& c : previews) {
+    store("Subject: palabras\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + c.body, uid);
+    EXPECT_EQ(column(uid, "preview"), c.preview) << c.body;
+    ++uid;
+  }
 }
 
 TEST_F(Intake, InvitationsCancellationsAndReplies) {
@@ -161,6 +192,50 @@ TEST_F(Intake, CalendarAttachmentsByTypeOrName) {
   }
 }
 
+TEST(Archive, StreamedCopiesAreRenamedWhenKeptAndRemovedOtherwise) {
+  testing::TempDir dir;
+  const fs::path folder = dir.path() / "mail-archive" / "acc" / "INBOX";
+  {
+    ArchiveBatch archive(dir.path(), "acc", "INBOX", 7);
+    // Only the BODY[] literals of FETCH responses go to the files.
+    EXPECT_FALSE(archive.open("* 1 FETCH (UID 3 BODY[HEADER] {4}", 4));
+    const auto first = archive.open("* 1 FETCH (UID 3 BODY[] {10}", 10);
+    ASSERT_TRUE(first);
+    archive.write("01234");
+    archive.write("56789");
+    archive.close();
+    const auto second = archive.open("* 2 FETCH (BODY[] {2}", 2);
+    ASSERT_TRUE(second);
+    archive.write("ab");
+    archive.close();
+    EXPECT_TRUE(fs::exists(folder / "7-3.eml.tmp"));
+    EXPECT_TRUE(fs::exists(folder / "7-seq2.eml.tmp"));
+    // The UID the response gave in the end names the copy.
+    EXPECT_EQ(archive.keep(*first, 3), folder / "7-3.eml");
+    EXPECT_FALSE(archive.keep(*first, 3));
+    EXPECT_EQ(read_whole_file(folder / "7-3.eml"), "0123456789");
+    // A literal cut off before its end is never closed: its file goes with the batch.
+    ASSERT_TRUE(archive.open("* 3 FETCH (UID 5 BODY[] {10}", 10));
+    archive.write("012");
+    EXPECT_FALSE(archive.keep(2, 5));
+    EXPECT_TRUE(archive.flush());
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"7-3.eml"});
+}
+
+TEST(Archive, WithoutAFolderTheLiteralsStayInMemoryAndNoCopyIsMade) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "mail-archive") << "a file where the folder should be";
+  ArchiveBatch archive(dir.path(), "acc", "INBOX", 7);
+  EXPECT_FALSE(archive.open("* 1 FETCH (UID 3 BODY[] {10}", 10));
+  EXPECT_FALSE(archive.copy(3, "bytes"));
+  EXPECT_TRUE(archive.flush());
+  ArchiveBatch no_data(std::nullopt, "acc", "INBOX", 7);
+  EXPECT_FALSE(no_data.open("* 1 FETCH (UID 3 BODY[] {10}", 10));
+}
+
 TEST(FolderSync, BatchesStayInAscendingUidOrder) {
   constexpr std::uint32_t MiB = 1024 * 1024;
   struct Case {
@@ -185,7 +260,7 @@ TEST(FolderSync, BatchesStayInAscendingUidOrder) {
 
   EXPECT_EQ(uids_above({120}, 120), std::vector<std::uint32_t>{});
   EXPECT_EQ(uids_above({9, 4294967295u, 3, 9}, 4), (std::vector<std::uint32_t>{9, 4294967295u}));
-  EXPECT_EQ(collect_uid_sizes({{1, 5, {}, {}}, {std::nullopt, 9, {}, {}}, {2, std::nullopt, {}, {}}, {1, 7, {}, {}}}),
+  EXPECT_EQ(collect_uid_sizes({{1, 5, {}, {}, {}}, {std::nullopt, 9, {}, {}, {}}, {2, std::nullopt, {}, {}, {}}, {1, 7, {}, {}, {}}}),
             (std::map<std::uint32_t, std::uint32_t>{{1, 7}, {2, 0}}));
 }
 

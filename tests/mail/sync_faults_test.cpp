@@ -35,6 +35,16 @@ bool wait_for(HostProcess& host, const std::string& prefix) {
   return false;
 }
 
+// The temporary files left in the archive (streamed copies not renamed).
+std::vector<std::string> temporary_files(const std::filesystem::path& data) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "mail-archive", ec)) {
+    if (entry.path().extension() == ".tmp") out.push_back(entry.path().string());
+  }
+  return out;
+}
+
 // Up to the end of the run going on: its "mail:updated" line (returned; empty when none came) and the
 // meeting list sent after it.
 std::string wait_run_end(HostProcess& host) {
@@ -102,6 +112,7 @@ class SyncFaults : public ::testing::Test {
     auto count = db->prepare("SELECT COUNT(*) FROM messages");
     ASSERT_TRUE(count && count->step());
     EXPECT_EQ(count->column_int64(0), kMessages);
+    EXPECT_EQ(temporary_files(data), std::vector<std::string>{});
   }
 
   static testing::DovecotServer* server_;
@@ -118,6 +129,8 @@ TEST_F(SyncFaults, ACutInTheMiddleOfTheRepliesLosesNothing) {
     // The run that the save starts breaks off and records why.
     const std::string broken = wait_run_end(host);
     EXPECT_NE(broken.find("Lectura IMAP fallida ("), std::string::npos) << cut << ": " << broken;
+    // The copy being streamed when the connection broke is not left behind.
+    EXPECT_EQ(temporary_files(data.path()), std::vector<std::string>{}) << cut;
     finish_and_check(host, proxy, data.path());
     host.send(".quit");
   }

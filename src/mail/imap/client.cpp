@@ -134,7 +134,13 @@ Expected<std::vector<std::uint32_t>> Client::uid_search_from(std::uint32_t first
 }
 
 Expected<void> Client::uid_fetch(const std::vector<std::uint32_t>& uids, std::string_view items,
-                                 const std::function<void(FetchItem&&)>& on_item) {
+                                 const std::function<void(FetchItem&&)>& on_item, LiteralSink* sink) {
+  // The sink takes literals for this command only, however it ends.
+  struct SinkScope {
+    ResponseReader& reader;
+    ~SinkScope() { reader.set_sink(nullptr); }
+  } scope{reader_};
+  reader_.set_sink(sink);
   std::string set;
   for (const std::uint32_t uid : uids) {
     if (!set.empty()) set += ',';

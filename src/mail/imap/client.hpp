@@ -30,8 +30,9 @@ class Client {
   // UID SEARCH UID <first>:*
   Expected<std::vector<std::uint32_t>> uid_search_from(std::uint32_t first);
   // UID FETCH <uids joined by ","> <items>; `on_item` gets each message as its response completes.
+  // With a sink, every literal of the reply is offered to it as it is announced (see LiteralSink).
   Expected<void> uid_fetch(const std::vector<std::uint32_t>& uids, std::string_view items,
-                           const std::function<void(FetchItem&&)>& on_item);
+                           const std::function<void(FetchItem&&)>& on_item, LiteralSink* sink = nullptr);
   Expected<void> logout();
 
  private:

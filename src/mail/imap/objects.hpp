@@ -30,6 +30,8 @@ struct FetchItem {
   std::optional<std::uint32_t> size;    // RFC822.SIZE
   std::optional<std::string> body;      // BODY[]
   std::optional<std::string> header;    // BODY[HEADER]
+  // BODY[] when its bytes went to the fetch's literal sink: the handle the sink gave them.
+  std::optional<std::uint32_t> sunk_body;
 };
 
 }  // namespace quorvel::mail::imap

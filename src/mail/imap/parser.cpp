@@ -24,9 +24,11 @@ std::optional<std::uint32_t> to_u32(std::string_view digits) {
 }
 
 // A value of the response grammar: an atom, a string (quoted or literal), NIL or a list.
+// A literal that went to the reader's sink is a Sunk token carrying the sink's handle.
 struct Token {
-  enum Kind { Atom, String, Nil, Open, Close, End, Bad } kind = End;
+  enum Kind { Atom, String, Sunk, Nil, Open, Close, End, Bad } kind = End;
   std::string text;
+  std::uint32_t handle = 0;
 };
 
 // Walks `text`, taking the literals in order as their announcements go by.
@@ -99,7 +101,9 @@ class Cursor {
     const std::size_t close = text_.find('}', pos_);
     if (close == std::string_view::npos || literal_index_ >= r_.literals.size()) return {Token::Bad, {}};
     pos_ = close + 1;
-    return {Token::String, std::move(r_.literals[literal_index_++])};
+    const std::size_t index = literal_index_++;
+    if (const auto sunk = r_.sunk.find(index); sunk != r_.sunk.end()) return {Token::Sunk, {}, sunk->second};
+    return {Token::String, std::move(r_.literals[index])};
   }
 
   RawResponse& r_;
@@ -129,6 +133,7 @@ bool skip_value(Cursor& c, Token t) {
         break;
       case Token::Atom:
       case Token::String:
+      case Token::Sunk:
       case Token::Nil:
         break;
       case Token::End:
@@ -269,6 +274,10 @@ std::optional<FetchItem> parse_fetch(RawResponse& response) {
     } else if (key == "BODY[]" || key == "BODY[HEADER]") {
       Token value = c.next();
       if (value.kind == Token::Nil) continue;
+      if (value.kind == Token::Sunk && key == "BODY[]") {
+        item.sunk_body = value.handle;
+        continue;
+      }
       if (value.kind != Token::String) return std::nullopt;
       (key == "BODY[]" ? item.body : item.header) = std::move(value.text);
     } else if (!skip_value(c, c.next())) {
@@ -276,6 +285,40 @@ std::optional<FetchItem> parse_fetch(RawResponse& response) {
     }
   }
   return item;
+}
+
+std::optional<BodyLiteral> body_literal_ahead(std::string_view text) {
+  if (!text.starts_with("* ")) return std::nullopt;
+  std::string_view rest = text.substr(2);
+  const std::size_t digits = rest.find(' ');
+  const auto sequence = to_u32(rest.substr(0, digits));
+  if (!sequence) return std::nullopt;
+  rest.remove_prefix(digits + 1);
+  if (rest.size() < 7 || !iequal(rest.substr(0, 7), "FETCH (")) return std::nullopt;
+  rest.remove_prefix(7);
+  // The announcement "{n}" at the end, right after the item name BODY[].
+  const std::size_t open = rest.rfind('{');
+  if (open == std::string_view::npos || open < 7 || rest[open - 1] != ' ') return std::nullopt;
+  const std::string_view item = rest.substr(open - 7, 6);
+  if (!iequal(item, "BODY[]") || (open > 7 && rest[open - 8] != ' ' && rest[open - 8] != '(')) return std::nullopt;
+  BodyLiteral out{*sequence, std::nullopt};
+  // The UID when an earlier item gave it: "UID n" among the words before.
+  const std::string_view before = rest.substr(0, open - 7);
+  std::size_t at = 0;
+  std::string_view previous;
+  while (at < before.size()) {
+    const std::size_t end = before.find_first_of(" ()", at);
+    const std::string_view word = before.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (!word.empty()) {
+      if (iequal(previous, "UID")) {
+        if (const auto uid = to_u32(word)) out.uid = uid;
+      }
+      previous = word;
+    }
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return out;
 }
 
 std::string quoted(std::string_view text) {

@@ -38,8 +38,19 @@ std::optional<ListEntry> parse_list(const RawResponse& response);
 std::optional<std::uint32_t> parse_uid_validity(const RawResponse& response);
 // "* SEARCH n n n ..."; none when malformed.
 std::optional<std::vector<std::uint32_t>> parse_search(const RawResponse& response);
-// "* n FETCH (...)"; the literal bytes are moved out of `response`. None when malformed.
+// "* n FETCH (...)"; the literal bytes are moved out of `response`; a BODY[] literal that went to
+// the reader's sink is given by its handle. None when malformed.
 std::optional<FetchItem> parse_fetch(RawResponse& response);
+
+// The message a FETCH response's literal belongs to, when the response's text so far ends with the
+// announcement of a BODY[] literal: its sequence number, and its UID when an earlier item gave it
+// ("* 3 FETCH (UID 17 BODY[] {120}"). None for any other literal.
+struct BodyLiteral {
+  std::uint32_t sequence = 0;
+  std::optional<std::uint32_t> uid;
+  bool operator==(const BodyLiteral&) const = default;
+};
+std::optional<BodyLiteral> body_literal_ahead(std::string_view text);
 
 // `text` as an IMAP quoted string, backslash and double quote escaped.
 std::string quoted(std::string_view text);

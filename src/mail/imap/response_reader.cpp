@@ -33,13 +33,14 @@ std::size_t ResponseReader::feed(std::string_view data) {
     const std::string_view rest = data.substr(used);
     if (in_literal_) {
       const std::size_t n = std::min(literal_left_, rest.size());
-      current_.literals.back().append(rest.data(), n);
+      if (sinking_ != nullptr) {
+        sinking_->write(rest.substr(0, n));
+      } else if (!dropping_) {
+        current_.literals.back().append(rest.data(), n);
+      }
       literal_left_ -= n;
       used += n;
-      if (literal_left_ == 0) {
-        in_literal_ = false;
-        line_start_ = current_.text.size();
-      }
+      if (literal_left_ == 0) end_literal();
       continue;
     }
     const std::size_t nl = rest.find('\n');
@@ -72,13 +73,32 @@ void ResponseReader::end_line() {
     return;
   }
   current_.literals.emplace_back();
-  current_.literals.back().reserve(static_cast<std::size_t>(*size));
+  const std::optional<std::uint32_t> handle = sink_ != nullptr ? sink_->open(current_.text, *size) : std::nullopt;
+  if (handle) {
+    current_.sunk.emplace(current_.literals.size() - 1, *handle);
+    sinking_ = sink_;
+  } else {
+    current_.literals.back().reserve(static_cast<std::size_t>(*size));
+  }
   literal_left_ = static_cast<std::size_t>(*size);
   in_literal_ = true;
-  if (literal_left_ == 0) {
-    in_literal_ = false;
-    line_start_ = current_.text.size();
+  if (literal_left_ == 0) end_literal();
+}
+
+void ResponseReader::set_sink(LiteralSink* sink) {
+  if (sinking_ != nullptr && sinking_ != sink) {
+    sinking_ = nullptr;
+    dropping_ = true;
   }
+  sink_ = sink;
+}
+
+void ResponseReader::end_literal() {
+  if (sinking_ != nullptr) sinking_->close();
+  sinking_ = nullptr;
+  dropping_ = false;
+  in_literal_ = false;
+  line_start_ = current_.text.size();
 }
 
 RawResponse ResponseReader::take() {

@@ -4,9 +4,11 @@
 // A small state machine over the bytes it is fed; it does no I/O, so it can be fed any split of the
 // stream (and fuzzed). It never holds more than the caps allow: a literal announced above
 // `max_literal` or a response whose line text grows past `max_line` is an error before any of its
-// bytes are kept.
+// bytes are kept. A literal can go to a sink instead of the response (a file, as it arrives), so
+// that a large message is never held in memory.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +20,24 @@ inline constexpr std::size_t kMaxLiteral = 64u * 1024 * 1024;
 inline constexpr std::size_t kMaxLineText = 16u * 1024 * 1024;
 
 // One whole response. `text` is its lines joined without their line breaks; every literal keeps its
-// announcement "{n}" in `text`, and its bytes are the next element of `literals`.
+// announcement "{n}" in `text`, and its bytes are the next element of `literals`. A literal that
+// went to the sink is empty there, and `sunk` maps its index to the handle the sink gave it.
 struct RawResponse {
   std::string text;
   std::vector<std::string> literals;
+  std::map<std::size_t, std::uint32_t> sunk;
+};
+
+// Takes the literals it asks for instead of the response. Asked at each announcement with the
+// response's text so far (which ends with the announcement) and the literal's size; the bytes of a
+// literal it took then come to `write` in order, and `close` ends it. A sink that cannot store
+// them keeps that to itself: the reader goes on taking the stream's bytes either way.
+class LiteralSink {
+ public:
+  virtual ~LiteralSink() = default;
+  virtual std::optional<std::uint32_t> open(std::string_view text, std::uint64_t size) = 0;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void close() = 0;
 };
 
 class ResponseReader {
@@ -40,9 +56,14 @@ class ResponseReader {
   // Set once the stream cannot be read further; the reader takes no more bytes.
   const std::optional<std::string>& error() const { return error_; }
 
+  // Offers the literals announced from now on to `sink` (none: keep them all). The sink is used
+  // until it is replaced; the rest of a literal that was going to the one replaced is dropped.
+  void set_sink(LiteralSink* sink);
+
  private:
   // Called at the end of a line: starts a literal, or completes the response.
   void end_line();
+  void end_literal();
 
   std::size_t max_literal_;
   std::size_t max_line_;
@@ -50,6 +71,9 @@ class ResponseReader {
   std::size_t line_start_ = 0;  // where the current line begins in current_.text
   std::size_t literal_left_ = 0;
   bool in_literal_ = false;
+  LiteralSink* sink_ = nullptr;
+  LiteralSink* sinking_ = nullptr;  // the sink taking the literal being read
+  bool dropping_ = false;           // the literal being read lost its sink
   bool ready_ = false;
   std::optional<std::string> error_;
 };

@@ -174,6 +174,9 @@ Expected<std::unique_ptr<TlsStream>> TlsStream::open(const std::string& host, st
   SSL_CTX_set_min_proto_version(impl->ctx, TLS1_2_VERSION);
   SSL_CTX_set_max_proto_version(impl->ctx, TLS1_3_VERSION);
   SSL_CTX_set_verify(impl->ctx, SSL_VERIFY_PEER, nullptr);
+  // Reads whatever the socket holds into the record layer at once, instead of a record's header and
+  // then its body with a call each.
+  SSL_CTX_set_read_ahead(impl->ctx, 1);
   if (SSL_CTX_set_default_verify_paths(impl->ctx) != 1) {
     return fail(FailureKind::TlsSetup, tls_reason("cannot load the trusted roots"));
   }

@@ -1,16 +1,10 @@
 #include "mail/intake/intake.hpp"
 
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <ctime>
 
 #include "datetime/local_zone.hpp"
 #include "ical/parser.hpp"
 #include "ical/text.hpp"
-#include "mail/data_folder.hpp"
-#include "mail/file_io.hpp"
 #include "mail/intake/message_parser.hpp"
 #include "mail/store/mail_db.hpp"
 
@@ -37,9 +31,11 @@ std::string local_minutes(std::time_t t) {
   return datetime::format_minute_time(datetime::to_local_ms(local));
 }
 
-// The words of `text` (split at Unicode white space) joined by single blanks.
-std::string words(std::string_view text) {
+// The words of `text` (split at Unicode white space) joined by single blanks, cut to `n` characters
+// as `truncate_chars` cuts; the words past the cut are never joined.
+std::string preview_of(std::string_view text, std::size_t n) {
   std::string out;
+  std::size_t chars = 0;
   bool gap = false;
   for (std::size_t i = 0; i < text.size();) {
     if (const std::size_t space = ical::space_length_at(text, i); space > 0) {
@@ -47,7 +43,19 @@ std::string words(std::string_view text) {
       i += space;
       continue;
     }
-    if (gap && !out.empty()) out += ' ';
+    const bool blank = gap && !out.empty();
+    const bool starts_char = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (blank || starts_char) {
+      if (chars == n) return out + "…";
+      ++chars;
+    }
+    if (blank) {
+      out += ' ';
+      if (starts_char) {
+        if (chars == n) return out + "…";
+        ++chars;
+      }
+    }
     gap = false;
     out += text[i++];
   }
@@ -65,21 +73,21 @@ struct Row {
   bool has_invite = false;
 };
 
-Result<void> insert_row(SyncContext& c, const Row& r, const std::string& folder, std::uint32_t uid) {
-  auto st = c.db->prepare(kInsertMessage);
-  if (!st) return make_error(st.error());
+Result<void> insert_row(sqlite::Statement& st, const SyncContext& c, const Row& r, const std::string& folder,
+                        std::uint32_t uid) {
+  if (auto reset = st.reset(); !reset) return reset;
   const std::string_view texts[] = {r.id, c.account.id, folder};
   for (int i = 0; i < 3; ++i) {
-    if (auto b = st->bind(i + 1, texts[i]); !b) return b;
+    if (auto b = st.bind(i + 1, texts[i]); !b) return b;
   }
-  if (auto b = st->bind(4, static_cast<std::int64_t>(uid)); !b) return b;
+  if (auto b = st.bind(4, static_cast<std::int64_t>(uid)); !b) return b;
   const std::string_view rest[] = {r.message_id, r.from_name, r.from_email, r.subject, r.date, r.preview, r.body};
   for (int i = 0; i < 7; ++i) {
-    if (auto b = st->bind(i + 5, rest[i]); !b) return b;
+    if (auto b = st.bind(i + 5, rest[i]); !b) return b;
   }
-  if (auto b = st->bind(12, static_cast<std::int64_t>(r.has_invite ? 1 : 0)); !b) return b;
-  if (auto b = st->bind(13, r.raw_path); !b) return b;
-  return run(*st);
+  if (auto b = st.bind(12, static_cast<std::int64_t>(r.has_invite ? 1 : 0)); !b) return b;
+  if (auto b = st.bind(13, r.raw_path); !b) return b;
+  return run(st);
 }
 
 Result<void> upsert_reply(SyncContext& c, const MailEvent& e, const std::string& partstat, const std::string& stamp) {
@@ -94,6 +102,7 @@ Result<void> upsert_reply(SyncContext& c, const MailEvent& e, const std::string&
 // Stores the invitations, cancellations and replies of one message; appends the notices.
 Result<void> store_events(SyncContext& c, const std::vector<MailEvent>& events, const std::string& stamp,
                           std::uint32_t start) {
+  if (events.empty()) return {};
   const std::string email = ical::unicode_lower(c.account.email);
   const std::string today = c.local_now().substr(0, 10);
   for (const MailEvent& e : events) {
@@ -141,39 +150,16 @@ std::string message_row_id(const std::string& account, const std::string& folder
   return account + "|" + folder + "|" + std::to_string(uid_validity) + "|" + std::to_string(uid);
 }
 
-std::optional<std::filesystem::path> ArchiveBatch::write(const std::filesystem::path& data, const std::string& account,
-                                                         const std::string& folder, std::uint32_t uid_validity,
-                                                         std::uint32_t uid, std::string_view bytes) {
-  const auto dir = mail_archive_root(data) / sanitize_component(account) / sanitize_component(folder);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::nullopt;
-  const std::string name = std::to_string(uid_validity) + "-" + std::to_string(uid);
-  const auto target = dir / (name + ".eml");
-  if (!replace_file(target, dir / (name + ".eml.tmp"), bytes, false)) return std::nullopt;
-  written_ = true;
-  if (folders_.empty() || folders_.back() != dir) folders_.push_back(dir);
-  return target;
-}
+BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t uid_validity,
+                         std::uint32_t start)
+    : context_(context), folder_(folder), uid_validity_(uid_validity), start_(start) {}
 
-bool ArchiveBatch::flush() {
-  if (!written_) return true;
-  // One flush of the file system that holds the archive: every copy of the batch and its folder entry.
-  const int fd = ::open(folders_.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::syncfs(fd) == 0;
-  ::close(fd);
-  folders_.clear();
-  written_ = false;
-  return ok;
-}
-
-Result<void> store_fetched_message(SyncContext& c, ArchiveBatch& archive, const std::string& folder,
-                                   std::uint32_t uid_validity, std::uint32_t start, std::uint32_t uid,
-                                   std::string_view bytes, bool full) {
+Result<void> BatchIntake::store(const FetchedMessage& message) {
+  SyncContext& c = context_;
   Row row;
-  row.id = message_row_id(c.account.id, folder, uid_validity, uid);
-  const auto parsed = parse_message(bytes, full);
+  row.id = message_row_id(c.account.id, folder_, uid_validity_, message.uid);
+  const auto parsed = message.bytes.empty() && message.copy ? parse_message_file(*message.copy, message.full)
+                                                            : parse_message(message.bytes, message.full);
   std::vector<MailEvent> events;
   if (parsed) {
     row.message_id = parsed->message_id;
@@ -181,9 +167,9 @@ Result<void> store_fetched_message(SyncContext& c, ArchiveBatch& archive, const 
     row.from_email = parsed->from_email;
     row.subject = parsed->subject ? std::string(ical::trim(*parsed->subject)) : "(sin asunto)";
     row.date = parsed->date ? local_minutes(*parsed->date) : "";
-    if (full) {
+    if (message.full) {
       const std::string_view body = ical::trim(parsed->body);
-      row.preview = truncate_chars(words(body), kPreviewChars);
+      row.preview = preview_of(body, kPreviewChars);
       row.body = truncate_chars(body, kBodyChars);
       for (const auto& text : parsed->calendars) {
         auto found = ical::parse_ics(text, c.account.id);
@@ -195,11 +181,14 @@ Result<void> store_fetched_message(SyncContext& c, ArchiveBatch& archive, const 
     row.subject = "(sin asunto)";
   }
   if (row.date.empty()) row.date = c.local_now();
-  if (full && c.data) {
-    if (auto path = archive.write(*c.data, c.account.id, folder, uid_validity, uid, bytes)) row.raw_path = path->string();
+  if (message.full && message.copy) row.raw_path = message.copy->string();
+  if (!insert_) {
+    auto prepared = c.db->prepare(kInsertMessage);
+    if (!prepared) return make_error(prepared.error());
+    insert_.emplace(std::move(*prepared));
   }
-  if (auto inserted = insert_row(c, row, folder, uid); !inserted) return inserted;
-  return store_events(c, events, row.date, start);
+  if (auto inserted = insert_row(*insert_, c, row, folder_, message.uid); !inserted) return inserted;
+  return store_events(c, events, row.date, start_);
 }
 
 }  // namespace quorvel::mail

@@ -3,10 +3,12 @@
 // in the archive, the invitations and replies found in it, and the notices of new meetings.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "mail/intake/archive.hpp"
+#include "mail/store/sqlite.hpp"
 #include "mail/sync/context.hpp"
 #include "records/result.hpp"
 
@@ -19,28 +21,32 @@ std::string truncate_chars(std::string_view text, std::size_t n);
 std::string message_row_id(const std::string& account, const std::string& folder, std::uint32_t uid_validity,
                            std::uint32_t uid);
 
-// The raw copies of one batch: written to temporary files and renamed as the messages come, and
-// brought to the disk together (with their folders) before the batch commits.
-class ArchiveBatch {
- public:
-  // <data>/mail-archive/<account>/<folder>/<uidvalidity>-<uid>.eml; the path, or none when it could not
-  // be written.
-  std::optional<std::filesystem::path> write(const std::filesystem::path& data, const std::string& account,
-                                             const std::string& folder, std::uint32_t uid_validity, std::uint32_t uid,
-                                             std::string_view bytes);
-  // Flushes every copy written and their folders; false when the disk did not take them.
-  bool flush();
-
- private:
-  std::vector<std::filesystem::path> folders_;
-  bool written_ = false;
+// One message of a batch's FETCH reply: the bytes in memory, or the raw copy they went to.
+struct FetchedMessage {
+  std::uint32_t uid = 0;
+  std::string_view bytes;                     // when they are in memory
+  std::optional<std::filesystem::path> copy;  // the raw copy written for a full message, if any
+  bool full = true;
 };
 
-// Stores one message. A message that cannot be parsed is stored as a fallback row ("(sin asunto)",
-// the time of intake, empty body) with its raw copy. The error is the database's, for a statement
-// that failed other than by the ignored conflict; the batch then fails.
-Result<void> store_fetched_message(SyncContext& context, ArchiveBatch& archive, const std::string& folder,
-                                   std::uint32_t uid_validity, std::uint32_t start, std::uint32_t uid,
-                                   std::string_view bytes, bool full);
+// The messages of one batch, stored one by one inside the batch's transaction with the insert
+// prepared once for the batch.
+class BatchIntake {
+ public:
+  BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t uid_validity, std::uint32_t start);
+
+  // Stores one message: its row, and the invitations and replies found in it. A message that cannot
+  // be parsed is stored as a fallback row ("(sin asunto)", the time of intake, empty body) with its
+  // raw copy. The error is the database's, for a statement that failed other than by the ignored
+  // conflict; the batch then fails.
+  Result<void> store(const FetchedMessage& message);
+
+ private:
+  SyncContext& context_;
+  const std::string& folder_;
+  std::uint32_t uid_validity_;
+  std::uint32_t start_;
+  std::optional<sqlite::Statement> insert_;
+};
 
 }  // namespace quorvel::mail

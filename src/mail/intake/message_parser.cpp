@@ -3,6 +3,8 @@
 #include <gmime/gmime.h>
 #include <libxml/HTMLparser.h>
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -134,11 +136,10 @@ std::string html_to_text(std::string_view html) {
   return as_utf8(out);
 }
 
-std::optional<ParsedMessage> parse_message(std::string_view bytes, bool with_parts) {
-  if (bytes.empty()) return std::nullopt;
-  init_gmime();
-  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+namespace {
+
+std::optional<ParsedMessage> parse_stream(GMimeStream* stream, bool with_parts) {
+  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
   GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
   if (!message) return std::nullopt;
 
@@ -169,6 +170,22 @@ std::optional<ParsedMessage> parse_message(std::string_view bytes, bool with_par
   }
   out.calendars = std::move(walk.calendars);
   return out;
+}
+
+}  // namespace
+
+std::optional<ParsedMessage> parse_message(std::string_view bytes, bool with_parts) {
+  if (bytes.empty()) return std::nullopt;
+  init_gmime();
+  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  return parse_stream(stream.get(), with_parts);
+}
+
+std::optional<ParsedMessage> parse_message_file(const std::filesystem::path& file, bool with_parts) {
+  init_gmime();
+  GPtr<GMimeStream> stream(g_mime_stream_fs_open(file.c_str(), O_RDONLY, 0, nullptr));
+  if (!stream || g_mime_stream_length(stream.get()) <= 0) return std::nullopt;
+  return parse_stream(stream.get(), with_parts);
 }
 
 }  // namespace quorvel::mail

@@ -1,8 +1,10 @@
 #pragma once
 // What the mail panel needs of one raw message, read with GMime: the headers (RFC 2047 decoded),
 // the first From address, the date, the Message-ID, the body text (text/plain, else the HTML as
-// text) and the texts of its calendar parts. No network, no files.
+// text) and the texts of its calendar parts. No network; the message is read from memory or from
+// its file.
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ struct ParsedMessage {
 
 // None when the bytes are not a message at all (no header, empty input).
 std::optional<ParsedMessage> parse_message(std::string_view bytes, bool with_parts);
+// The same of the message in `file`, read from the file as the parser goes (its parts are not
+// loaded whole); none also when the file cannot be opened.
+std::optional<ParsedMessage> parse_message_file(const std::filesystem::path& file, bool with_parts);
 
 // HTML as plain text: element text in document order, scripts and styles left out, blocks on lines of
 // their own. Never loads anything.

@@ -6,6 +6,8 @@
 
 #include "mail/folder_names.hpp"
 #include "mail/intake/intake.hpp"
+#include "mail/store/checkpointer.hpp"
+#include "mail/sync/batch_fetcher.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -46,7 +48,6 @@ Result<void> write_state(sqlite::Connection& db, const std::string& account, con
 
 struct Pass {
   SyncContext& context;
-  ImapSession& imap;
   const std::string& raw;
   std::uint32_t uid_validity;
   std::uint32_t start;
@@ -54,31 +55,37 @@ struct Pass {
   std::uint64_t total = 0;
 };
 
-// Fetches one batch, stores it in one transaction with the folder's new position, commits, tells.
-Result<void> process_batch(Pass& p, const FetchBatch& batch) {
-  std::vector<imap::FetchItem> items;
-  auto fetched = p.imap->uid_fetch(batch.uids, batch.full ? imap::kFetchWhole : imap::kFetchHeaders,
-                                   [&](imap::FetchItem&& item) { items.push_back(std::move(item)); });
-  if (!fetched) return make_error(imap_read_error(fetched.failure().cause));
+constexpr std::string_view kCopiesFailed = "No se pudieron guardar las copias de los correos";
+
+// Stores one fetched batch in one transaction with the folder's new position, commits, tells. The
+// flush of the batch's raw copies runs meanwhile; the transaction commits only once it is done.
+Result<void> store_batch(Pass& p, FetchedBatch& batch) {
+  if (batch.copies_lost) return make_error(std::string(kCopiesFailed));
+  const bool full = batch.plan.full;
+  std::vector<FetchedMessage> messages;
+  messages.reserve(batch.items.size());
+  for (std::size_t i = 0; i < batch.items.size(); ++i) {
+    const auto& item = batch.items[i];
+    const auto& bytes = full ? item.body : item.header;
+    // A result without UID or bytes is passed over.
+    if (!item.uid || (!bytes && !batch.copies[i])) continue;
+    messages.push_back({*item.uid, bytes ? std::string_view(*bytes) : std::string_view(), batch.copies[i], full});
+  }
 
   sqlite::Connection& db = *p.context.db;
   auto transaction = sqlite::Transaction::begin_immediate(db);
   if (!transaction) return make_error(transaction.error());
-  ArchiveBatch archive;
-  for (auto& item : items) {
-    auto& bytes = batch.full ? item.body : item.header;
-    if (!item.uid || !bytes) continue;
-    auto stored = store_fetched_message(p.context, archive, p.raw, p.uid_validity, p.start, *item.uid, *bytes, batch.full);
-    bytes.reset();
-    if (!stored) return make_error(stored.error());
+  BatchIntake intake(p.context, p.raw, p.uid_validity, p.start);
+  for (const auto& message : messages) {
+    if (auto stored = intake.store(message); !stored) return make_error(stored.error());
   }
-  (void)write_state(db, p.context.account.id, p.raw, p.uid_validity, batch.uids.back());
-  if (!archive.flush()) return make_error("No se pudieron guardar las copias de los correos");
+  (void)write_state(db, p.context.account.id, p.raw, p.uid_validity, batch.plan.uids.back());
+  if (!batch.flushed.get()) return make_error(std::string(kCopiesFailed));
   // A transaction SQLite rolled back by itself (disk full, I/O error) is never committed in part.
   if (sqlite3_get_autocommit(db.handle()) != 0) return make_error(db.last_error());
   if (auto committed = transaction->commit(); !committed) return make_error(committed.error());
 
-  p.done += batch.uids.size();
+  p.done += batch.plan.uids.size();
   if (p.context.progress) p.context.progress(MailProgress{p.context.account.id, folder_display_name(p.raw), p.done, p.total});
   return {};
 }
@@ -149,17 +156,19 @@ Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::str
     (void)write_state(*context.db, context.account.id, raw, uid_validity, start);
     return {};
   }
-  Pass pass{context, imap, raw, uid_validity, start, 0, fresh.size()};
-  for (std::size_t at = 0; at < fresh.size(); at += kSizeChunk) {
-    const std::vector<std::uint32_t> chunk(fresh.begin() + at, fresh.begin() + std::min(fresh.size(), at + kSizeChunk));
-    std::vector<imap::FetchItem> results;
-    auto sized = imap->uid_fetch(chunk, imap::kFetchSizes, [&](imap::FetchItem&& item) { results.push_back(std::move(item)); });
-    if (!sized) return make_error(imap_read_error(sized.failure().cause));
-    for (const auto& batch : plan_batches(chunk, collect_uid_sizes(results))) {
-      if (context.account_present && !context.account_present()) return {};
-      if (auto done = process_batch(pass, batch); !done) return done;
-    }
+  // Each batch's raw copies reach the disk before its COMMIT; the COMMIT itself needs no flush of its
+  // own: a commit lost to a power cut only means its batch is fetched again (the folder's position
+  // did not move), and the next batch's flush takes the log to the disk as well.
+  (void)context.db->exec("PRAGMA synchronous = NORMAL");
+  sqlite::Checkpointer checkpointer(*context.db);
+  Pass pass{context, raw, uid_validity, start, 0, fresh.size()};
+  BatchFetcher fetcher(context, imap, raw, uid_validity, fresh);
+  while (auto batch = fetcher.next()) {
+    // An account removed meanwhile gets nothing more.
+    if (context.account_present && !context.account_present()) return {};
+    if (auto stored = store_batch(pass, *batch); !stored) return stored;
   }
+  if (auto failed = fetcher.error(); !failed.empty()) return make_error(std::move(failed));
   return {};
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+// The IMAP side of a folder's pass once its new UIDs are known, on a thread of its own: the size
+// fetch of each chunk, its batches, and each batch's fetch with its raw copies, at most one batch
+// ahead of the one being stored, so that the server's work and the network overlap the parsing,
+// the inserts and the flush. The session is the fetcher's until it has stopped; a fetch under way
+// is always read to its end, so the session stays usable for the next folder.
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mail/imap/objects.hpp"
+#include "mail/imap/session.hpp"
+#include "mail/intake/archive.hpp"
+#include "mail/sync/context.hpp"
+#include "mail/sync/folder_sync.hpp"
+
+namespace quorvel::mail {
+
+// One batch as its fetch left it: the FETCH results, the raw copy of each full message (in the
+// results' order), and the flush of those copies, under way.
+struct FetchedBatch {
+  FetchBatch plan;
+  std::vector<imap::FetchItem> items;
+  std::vector<std::optional<std::filesystem::path>> copies;
+  bool copies_lost = false;  // a streamed copy could not be written whole: its bytes are gone
+  std::unique_ptr<ArchiveBatch> archive;
+  std::future<bool> flushed;
+};
+
+class BatchFetcher {
+ public:
+  // Starts fetching the batches of `fresh` (ascending UIDs above the folder's position).
+  BatchFetcher(SyncContext& context, ImapSession& imap, const std::string& raw, std::uint32_t uid_validity,
+               std::vector<std::uint32_t> fresh);
+  // Stops after the fetch under way and waits for the thread.
+  ~BatchFetcher();
+  BatchFetcher(const BatchFetcher&) = delete;
+  BatchFetcher& operator=(const BatchFetcher&) = delete;
+
+  // The next batch, in order; none once the walk has ended (see `error`).
+  std::optional<FetchedBatch> next();
+  // Why the walk ended: the failed fetch's text ("Lectura IMAP fallida (…)"); empty when it ran to
+  // its end, was stopped, or found the account removed.
+  std::string error();
+
+ private:
+  void stop();
+  bool stopped();
+  void finish(std::string error);
+  // Waits for room; false once the fetcher was stopped (the batch and its copies are then dropped).
+  bool hand_over(FetchedBatch batch);
+  void run();
+
+  SyncContext& context_;
+  ImapSession& imap_;
+  const std::string& raw_;
+  const std::uint32_t uid_validity_;
+  const std::vector<std::uint32_t> fresh_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<FetchedBatch> ready_;
+  bool done_ = false;
+  bool stopped_ = false;
+  std::string error_;
+  std::thread thread_;
+};
+
+}  // namespace quorvel::mail
