@@ -12,6 +12,7 @@
 #include "../../tests/support/temp_dir.hpp"
 #include "mail/queries.hpp"
 #include "mail/store/mail_db.hpp"
+#include "mail/store/search_index.hpp"
 
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
@@ -58,6 +59,8 @@ int main() {
     (void)insert->run();
     previews.push_back(subject + " " + preview);
   }
+  // Indexed for search as the synchronisation leaves its batches.
+  if (auto indexed = mail::index_pending_messages(*db); !indexed) return std::fprintf(stderr, "%s\n", indexed.error().c_str()), 1;
   (void)db->exec("COMMIT");
 
   std::vector<double> ours, scan;

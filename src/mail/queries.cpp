@@ -6,6 +6,7 @@
 
 #include "ical/text.hpp"
 #include "mail/folder_names.hpp"
+#include "mail/store/search_index.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -16,6 +17,39 @@ constexpr std::string_view kListMessages =
     "AND (?2 = '' OR lower(subject) LIKE ?2 OR lower(from_name) LIKE ?2\n"
     "OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2)\n"
     "ORDER BY date DESC";
+
+// The same list among the rows the search index found for ?3 (and those not indexed yet), with the
+// same conditions on each of them and in the same order (ties by row, as the date index gives them
+// to the statement above): read from those rows and sorted, when they are few; when they are many,
+// by the date index as above, each row looked up among them first.
+constexpr std::string_view kListFew =
+    "SELECT * FROM messages\n"
+    "WHERE rowid IN (SELECT rowid FROM messages_search WHERE messages_search MATCH ?3\n"
+    "UNION ALL SELECT id FROM messages_search_pending)\n"
+    "AND (?1 = '' OR account_id = ?1)\n"
+    "AND (?2 = '' OR lower(subject) LIKE ?2 OR lower(from_name) LIKE ?2\n"
+    "OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2)\n"
+    "ORDER BY date DESC, rowid";
+constexpr std::string_view kListMany =
+    "SELECT * FROM messages\n"
+    "WHERE +rowid IN (SELECT rowid FROM messages_search WHERE messages_search MATCH ?3\n"
+    "UNION ALL SELECT id FROM messages_search_pending)\n"
+    "AND (?1 = '' OR account_id = ?1)\n"
+    "AND (?2 = '' OR lower(subject) LIKE ?2 OR lower(from_name) LIKE ?2\n"
+    "OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2)\n"
+    "ORDER BY date DESC, rowid";
+
+constexpr std::string_view kCountFound =
+    "SELECT count(*) FROM (SELECT rowid FROM messages_search WHERE messages_search MATCH ?1\n"
+    "UNION ALL SELECT id FROM messages_search_pending LIMIT ?2)";
+
+// Up to this many rows found by the index, the list reads them and sorts them.
+constexpr std::int64_t kFewFound = 2000;
+// Beyond it, the text is common and the newest-first scan meets its page soon: it gets this many
+// steps of SQLite's machine (some 5,000 rows) before the list goes through the index instead, for a
+// text common only among older messages.
+constexpr int kScanSteps = 100'000;
+constexpr int kStepsPerCheck = 1'000;
 
 constexpr std::string_view kInbox = "Bandeja de entrada";
 
@@ -34,6 +68,70 @@ Result<std::string> text_of(const sqlite::Statement& row, const char* name) {
     return make_error(std::string("Invalid column type at column ") + name);
   }
   return row.column_text(i).value_or("");
+}
+
+// How the list is read for a search pattern: by the plain statement, or through the search index.
+struct Plan {
+  enum Kind { Scan, Few, Many } kind = Scan;
+  std::string match;  // the index's MATCH text, unless Scan
+};
+
+Plan plan_for(sqlite::Connection& db, const std::string& pattern) {
+  if (pattern.empty()) return {};
+  auto match = search_index_match(pattern);
+  if (!match) return {};
+  auto count = db.prepare(kCountFound);
+  if (!count || !count->bind(1, *match) || !count->bind(2, kFewFound + 1)) return {};  // no index
+  auto row = count->step();
+  if (!row || !*row) return {};
+  return {count->column_int64(0) <= kFewFound ? Plan::Few : Plan::Many, std::move(*match)};
+}
+
+// Interrupts the connection's statements once they have run `steps` steps, for as long as it lives.
+class StepBudget {
+ public:
+  StepBudget(sqlite::Connection& db, int steps) : db_(db.handle()), checks_left_(steps / kStepsPerCheck) {
+    sqlite3_progress_handler(db_, kStepsPerCheck, &StepBudget::check, this);
+  }
+  ~StepBudget() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+  StepBudget(const StepBudget&) = delete;
+  StepBudget& operator=(const StepBudget&) = delete;
+
+ private:
+  static int check(void* self) { return --static_cast<StepBudget*>(self)->checks_left_ < 0 ? 1 : 0; }
+  sqlite3* db_;
+  int checks_left_;
+};
+
+// One page of the list read with `sql`; none when the step budget ran out first.
+Result<std::optional<std::vector<MailMessage>>> read_page(sqlite::Connection& db, std::string_view sql,
+                                                          const MessageQuery& q, const std::string& pattern,
+                                                          const std::string& match) {
+  auto st = db.prepare(sql);
+  if (!st) return make_error(st.error());
+  if (auto b = st->bind(1, q.account_id.value_or("")); !b) return make_error(b.error());
+  if (auto b = st->bind(2, pattern); !b) return make_error(b.error());
+  if (!match.empty()) {
+    if (auto b = st->bind(3, match); !b) return make_error(b.error());
+  }
+  const std::int64_t limit = page_limit(q.limit);
+  std::int64_t skip = q.offset && *q.offset > 0 ? *q.offset : 0;
+  const bool by_folder = q.folder && !q.folder->empty();
+  std::vector<MailMessage> out;
+  while (static_cast<std::int64_t>(out.size()) < limit) {
+    auto row = st->step();
+    if (!row && sqlite3_errcode(db.handle()) == SQLITE_INTERRUPT) return std::optional<std::vector<MailMessage>>{};
+    if (!row || !*row) break;
+    auto m = row_to_message(*st, false);
+    if (!m) continue;
+    if (by_folder && m->folder != *q.folder) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    out.push_back(std::move(*m));
+  }
+  return std::optional<std::vector<MailMessage>>{std::move(out)};
 }
 
 }  // namespace
@@ -80,27 +178,19 @@ Result<MailMessage> row_to_message(const sqlite::Statement& row, bool with_body)
 }
 
 Result<std::vector<MailMessage>> query_messages(sqlite::Connection& db, const MessageQuery& q) {
-  auto st = db.prepare(kListMessages);
-  if (!st) return make_error(st.error());
-  if (auto b = st->bind(1, q.account_id.value_or("")); !b) return make_error(b.error());
-  if (auto b = st->bind(2, search_pattern(q.text)); !b) return make_error(b.error());
-  const std::int64_t limit = page_limit(q.limit);
-  std::int64_t skip = q.offset && *q.offset > 0 ? *q.offset : 0;
-  const bool by_folder = q.folder && !q.folder->empty();
-  std::vector<MailMessage> out;
-  while (static_cast<std::int64_t>(out.size()) < limit) {
-    auto row = st->step();
-    if (!row || !*row) break;
-    auto m = row_to_message(*st, false);
-    if (!m) continue;
-    if (by_folder && m->folder != *q.folder) continue;
-    if (skip > 0) {
-      --skip;
-      continue;
-    }
-    out.push_back(std::move(*m));
+  const std::string pattern = search_pattern(q.text);
+  const Plan plan = plan_for(db, pattern);
+  if (plan.kind == Plan::Many) {
+    std::optional<StepBudget> budget(std::in_place, db, kScanSteps);
+    auto page = read_page(db, kListMessages, q, pattern, {});
+    budget.reset();
+    if (!page) return make_error(page.error());
+    if (*page) return std::move(**page);
   }
-  return out;
+  auto page = read_page(db, plan.kind == Plan::Few ? kListFew : plan.kind == Plan::Many ? kListMany : kListMessages, q,
+                        pattern, plan.match);
+  if (!page) return make_error(page.error());
+  return std::move(*page).value_or(std::vector<MailMessage>{});
 }
 
 Result<std::optional<MailMessage>> query_message(sqlite::Connection& db, const std::string& id,

@@ -1,10 +1,12 @@
 // The mail panel's reads on a real mail.db: the search words, the account and folder filters, the
 // paging, one message with its body, and the folder list.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "../support/temp_dir.hpp"
 #include "mail/queries.hpp"
 #include "mail/store/mail_db.hpp"
+#include "mail/store/search_index.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -114,6 +116,127 @@ TEST_F(Queries, AnUnreadableRowIsPassedOverInTheListAndAnErrorForOneMessage) {
                       "1, '2026-03-07T09:00', 'sí')"));
   EXPECT_EQ(ids({}), "b1 a1 a2 a3 b2");
   EXPECT_FALSE(query_message(db, "x", std::nullopt));
+}
+
+// The same rows in a store with the search index and in one without (the schema alone, as a file
+// from before the index): every search must answer the same list from both, in the same order.
+class IndexedSearch : public ::testing::Test {
+ protected:
+  IndexedSearch() {
+    auto plain = sqlite::Connection::open(plain_dir.path() / "mail.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    EXPECT_TRUE(plain && plain->exec(std::string(kMailSchema)));
+    plain_.emplace(std::move(*plain));
+    EXPECT_TRUE(has_search_index(indexed_));
+    EXPECT_FALSE(has_search_index(*plain_));
+    const Stored rows[] = {
+        {"r1", "a", "INBOX", "", "Ana", "Reunión de equipo", "2026-03-05T09:00", "el 50% del presupuesto", "", ""},
+        {"r2", "a", "INBOX", "", "Luis", "REUNIÓN anual", "2026-03-05T09:00", "a_b y axb", "", ""},
+        {"r3", "a", "Archivo", "", "Eva", "Factura 100%", "2026-03-04T10:00", "pago_final", "", ""},
+        {"r4", "b", "INBOX", "", "Ñandú", "viaje", "2026-03-04T10:00", "billetes ÁRBOL árbol", "", ""},
+        {"r5", "b", "INBOX", "", "José", "café con leche", "2026-03-03T08:00", "CAFÉ", "", ""},
+        {"r6", "b", "Archivo", "", "Zoë", "Über", "2026-03-02T08:00", "straße STRASSE", "", ""},
+        {"r7", "a", "INBOX", "", "Quique", "\"comillas\" y 'apóstrofos'", "2026-03-01T08:00", "dijo \"hola\" AND NOT", "", ""},
+        {"r8", "b", "INBOX", "", "", "", "2026-03-05T09:00", "", "", ""},
+    };
+    // The last two wait among the rows not indexed yet, as rows written by another writer would.
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      insert(rows[i], "x@example.com");
+      if (i == 5) {
+        EXPECT_TRUE(index_pending_messages(indexed_));
+      }
+    }
+  }
+
+  void insert(const Stored& r, const std::string& email) {
+    for (sqlite::Connection* db : {&indexed_, &*plain_}) {
+      auto st = db->prepare(
+          "INSERT INTO messages (id, account_id, folder, uid, from_name, from_email, subject, date, preview) "
+          "VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8)");
+      const std::string* values[] = {&r.id, &r.account, &r.folder, &r.from_name, &email, &r.subject, &r.date, &r.preview};
+      for (int i = 0; i < 8; ++i) EXPECT_TRUE(st && st->bind(i + 1, *values[i]));
+      EXPECT_TRUE(st && st->run());
+    }
+  }
+
+  static std::string ids(sqlite::Connection& db, const MessageQuery& q) {
+    auto found = query_messages(db, q);
+    EXPECT_TRUE(found);
+    std::string out;
+    for (const auto& m : *found) out += (out.empty() ? "" : " ") + m.id;
+    return out;
+  }
+
+  // Both answers, after checking that they are the same.
+  std::string both(const MessageQuery& q) {
+    const std::string with_index = ids(indexed_, q);
+    EXPECT_EQ(with_index, ids(*plain_, q)) << q.text.value_or("-") << " / " << q.account_id.value_or("-");
+    return with_index;
+  }
+
+  testing::TempDir dir, plain_dir;
+  sqlite::Connection indexed_ = std::move(open_mail_db(dir.path()).value());
+  std::optional<sqlite::Connection> plain_;
+};
+
+TEST_F(IndexedSearch, AnswersWhatTheScanAnswers) {
+  using O = std::optional<std::string>;
+  const char* texts[] = {"reunión", "REUNIÓN", "Reunión de", "unión", "UNIÓN", "de equipo", "50%", "50%del", "% del",
+                         "%", "_", "__", "a_b", "a%b", "a_b%axb", "e", "de", "ár", "árbol", "ÁRBOL", "bol", "café",
+                         "CAFÉ", "afé", "straße", "STRASSE", "strasse", "über", "ÜBER", "zoë", "ZOË", "ñandú", "ÑANDÚ",
+                         "\"hola\"", "\"", "\"\"\"", "comillas\" y", "'apóstrofos'", "AND NOT", "NOT", "x@example",
+                         "@EXAMPLE.COM", "pago_final", "100%", "factura 1", "nadie aquí", "  viaje  ", "é", "ll"};
+  for (const char* text : texts) {
+    for (const O& account : {O{}, O{"a"}, O{"b"}}) both({account, {}, O{text}, {}, {}});
+  }
+  // Folder, page and offset apply after the search in both.
+  both({{}, O{"Bandeja de entrada"}, O{"reunión"}, {}, {}});
+  both({{}, O{"Archivo"}, O{"a_b"}, std::int64_t{1}, std::int64_t{1}});
+  // The answers themselves: LIKE folds ASCII letters only, and ties keep the row order.
+  EXPECT_EQ(both({{}, {}, O{"reunión"}, {}, {}}), "r1");
+  EXPECT_EQ(both({{}, {}, O{"árbol"}, {}, {}}), "r4");
+  EXPECT_EQ(both({{}, {}, O{"nión"}, {}, {}}), "r1");
+  EXPECT_EQ(both({{}, {}, O{"50%del"}, {}, {}}), "r1");
+  EXPECT_EQ(both({{}, {}, O{"\"hola\""}, {}, {}}), "r7");
+  EXPECT_EQ(both({{}, {}, O{"%"}, {}, {}}), "r1 r2 r8 r3 r4 r5 r6 r7");
+
+  // The answers with the index do come through it: a row taken out of the index alone is no longer
+  // found by a text of three characters or more, and still is by a shorter one.
+  ASSERT_TRUE(indexed_.exec("INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_email, preview) "
+                            "SELECT 'delete', rowid, subject, from_name, from_email, preview FROM messages WHERE id = 'r4'"));
+  EXPECT_EQ(ids(indexed_, {{}, {}, O{"árbol"}, {}, {}}), "");
+  EXPECT_EQ(ids(indexed_, {{}, {}, O{"ár"}, {}, {}}), "r4");
+}
+
+TEST_F(IndexedSearch, ACommonTextPagesAlikeWhereverItsMessagesAre) {
+  // 2,100 older messages with a common text, and 8,000 newer ones without it.
+  auto t1 = sqlite::Transaction::begin(indexed_);
+  auto t2 = sqlite::Transaction::begin(*plain_);
+  for (int i = 0; i < 2100; ++i) {
+    const std::string date = "2026-02-" + std::string(i % 2 ? "10" : "11") + "T08:00";
+    insert({"c" + std::to_string(i), i % 3 ? "a" : "b", "INBOX", "", "", "Común " + std::to_string(i), date, "", "", ""},
+           "y@example.com");
+  }
+  for (int i = 0; i < 8000; ++i) {
+    const std::string date = "2026-03-0" + std::to_string(1 + i % 9) + "T08:00";
+    insert({"f" + std::to_string(i), "a", "INBOX", "", "", "Relleno " + std::to_string(i), date, "", "", ""},
+           "y@example.com");
+  }
+  ASSERT_TRUE(t1 && index_pending_messages(indexed_) && t1->commit() && t2 && t2->commit());
+  insert({"p1", "b", "INBOX", "", "", "Común pendiente", "2026-02-10T08:00", "", "", ""}, "y@example.com");
+  using O = std::optional<std::string>;
+  using N = std::optional<std::int64_t>;
+  for (const char* text : {"común", "común 20", "común 1999", "ún 2", "relleno", "relleno 7", "lleno 7", "8@example",
+                           "pendiente"}) {
+    both({{}, {}, O{text}, N{5}, N{3}});
+    both({O{"b"}, {}, O{text}, N{1000}, {}});
+  }
+  EXPECT_EQ(both({{}, {}, O{"común"}, N{5}, N{3}}), "c6 c8 c10 c12 c14");
+
+  // Past the newer messages, the list goes through the index: a row taken out of the index alone is
+  // no longer found.
+  ASSERT_TRUE(indexed_.exec("INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_email, preview) "
+                            "SELECT 'delete', rowid, subject, from_name, from_email, preview FROM messages WHERE id = 'c8'"));
+  EXPECT_EQ(ids(indexed_, {{}, {}, O{"común"}, N{5}, N{3}}), "c6 c10 c12 c14 c16");
 }
 
 TEST_F(Queries, FolderNamesOnceWithTheInboxFirst) {

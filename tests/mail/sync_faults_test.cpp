@@ -113,6 +113,12 @@ class SyncFaults : public ::testing::Test {
     ASSERT_TRUE(count && count->step());
     EXPECT_EQ(count->column_int64(0), kMessages);
     EXPECT_EQ(temporary_files(data), std::vector<std::string>{});
+    // Every message is in the search index, none waiting.
+    auto indexed = db->prepare(
+        "SELECT (SELECT COUNT(*) FROM messages_search_docsize), (SELECT COUNT(*) FROM messages_search_pending)");
+    ASSERT_TRUE(indexed && indexed->step());
+    EXPECT_EQ(indexed->column_int64(0), kMessages);
+    EXPECT_EQ(indexed->column_int64(1), 0);
   }
 
   static testing::DovecotServer* server_;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../support/temp_dir.hpp"
+#include "mail/store/search_index.hpp"
 #include "records/records_json.hpp"
 
 namespace quorvel::mail {
@@ -70,11 +71,89 @@ TEST_F(MailDbTest, OpenCreatesTheSchemaInWalModeWithTheBusyTimeout) {
   EXPECT_EQ(scalar(db, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(scalar(db, "PRAGMA busy_timeout"), "15000");
   EXPECT_EQ(scalar(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
-                       "WHERE name NOT LIKE 'sqlite_%' ORDER BY name)"),
+                       "WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE 'messages_search%' ORDER BY name)"),
             "events,folders,messages,messages_account,messages_date,messages_msgid,responses");
   EXPECT_EQ(scalar(db, "SELECT sql FROM sqlite_master WHERE name = 'folders'"),
             "CREATE TABLE folders (\n  account_id TEXT NOT NULL,\n  folder TEXT NOT NULL,\n"
             "  uid_validity INTEGER NOT NULL,\n  last_uid INTEGER NOT NULL,\n  PRIMARY KEY (account_id, folder)\n)");
+}
+
+// Row ids the search index finds for a MATCH text.
+std::string found(sqlite::Connection& db, const std::string& match) {
+  auto st = db.prepare("SELECT m.id FROM messages_search s JOIN messages m ON m.rowid = s.rowid "
+                       "WHERE messages_search MATCH ?1 ORDER BY m.id");
+  EXPECT_TRUE(st && st->bind(1, match));
+  std::string out;
+  while (st) {
+    auto row = st->step();
+    if (!row || !*row) break;
+    out += (out.empty() ? "" : " ") + st->column_text(0).value_or("");
+  }
+  return out;
+}
+
+TEST_F(MailDbTest, AFileWithoutTheSearchIndexGetsItFilledOnceAndKeptByItsTriggers) {
+  {
+    // A store as it was before the index: the schema alone, with rows.
+    auto old = sqlite::Connection::open(dir_ / "mail.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(old && old->exec(std::string(kMailSchema)));
+    ASSERT_TRUE(old->exec("INSERT INTO messages (id, account_id, folder, uid, subject, from_name, preview) VALUES "
+                          "('a1', 'a', 'INBOX', 1, 'Reunión de equipo', 'Ana', 'el presupuesto'), "
+                          "('b1', 'b', 'INBOX', 1, 'Viaje', 'Eva', 'billetes de tren')"));
+  }
+  {
+    auto db = open();
+    EXPECT_EQ(found(db, "\"reunión\""), "a1");
+    EXPECT_EQ(found(db, "\"PRESUPUESTO\""), "a1");
+    EXPECT_EQ(found(db, "\"de \""), "a1 b1");
+  }
+  auto db = open();
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_docsize"), "2");  // filled once, not again
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_pending"), "0");
+
+  // A new row waits among the pending ones until it is indexed.
+  ASSERT_TRUE(db.exec("INSERT INTO messages (id, account_id, folder, uid, subject) VALUES ('a2', 'a', 'INBOX', 2, 'Otra reunión')"));
+  EXPECT_EQ(found(db, "\"reunión\""), "a1");
+  EXPECT_EQ(scalar(db, "SELECT group_concat(m.id) FROM messages_search_pending p JOIN messages m ON m.rowid = p.id"), "a2");
+  ASSERT_TRUE(index_pending_messages(db));
+  EXPECT_EQ(found(db, "\"reunión\""), "a1 a2");
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_pending"), "0");
+
+  // A changed row leaves the index at once and waits to come back with its new text.
+  ASSERT_TRUE(db.exec("UPDATE messages SET subject = 'Cambiado' WHERE id = 'a2'"));
+  EXPECT_EQ(found(db, "\"reunión\""), "a1");
+  ASSERT_TRUE(index_pending_messages(db));
+  EXPECT_EQ(found(db, "\"cambiado\""), "a2");
+
+  // Rows taken out leave the index, indexed or still pending.
+  ASSERT_TRUE(db.exec("INSERT INTO messages (id, account_id, folder, uid, subject) VALUES ('a3', 'a', 'INBOX', 3, 'Pendiente')"));
+  ASSERT_TRUE(db.exec("DELETE FROM messages WHERE account_id = 'a'"));
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_pending"), "0");
+  EXPECT_EQ(found(db, "\"reunión\""), "");
+  EXPECT_EQ(found(db, "\"billetes\""), "b1");
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_docsize"), "1");
+  auto check = db.prepare("INSERT INTO messages_search (messages_search, rank) VALUES ('integrity-check', 1)");
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->run()) << db.last_error();
+}
+
+TEST(SearchIndexMatch, RequiresEveryRunOfThreeCharactersBetweenTheWildcards) {
+  struct Case {
+    std::string pattern;
+    std::optional<std::string> match;
+  } cases[] = {
+      {"%reunión%", "\"reunión\""},
+      {"%50%del%", "\"del\""},
+      {"%a_b%", std::nullopt},
+      {"%ñañ%", "\"ñañ\""},
+      {"%ña%", std::nullopt},
+      {"%de equipo_anual%", "\"de equipo\" AND \"anual\""},
+      {"%dijo \"hola\"%", "\"dijo \"\"hola\"\"\""},
+      {"%AND%", "\"AND\""},
+      {"%%", std::nullopt},
+      {std::string("%ab\0cd%", 7), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(search_index_match(c.pattern), c.match) << c.pattern;
 }
 
 TEST_F(MailDbTest, ReopeningAnExistingFileKeepsItsRows) {

@@ -26,8 +26,8 @@ constexpr std::string_view kUpsertReply =
     "         WHERE excluded.stamp >= responses.stamp";
 
 // The local wall time of an instant, as "%Y-%m-%dT%H:%M".
-std::string local_minutes(std::time_t t) {
-  const auto local = datetime::utc_to_local(datetime::UtcTime{std::chrono::seconds{t}});
+std::string local_minutes(const datetime::LocalZone& zone, std::time_t t) {
+  const auto local = zone.to_local(datetime::UtcTime{std::chrono::seconds{t}});
   return datetime::format_minute_time(datetime::to_local_ms(local));
 }
 
@@ -152,7 +152,8 @@ std::string message_row_id(const std::string& account, const std::string& folder
 
 BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t uid_validity,
                          std::uint32_t start)
-    : context_(context), folder_(folder), uid_validity_(uid_validity), start_(start) {}
+    : context_(context), folder_(folder), uid_validity_(uid_validity), start_(start),
+      zone_(datetime::LocalZone::current()) {}
 
 Result<void> BatchIntake::store(const FetchedMessage& message) {
   SyncContext& c = context_;
@@ -166,7 +167,7 @@ Result<void> BatchIntake::store(const FetchedMessage& message) {
     row.from_name = parsed->from_name;
     row.from_email = parsed->from_email;
     row.subject = parsed->subject ? std::string(ical::trim(*parsed->subject)) : "(sin asunto)";
-    row.date = parsed->date ? local_minutes(*parsed->date) : "";
+    row.date = parsed->date ? local_minutes(zone_, *parsed->date) : "";
     if (message.full) {
       const std::string_view body = ical::trim(parsed->body);
       row.preview = preview_of(body, kPreviewChars);

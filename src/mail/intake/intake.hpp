@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "datetime/local_zone.hpp"
 #include "mail/intake/archive.hpp"
 #include "mail/store/sqlite.hpp"
 #include "mail/sync/context.hpp"
@@ -46,6 +47,7 @@ class BatchIntake {
   const std::string& folder_;
   std::uint32_t uid_validity_;
   std::uint32_t start_;
+  datetime::LocalZone zone_;  // the local zone, looked up once for the batch
   std::optional<sqlite::Statement> insert_;
 };
 

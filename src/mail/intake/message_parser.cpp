@@ -4,12 +4,20 @@
 #include <libxml/HTMLparser.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
 namespace quorvel::mail {
 namespace {
+
+// A message file up to this size is read whole before it is parsed; a larger one is read as the
+// parser goes, so that it is never in memory whole.
+constexpr std::uint64_t kReadWhole = 1024 * 1024;
 
 void init_gmime() {
   static std::once_flag once;
@@ -183,8 +191,31 @@ std::optional<ParsedMessage> parse_message(std::string_view bytes, bool with_par
 
 std::optional<ParsedMessage> parse_message_file(const std::filesystem::path& file, bool with_parts) {
   init_gmime();
-  GPtr<GMimeStream> stream(g_mime_stream_fs_open(file.c_str(), O_RDONLY, 0, nullptr));
-  if (!stream || g_mime_stream_length(stream.get()) <= 0) return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > kReadWhole) {
+    // Read from the file as the parser goes; the stream closes the descriptor.
+    GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));
+    return parse_stream(stream.get(), with_parts);
+  }
+  // A small message in one read, the stream taking the bytes as they are.
+  GByteArray* bytes = g_byte_array_sized_new(static_cast<guint>(info.st_size));
+  g_byte_array_set_size(bytes, static_cast<guint>(info.st_size));
+  std::size_t at = 0;
+  while (at < bytes->len) {
+    const ssize_t n = ::read(fd, bytes->data + at, bytes->len - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  g_byte_array_set_size(bytes, static_cast<guint>(at));
+  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(bytes));
   return parse_stream(stream.get(), with_parts);
 }
 

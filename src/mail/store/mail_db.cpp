@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "mail/store/search_index.hpp"
 #include "records/records_json.hpp"
 
 namespace quorvel::mail {
@@ -65,6 +66,7 @@ Result<sqlite::Connection> open_mail_db(const std::optional<std::filesystem::pat
   (void)db->exec("PRAGMA journal_mode = WAL");
   (void)db->set_busy_timeout(kMailBusyTimeoutMs);
   if (auto schema = db->exec(std::string(kMailSchema)); !schema) return make_error(schema.error());
+  ensure_search_index(*db);
   return std::move(*db);
 }
 

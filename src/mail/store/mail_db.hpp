@@ -25,9 +25,10 @@ constexpr int kMailBusyTimeoutMs = 15'000;
 using DeclinedSet = std::set<std::pair<std::string, std::string>>;
 
 // Opens data_folder/mail.db read-write (created when missing), in WAL mode with a 15 s busy time-out
-// and the schema in place. Fails with "Sin carpeta de datos" without a folder, with
-// "No se pudo abrir el archivo de correo (<cause>)" when the file cannot be opened, and with SQLite's
-// own text when the schema cannot be created.
+// and the schema in place, and the search index (made and filled the first time, see
+// search_index.hpp). Fails with "Sin carpeta de datos" without a folder, with "No se pudo abrir el
+// archivo de correo (<cause>)" when the file cannot be opened, and with SQLite's own text when the
+// schema cannot be created.
 Result<sqlite::Connection> open_mail_db(const std::optional<std::filesystem::path>& data_folder);
 
 // The events-table key of an event: uid, "|", recurrenceId.

@@ -7,6 +7,7 @@
 #include "mail/folder_names.hpp"
 #include "mail/intake/intake.hpp"
 #include "mail/store/checkpointer.hpp"
+#include "mail/store/search_index.hpp"
 #include "mail/sync/batch_fetcher.hpp"
 
 namespace quorvel::mail {
@@ -79,6 +80,7 @@ Result<void> store_batch(Pass& p, FetchedBatch& batch) {
   for (const auto& message : messages) {
     if (auto stored = intake.store(message); !stored) return make_error(stored.error());
   }
+  if (auto indexed = index_pending_messages(db); !indexed) return make_error(indexed.error());
   (void)write_state(db, p.context.account.id, p.raw, p.uid_validity, batch.plan.uids.back());
   if (!batch.flushed.get()) return make_error(std::string(kCopiesFailed));
   // A transaction SQLite rolled back by itself (disk full, I/O error) is never committed in part.
