@@ -67,6 +67,31 @@ TEST_F(ImapConnect, LogsInListsExaminesSearchesFetchesAndLogsOut) {
   }
 }
 
+TEST_F(ImapConnect, FetchesInProgressTogetherAreEachReadToTheirEnd) {
+  auto session = imap_connect(account("localhost", server_->port(), "alice"), "alice-secret");
+  ASSERT_TRUE(session) << session.error();
+  ASSERT_TRUE((*session)->examine("INBOX"));
+  auto uids = (*session)->uid_search_from(1);
+  ASSERT_TRUE(uids && uids->size() == 1u);
+  auto whole = (*session)->send_uid_fetch(*uids, imap::kFetchWhole);
+  auto sizes = (*session)->send_uid_fetch(*uids, imap::kFetchSizes);
+  ASSERT_TRUE(whole && sizes);
+  // Waiting for the later one reads the earlier one's answer on the way, and keeps its completion.
+  std::vector<imap::FetchItem> items;
+  ASSERT_TRUE((*session)->await_fetch(*sizes, [&](imap::FetchItem&& i) { items.push_back(std::move(i)); }));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_NE(items[0].body->find("Subject: Hola"), std::string::npos);
+  EXPECT_TRUE(items[1].size);
+  ASSERT_TRUE((*session)->await_fetch(*whole, [&](imap::FetchItem&& i) { items.push_back(std::move(i)); }));
+  EXPECT_EQ(items.size(), 2u);
+  // A command that fails completes on its own; the session goes on.
+  auto missing = (*session)->send_uid_fetch(*uids, "(UID NOSUCHITEM)");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE((*session)->await_fetch(*missing, [](imap::FetchItem&&) {}));
+  EXPECT_TRUE((*session)->examine("INBOX"));
+  EXPECT_TRUE((*session)->logout());
+}
+
 TEST_F(ImapConnect, PasswordsWithQuotesOrEightBitBytesLogIn) {
   EXPECT_TRUE(imap_connect(account("localhost", server_->port(), "bob"), "b\"o\\b-secret"));
   EXPECT_TRUE(imap_connect(account("localhost", server_->port(), "carol"), "contrase\xc3\xb1" "a-secreta"));

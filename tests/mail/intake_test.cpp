@@ -38,12 +38,14 @@ struct Intake : ::testing::Test {
              bool from_copy = false) {
     auto t = sqlite::Transaction::begin_immediate(db);
     ASSERT_TRUE(t);
-    ArchiveBatch archive(context.data, "acc", folder, 7);
+    ArchiveSpool archive(context.data, "acc", folder, 7);
     FetchedMessage message{uid, bytes, full ? archive.copy(uid, bytes) : std::nullopt, full};
     if (from_copy) message.bytes = {};
     BatchIntake intake(context, folder, 7, start);
     ASSERT_TRUE(intake.store(message));
-    ASSERT_TRUE(archive.flush());
+    if (message.copy) {
+      ASSERT_TRUE(flush_archive_folder(*archive.folder()));
+    }
     ASSERT_TRUE(t->commit());
   }
   std::string column(std::uint32_t uid, const std::string& name) {
@@ -196,7 +198,7 @@ TEST(Archive, StreamedCopiesAreRenamedWhenKeptAndRemovedOtherwise) {
   testing::TempDir dir;
   const fs::path folder = dir.path() / "mail-archive" / "acc" / "INBOX";
   {
-    ArchiveBatch archive(dir.path(), "acc", "INBOX", 7);
+    ArchiveSpool archive(dir.path(), "acc", "INBOX", 7);
     // Only the BODY[] literals of FETCH responses go to the files.
     EXPECT_FALSE(archive.open("* 1 FETCH (UID 3 BODY[HEADER] {4}", 4));
     const auto first = archive.open("* 1 FETCH (UID 3 BODY[] {10}", 10);
@@ -218,7 +220,8 @@ TEST(Archive, StreamedCopiesAreRenamedWhenKeptAndRemovedOtherwise) {
     ASSERT_TRUE(archive.open("* 3 FETCH (UID 5 BODY[] {10}", 10));
     archive.write("012");
     EXPECT_FALSE(archive.keep(2, 5));
-    EXPECT_TRUE(archive.flush());
+    EXPECT_EQ(archive.folder(), folder);
+    EXPECT_TRUE(flush_archive_folder(folder));
   }
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
@@ -228,11 +231,11 @@ TEST(Archive, StreamedCopiesAreRenamedWhenKeptAndRemovedOtherwise) {
 TEST(Archive, WithoutAFolderTheLiteralsStayInMemoryAndNoCopyIsMade) {
   testing::TempDir dir;
   std::ofstream(dir.path() / "mail-archive") << "a file where the folder should be";
-  ArchiveBatch archive(dir.path(), "acc", "INBOX", 7);
+  ArchiveSpool archive(dir.path(), "acc", "INBOX", 7);
   EXPECT_FALSE(archive.open("* 1 FETCH (UID 3 BODY[] {10}", 10));
   EXPECT_FALSE(archive.copy(3, "bytes"));
-  EXPECT_TRUE(archive.flush());
-  ArchiveBatch no_data(std::nullopt, "acc", "INBOX", 7);
+  EXPECT_FALSE(archive.folder());
+  ArchiveSpool no_data(std::nullopt, "acc", "INBOX", 7);
   EXPECT_FALSE(no_data.open("* 1 FETCH (UID 3 BODY[] {10}", 10));
 }
 

@@ -48,8 +48,8 @@ Expected<void> Client::await_continuation(const std::string& tag, const Untagged
   }
 }
 
-Expected<void> Client::run(std::string_view verb, const std::vector<Arg>& args, const UntaggedHandler& untagged) {
-  const std::string tag = "A" + std::to_string(next_tag_++);
+Expected<std::string> Client::send(std::string_view verb, const std::vector<Arg>& args, const UntaggedHandler& untagged) {
+  std::string tag = "A" + std::to_string(next_tag_++);
   std::string line = tag + " " + std::string(verb);
   for (const Arg& arg : args) {
     line += ' ';
@@ -59,29 +59,49 @@ Expected<void> Client::run(std::string_view verb, const std::vector<Arg>& args, 
       line += quoted(arg.text);
     } else {
       line += "{" + std::to_string(arg.text.size()) + "}\r\n";
-      if (auto sent = stream_->write(line); !sent) return sent;
-      if (auto sent = stream_->flush(); !sent) return sent;
+      if (auto sent = stream_->write(line); !sent) return sent.failure();
+      if (auto sent = stream_->flush(); !sent) return sent.failure();
       line.clear();
-      if (auto go = await_continuation(tag, untagged); !go) return go;
+      if (auto go = await_continuation(tag, untagged); !go) return go.failure();
       line = arg.text;
     }
   }
   line += "\r\n";
-  if (auto sent = stream_->write(line); !sent) return sent;
-  if (auto sent = stream_->flush(); !sent) return sent;
+  if (auto sent = stream_->write(line); !sent) return sent.failure();
+  if (auto sent = stream_->flush(); !sent) return sent.failure();
+  return tag;
+}
+
+Expected<void> Client::finish(const std::string& tag, const UntaggedHandler& untagged) {
+  auto outcome = [](const Classified& c) -> Expected<void> {
+    if (c.status == Status::Ok) return {};
+    return rejected(c);
+  };
+  if (const auto done = completed_.find(tag); done != completed_.end()) {
+    const Classified c = std::move(done->second);
+    completed_.erase(done);
+    return outcome(c);
+  }
   for (;;) {
     auto response = read_response();
     if (!response) return response.failure();
-    const auto c = classify(*response);
+    auto c = classify(*response);
     if (!c) return malformed("response");
-    if (c->kind == ResponseKind::Tagged && c->tag == tag) {
-      if (c->status == Status::Ok) return {};
-      return rejected(*c);
+    if (c->kind == ResponseKind::Tagged) {
+      if (c->tag == tag) return outcome(*c);
+      completed_.emplace(c->tag, std::move(*c));
+      continue;
     }
     if (c->kind == ResponseKind::Untagged) {
       if (auto handled = untagged(*response); !handled) return handled;
     }
   }
+}
+
+Expected<void> Client::run(std::string_view verb, const std::vector<Arg>& args, const UntaggedHandler& untagged) {
+  auto tag = send(verb, args, untagged);
+  if (!tag) return tag.failure();
+  return finish(*tag, untagged);
 }
 
 namespace {
@@ -133,20 +153,24 @@ Expected<std::vector<std::uint32_t>> Client::uid_search_from(std::uint32_t first
   return uids;
 }
 
-Expected<void> Client::uid_fetch(const std::vector<std::uint32_t>& uids, std::string_view items,
-                                 const std::function<void(FetchItem&&)>& on_item, LiteralSink* sink) {
-  // The sink takes literals for this command only, however it ends.
-  struct SinkScope {
-    ResponseReader& reader;
-    ~SinkScope() { reader.set_sink(nullptr); }
-  } scope{reader_};
-  reader_.set_sink(sink);
+Expected<std::string> Client::send_uid_fetch(const std::vector<std::uint32_t>& uids, std::string_view items) {
   std::string set;
   for (const std::uint32_t uid : uids) {
     if (!set.empty()) set += ',';
     set += std::to_string(uid);
   }
-  return run("UID FETCH", {{set, false}, {std::string(items), false}}, [&](RawResponse& r) -> Expected<void> {
+  return send("UID FETCH", {{set, false}, {std::string(items), false}}, [](RawResponse&) -> Expected<void> { return {}; });
+}
+
+Expected<void> Client::await_fetch(const std::string& tag, const std::function<void(FetchItem&&)>& on_item,
+                                   LiteralSink* sink) {
+  // The sink takes literals while this call reads, however it ends.
+  struct SinkScope {
+    ResponseReader& reader;
+    ~SinkScope() { reader.set_sink(nullptr); }
+  } scope{reader_};
+  reader_.set_sink(sink);
+  return finish(tag, [&](RawResponse& r) -> Expected<void> {
     const auto head = untagged_head(r);
     if (!head || head->word != "FETCH") return {};
     auto item = parse_fetch(r);
@@ -154,6 +178,13 @@ Expected<void> Client::uid_fetch(const std::vector<std::uint32_t>& uids, std::st
     on_item(std::move(*item));
     return {};
   });
+}
+
+Expected<void> Client::uid_fetch(const std::vector<std::uint32_t>& uids, std::string_view items,
+                                 const std::function<void(FetchItem&&)>& on_item, LiteralSink* sink) {
+  auto tag = send_uid_fetch(uids, items);
+  if (!tag) return tag.failure();
+  return await_fetch(*tag, on_item, sink);
 }
 
 Expected<void> Client::logout() { return run("LOGOUT", {}, ignore); }

@@ -4,6 +4,7 @@
 // I/O failure are failures whose text never holds the command that was sent.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "mail/imap/failure.hpp"
 #include "mail/imap/objects.hpp"
+#include "mail/imap/parser.hpp"
 #include "mail/imap/response_reader.hpp"
 #include "mail/imap/tls_stream.hpp"
 
@@ -33,6 +35,13 @@ class Client {
   // With a sink, every literal of the reply is offered to it as it is announced (see LiteralSink).
   Expected<void> uid_fetch(const std::vector<std::uint32_t>& uids, std::string_view items,
                            const std::function<void(FetchItem&&)>& on_item, LiteralSink* sink = nullptr);
+  // The same in two steps, so that several can be in progress at once: `send_uid_fetch` sends the
+  // command and gives its tag; `await_fetch` reads the server's responses up to that command's
+  // completion, handing every FETCH response read meanwhile to `on_item`, whichever command sent
+  // before it answers (the caller tells them apart by UID), and offering every literal to `sink`.
+  Expected<std::string> send_uid_fetch(const std::vector<std::uint32_t>& uids, std::string_view items);
+  Expected<void> await_fetch(const std::string& tag, const std::function<void(FetchItem&&)>& on_item,
+                             LiteralSink* sink = nullptr);
   Expected<void> logout();
 
  private:
@@ -43,6 +52,10 @@ class Client {
   using UntaggedHandler = std::function<Expected<void>(RawResponse&)>;
 
   Expected<void> run(std::string_view verb, const std::vector<Arg>& args, const UntaggedHandler& untagged);
+  // Sends the command (its literal arguments after the server's go-ahead); its tag.
+  Expected<std::string> send(std::string_view verb, const std::vector<Arg>& args, const UntaggedHandler& untagged);
+  // Reads up to the completion of `tag`; completions of other commands met meanwhile are kept for theirs.
+  Expected<void> finish(const std::string& tag, const UntaggedHandler& untagged);
   Expected<RawResponse> read_response();
   // Reads up to the continuation request of a literal; the command's own completion there is a failure.
   Expected<void> await_continuation(const std::string& tag, const UntaggedHandler& untagged);
@@ -51,6 +64,7 @@ class Client {
   ResponseReader reader_;
   std::string_view pending_;  // bytes read but not yet fed; valid until the next read
   std::uint64_t next_tag_ = 1;
+  std::map<std::string, Classified> completed_;  // completions read before their command was awaited
 };
 
 // "UID RFC822.SIZE", "UID BODY.PEEK[HEADER]" and "UID BODY.PEEK[]" as the item lists are sent.

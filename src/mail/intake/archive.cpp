@@ -26,20 +26,20 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-ArchiveBatch::ArchiveBatch(const std::optional<std::filesystem::path>& data, const std::string& account,
+ArchiveSpool::ArchiveSpool(const std::optional<std::filesystem::path>& data, const std::string& account,
                            const std::string& folder, std::uint32_t uid_validity)
     : uid_validity_(uid_validity) {
   if (data) dir_ = mail_archive_root(*data) / sanitize_component(account) / sanitize_component(folder);
 }
 
-ArchiveBatch::~ArchiveBatch() {
+ArchiveSpool::~ArchiveSpool() {
   if (fd_ >= 0) ::close(fd_);
   for (const auto& s : spooled_) {
     if (!s.kept) (void)::unlink(s.temporary.c_str());
   }
 }
 
-bool ArchiveBatch::ready() {
+bool ArchiveSpool::ready() {
   if (!dir_) return false;
   if (!made_) {
     std::error_code ec;
@@ -53,21 +53,20 @@ bool ArchiveBatch::ready() {
   return true;
 }
 
-std::filesystem::path ArchiveBatch::copy_path(std::uint32_t uid) const {
+std::filesystem::path ArchiveSpool::copy_path(std::uint32_t uid) const {
   return *dir_ / (std::to_string(uid_validity_) + "-" + std::to_string(uid) + ".eml");
 }
 
-std::optional<std::filesystem::path> ArchiveBatch::copy(std::uint32_t uid, std::string_view bytes) {
+std::optional<std::filesystem::path> ArchiveSpool::copy(std::uint32_t uid, std::string_view bytes) {
   if (!ready()) return std::nullopt;
   const auto target = copy_path(uid);
   auto temporary = target;
   temporary += ".tmp";
   if (!replace_file(target, temporary, bytes, false)) return std::nullopt;
-  written_ = true;
   return target;
 }
 
-std::optional<std::uint32_t> ArchiveBatch::open(std::string_view text, std::uint64_t) {
+std::optional<std::uint32_t> ArchiveSpool::open(std::string_view text, std::uint64_t) {
   const auto literal = imap::body_literal_ahead(text);
   if (!literal || fd_ >= 0 || !ready()) return std::nullopt;
   const std::string name = literal->uid ? std::to_string(*literal->uid) : "seq" + std::to_string(literal->sequence);
@@ -82,12 +81,12 @@ std::optional<std::uint32_t> ArchiveBatch::open(std::string_view text, std::uint
   return static_cast<std::uint32_t>(spooled_.size() - 1);
 }
 
-void ArchiveBatch::drain() {
+void ArchiveSpool::drain() {
   if (!write_failed_ && !write_all(fd_, buffer_)) write_failed_ = true;
   buffer_.clear();
 }
 
-void ArchiveBatch::write(std::string_view bytes) {
+void ArchiveSpool::write(std::string_view bytes) {
   if (fd_ < 0 || write_failed_) return;
   if (buffer_.size() + bytes.size() > kSpoolBuffer) drain();
   if (bytes.size() >= kSpoolBuffer) {
@@ -97,7 +96,7 @@ void ArchiveBatch::write(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
-void ArchiveBatch::close() {
+void ArchiveSpool::close() {
   if (fd_ < 0) return;
   drain();
   const bool closed = ::close(fd_) == 0;
@@ -105,25 +104,20 @@ void ArchiveBatch::close() {
   spooled_.back().whole = closed && !write_failed_;
 }
 
-std::optional<std::filesystem::path> ArchiveBatch::keep(std::uint32_t handle, std::uint32_t uid) {
+std::optional<std::filesystem::path> ArchiveSpool::keep(std::uint32_t handle, std::uint32_t uid) {
   if (handle >= spooled_.size() || !spooled_[handle].whole || spooled_[handle].kept || !dir_) return std::nullopt;
   Spooled& s = spooled_[handle];
   auto target = copy_path(uid);
   if (std::rename(s.temporary.c_str(), target.c_str()) != 0) return std::nullopt;
   s.kept = true;
-  written_ = true;
   return target;
 }
 
-bool ArchiveBatch::flush() {
-  if (!written_) return true;
-  // One flush of the file system that holds the archive: every copy of the batch and its folder
-  // entry, whatever their number.
-  const int fd = ::open(dir_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool flush_archive_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::syncfs(fd) == 0;
   ::close(fd);
-  written_ = false;
   return ok;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The raw copies of one batch in the archive, <data>/mail-archive/<account>/<folder>/<uidvalidity>-<uid>.eml.
-// Each copy is written to a temporary sibling and renamed; the batch's copies and their folder are
-// brought to the disk together, once, before the batch commits. The batch is also the literal sink
-// of its full fetch: each BODY[] goes straight into its copy's temporary file as the bytes arrive,
-// so a message is never held in memory whole.
+// The raw copies of one folder's pass in the archive, <data>/mail-archive/<account>/<folder>/
+// <uidvalidity>-<uid>.eml. Each copy is written to a temporary sibling and renamed; a batch's copies
+// and their folder are brought to the disk together, once, before the batch commits
+// (`flush_archive_folder`). The spool is also the literal sink of the pass's full fetches: each
+// BODY[] goes straight into its copy's temporary file as the bytes arrive, so a message is never
+// held in memory whole.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,24 +16,23 @@
 
 namespace quorvel::mail {
 
-class ArchiveBatch : public imap::LiteralSink {
+class ArchiveSpool : public imap::LiteralSink {
  public:
   // The copies of `folder` of `account` under the data folder; without one, no copies at all.
-  ArchiveBatch(const std::optional<std::filesystem::path>& data, const std::string& account, const std::string& folder,
+  ArchiveSpool(const std::optional<std::filesystem::path>& data, const std::string& account, const std::string& folder,
                std::uint32_t uid_validity);
   // Removes the temporary file of every literal that was not kept.
-  ~ArchiveBatch() override;
-  ArchiveBatch(const ArchiveBatch&) = delete;
-  ArchiveBatch& operator=(const ArchiveBatch&) = delete;
+  ~ArchiveSpool() override;
+  ArchiveSpool(const ArchiveSpool&) = delete;
+  ArchiveSpool& operator=(const ArchiveSpool&) = delete;
 
   // Writes `bytes` as the copy of message `uid`; its path, or none when it could not be written.
   std::optional<std::filesystem::path> copy(std::uint32_t uid, std::string_view bytes);
   // The literal that went to the sink under `handle`, renamed as the copy of message `uid`; none
   // when its bytes could not all be written (they are then lost).
   std::optional<std::filesystem::path> keep(std::uint32_t handle, std::uint32_t uid);
-  // Brings every copy written or kept, and their folder's entries, to the disk; false when the disk
-  // did not take them. May run on another thread while nothing else uses the batch.
-  bool flush();
+  // The folder of the copies; none when there is no data folder or it could not be made.
+  const std::optional<std::filesystem::path>& folder() const { return dir_; }
 
   // The sink takes the BODY[] literals of FETCH responses, into "<uidvalidity>-<uid>.eml.tmp" (the
   // message's sequence number in place of the UID when the response gives its UID later). A literal
@@ -57,11 +57,14 @@ class ArchiveBatch : public imap::LiteralSink {
   std::optional<std::filesystem::path> dir_;
   std::uint32_t uid_validity_;
   bool made_ = false;
-  bool written_ = false;
   std::vector<Spooled> spooled_;
   int fd_ = -1;           // the file of the literal being written
   bool write_failed_ = false;
   std::string buffer_;    // bytes of that literal not yet written
 };
+
+// Brings everything written under `folder` (the copies, their renames) to the disk: one flush of
+// the file system that holds it, whatever the number of files; false when the disk did not take it.
+bool flush_archive_folder(const std::filesystem::path& folder);
 
 }  // namespace quorvel::mail

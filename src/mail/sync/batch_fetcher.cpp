@@ -1,27 +1,53 @@
 #include "mail/sync/batch_fetcher.hpp"
 
 #include <algorithm>
+#include <deque>
+
+#include "mail/intake/archive.hpp"
 
 namespace quorvel::mail {
 namespace {
 
+constexpr std::size_t kInProgress = 2;
+
+// A command sent and not yet completed: a chunk's size fetch or a batch's fetch, with the FETCH
+// results read for it so far.
+struct Command {
+  std::string tag;
+  std::vector<std::uint32_t> uids;  // ascending
+  std::optional<FetchBatch> batch;  // none for a size fetch
+  std::vector<imap::FetchItem> items;
+
+  bool asked(std::uint32_t uid) const { return std::binary_search(uids.begin(), uids.end(), uid); }
+};
+
 // Puts every raw copy of a fetched full batch in place (a streamed BODY[] renamed, one kept in
 // memory written) and starts their one flush.
-void place_copies(FetchedBatch& batch) {
+FetchedBatch place_copies(Command&& done, ArchiveSpool& spool) {
+  FetchedBatch batch{std::move(*done.batch), std::move(done.items), {}, false, {}};
   batch.copies.resize(batch.items.size());
+  bool copied = false;
   if (batch.plan.full) {
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
       const auto& item = batch.items[i];
       if (!item.uid) continue;
       if (item.sunk_body) {
-        batch.copies[i] = batch.archive->keep(*item.sunk_body, *item.uid);
+        batch.copies[i] = spool.keep(*item.sunk_body, *item.uid);
         batch.copies_lost = batch.copies_lost || !batch.copies[i];
       } else if (item.body) {
-        batch.copies[i] = batch.archive->copy(*item.uid, *item.body);
+        batch.copies[i] = spool.copy(*item.uid, *item.body);
       }
+      copied = copied || batch.copies[i];
     }
   }
-  batch.flushed = std::async(std::launch::async, [archive = batch.archive.get()] { return archive->flush(); });
+  if (copied && spool.folder()) {
+    batch.flushed = std::async(std::launch::async, [folder = *spool.folder()] { return flush_archive_folder(folder); });
+  } else {
+    std::promise<bool> nothing;
+    nothing.set_value(true);
+    batch.flushed = nothing.get_future();
+  }
+  return batch;
 }
 
 }  // namespace
@@ -33,74 +59,71 @@ BatchFetcher::BatchFetcher(SyncContext& context, ImapSession& imap, const std::s
 }
 
 BatchFetcher::~BatchFetcher() {
-  stop();
+  out_.stop();
   thread_.join();
 }
 
-std::optional<FetchedBatch> BatchFetcher::next() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return ready_ || done_; });
-  if (!ready_) return std::nullopt;
-  std::optional<FetchedBatch> out = std::move(ready_);
-  ready_.reset();
-  changed_.notify_all();
-  return out;
-}
-
-std::string BatchFetcher::error() {
-  std::lock_guard lock(mutex_);
-  return error_;
-}
-
-void BatchFetcher::stop() {
-  std::lock_guard lock(mutex_);
-  stopped_ = true;
-  changed_.notify_all();
-}
-
-bool BatchFetcher::stopped() {
-  std::lock_guard lock(mutex_);
-  return stopped_;
-}
-
-void BatchFetcher::finish(std::string error) {
-  std::lock_guard lock(mutex_);
-  done_ = true;
-  error_ = std::move(error);
-  changed_.notify_all();
-}
-
-bool BatchFetcher::hand_over(FetchedBatch batch) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !ready_ || stopped_; });
-  if (stopped_) return false;
-  ready_ = std::move(batch);
-  changed_.notify_all();
-  return true;
-}
-
 void BatchFetcher::run() {
-  for (std::size_t at = 0; at < fresh_.size(); at += kSizeChunk) {
-    const auto first = fresh_.begin() + static_cast<std::ptrdiff_t>(at);
-    const std::vector<std::uint32_t> chunk(first, first + static_cast<std::ptrdiff_t>(std::min(kSizeChunk, fresh_.size() - at)));
-    if (stopped()) return finish({});
-    std::vector<imap::FetchItem> results;
-    auto sized = imap_->uid_fetch(chunk, imap::kFetchSizes, [&](imap::FetchItem&& item) { results.push_back(std::move(item)); });
-    if (!sized) return finish(imap_read_error(sized.failure().cause));
-    for (auto& batch : plan_batches(chunk, collect_uid_sizes(results))) {
-      if (stopped() || (context_.account_present && !context_.account_present())) return finish({});
-      auto archive = std::make_unique<ArchiveBatch>(context_.data, context_.account.id, raw_, uid_validity_);
-      std::vector<imap::FetchItem> items;
-      auto fetched = imap_->uid_fetch(batch.uids, batch.full ? imap::kFetchWhole : imap::kFetchHeaders,
-                                      [&](imap::FetchItem&& item) { items.push_back(std::move(item)); },
-                                      batch.full ? archive.get() : nullptr);
-      if (!fetched) return finish(imap_read_error(fetched.failure().cause));
-      FetchedBatch ready{std::move(batch), std::move(items), {}, false, std::move(archive), {}};
-      place_copies(ready);
-      if (!hand_over(std::move(ready))) return finish({});
+  ArchiveSpool spool(context_.data, context_.account.id, raw_, uid_validity_);
+  std::deque<Command> flight;
+  std::deque<FetchBatch> planned;
+  std::size_t next_chunk = 0;
+  bool sending = true;  // false once the consumer stopped or the account is gone: only the rest is read
+
+  // Each FETCH result goes to the command that asked for its UID; one nobody asked for, to the
+  // oldest (it is stored like the others when it carries a UID and bytes).
+  auto route = [&](imap::FetchItem&& item) {
+    auto owner = item.uid ? std::find_if(flight.begin(), flight.end(), [&](const Command& c) { return c.asked(*item.uid); })
+                          : flight.end();
+    (owner != flight.end() ? *owner : flight.front()).items.push_back(std::move(item));
+  };
+  auto send = [&](std::vector<std::uint32_t> uids, std::optional<FetchBatch> batch) {
+    const std::string_view items = !batch ? imap::kFetchSizes : batch->full ? imap::kFetchWhole : imap::kFetchHeaders;
+    auto tag = imap_->send_uid_fetch(uids, items);
+    if (!tag) {
+      error_ = imap_read_error(tag.failure().cause);
+      return false;
+    }
+    flight.push_back({std::move(*tag), std::move(uids), std::move(batch), {}});
+    return true;
+  };
+
+  for (;;) {
+    while (sending && flight.size() < kInProgress && error_.empty()) {
+      const bool sizes_coming = std::any_of(flight.begin(), flight.end(), [](const Command& c) { return !c.batch; });
+      if (!planned.empty()) {
+        if (out_.stopped() || (context_.account_present && !context_.account_present())) {
+          sending = false;
+          break;
+        }
+        std::vector<std::uint32_t> uids = planned.front().uids;
+        if (!send(std::move(uids), std::move(planned.front()))) break;
+        planned.pop_front();
+      } else if (next_chunk < fresh_.size() && !sizes_coming) {
+        const auto first = fresh_.begin() + static_cast<std::ptrdiff_t>(next_chunk);
+        const std::size_t n = std::min(kSizeChunk, fresh_.size() - next_chunk);
+        next_chunk += n;
+        if (!send(std::vector<std::uint32_t>(first, first + static_cast<std::ptrdiff_t>(n)), std::nullopt)) break;
+      } else {
+        break;
+      }
+    }
+    if (!error_.empty() || flight.empty()) break;
+    auto done = imap_->await_fetch(flight.front().tag, route, &spool);
+    if (!done) {
+      error_ = imap_read_error(done.failure().cause);
+      break;
+    }
+    Command command = std::move(flight.front());
+    flight.pop_front();
+    if (!sending) continue;  // read to its end, and dropped
+    if (!command.batch) {
+      for (auto& batch : plan_batches(command.uids, collect_uid_sizes(command.items))) planned.push_back(std::move(batch));
+    } else if (!out_.put(place_copies(std::move(command), spool))) {
+      sending = false;
     }
   }
-  finish({});
+  out_.finish();
 }
 
 }  // namespace quorvel::mail

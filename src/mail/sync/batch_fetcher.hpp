@@ -1,15 +1,13 @@
 #pragma once
 // The IMAP side of a folder's pass once its new UIDs are known, on a thread of its own: the size
-// fetch of each chunk, its batches, and each batch's fetch with its raw copies, at most one batch
-// ahead of the one being stored, so that the server's work and the network overlap the parsing,
-// the inserts and the flush. The session is the fetcher's until it has stopped; a fetch under way
-// is always read to its end, so the session stays usable for the next folder.
-#include <condition_variable>
+// fetch of each chunk, its batches, and each batch's fetch with its raw copies. Two commands are in
+// progress at a time, so the server is always answering one while the previous answer is read, and
+// the batches come out ahead of the one being stored, so that the server's work and the network
+// overlap the parsing, the inserts and the flush. The session is the fetcher's until it has
+// stopped; every command sent is read to its end, so the session stays usable for the next folder.
 #include <cstdint>
 #include <filesystem>
 #include <future>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,9 +15,9 @@
 
 #include "mail/imap/objects.hpp"
 #include "mail/imap/session.hpp"
-#include "mail/intake/archive.hpp"
 #include "mail/sync/context.hpp"
 #include "mail/sync/folder_sync.hpp"
+#include "mail/sync/handoff.hpp"
 
 namespace quorvel::mail {
 
@@ -30,7 +28,6 @@ struct FetchedBatch {
   std::vector<imap::FetchItem> items;
   std::vector<std::optional<std::filesystem::path>> copies;
   bool copies_lost = false;  // a streamed copy could not be written whole: its bytes are gone
-  std::unique_ptr<ArchiveBatch> archive;
   std::future<bool> flushed;
 };
 
@@ -39,23 +36,18 @@ class BatchFetcher {
   // Starts fetching the batches of `fresh` (ascending UIDs above the folder's position).
   BatchFetcher(SyncContext& context, ImapSession& imap, const std::string& raw, std::uint32_t uid_validity,
                std::vector<std::uint32_t> fresh);
-  // Stops after the fetch under way and waits for the thread.
+  // Stops after the commands in progress and waits for the thread.
   ~BatchFetcher();
   BatchFetcher(const BatchFetcher&) = delete;
   BatchFetcher& operator=(const BatchFetcher&) = delete;
 
-  // The next batch, in order; none once the walk has ended (see `error`).
-  std::optional<FetchedBatch> next();
-  // Why the walk ended: the failed fetch's text ("Lectura IMAP fallida (…)"); empty when it ran to
-  // its end, was stopped, or found the account removed.
-  std::string error();
+  // The next batch, in order; none once the walk has ended.
+  std::optional<FetchedBatch> next() { return out_.take(); }
+  // Once `next` gave none: why the walk ended, the failed fetch's text ("Lectura IMAP fallida (…)");
+  // empty when it ran to its end, was stopped, or found the account removed.
+  const std::string& error() const { return error_; }
 
  private:
-  void stop();
-  bool stopped();
-  void finish(std::string error);
-  // Waits for room; false once the fetcher was stopped (the batch and its copies are then dropped).
-  bool hand_over(FetchedBatch batch);
   void run();
 
   SyncContext& context_;
@@ -63,12 +55,8 @@ class BatchFetcher {
   const std::string& raw_;
   const std::uint32_t uid_validity_;
   const std::vector<std::uint32_t> fresh_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<FetchedBatch> ready_;
-  bool done_ = false;
-  bool stopped_ = false;
-  std::string error_;
+  Handoff<FetchedBatch> out_;
+  std::string error_;  // written before the walk's end is handed over, read after
   std::thread thread_;
 };
 
