@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "check.hpp"
+#include "datetime/local_zone.hpp"
 #include "mail/intake/intake.hpp"
 #include "mail/store/mail_db.hpp"
 
@@ -45,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.account.email = "alice@example.com";
   context.db = database.get();
   context.local_now = [] { return std::string("2026-03-05T08:00"); };
+  const auto zone = datetime::LocalZone::current();
   const std::string folder = "INBOX";  // the intake keeps a reference to it
-  mail::BatchIntake intake(context, folder, 7, 1);
+  mail::BatchIntake intake(context, folder, 1);
   for (const bool full : {true, false}) {
     const mail::FetchedMessage message{full ? 1u : 2u, bytes, std::nullopt, full};
-    FUZZ_CHECK(intake.store(message).ok());
+    FUZZ_CHECK(intake.store(mail::prepare_message("acc", folder, 7, zone, message)).ok());
   }
 
   auto rows = database->prepare(

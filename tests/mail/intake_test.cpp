@@ -7,6 +7,7 @@
 
 #include "../ical/tz_guard.hpp"
 #include "../support/temp_dir.hpp"
+#include "datetime/local_zone.hpp"
 #include "mail/file_io.hpp"
 #include "mail/intake/intake.hpp"
 #include "mail/intake/message_parser.hpp"
@@ -41,8 +42,8 @@ struct Intake : ::testing::Test {
     ArchiveSpool archive(context.data, "acc", folder, 7);
     FetchedMessage message{uid, bytes, full ? archive.copy(uid, bytes) : std::nullopt, full};
     if (from_copy) message.bytes = {};
-    BatchIntake intake(context, folder, 7, start);
-    ASSERT_TRUE(intake.store(message));
+    BatchIntake intake(context, folder, start);
+    ASSERT_TRUE(intake.store(prepare_message("acc", folder, 7, datetime::LocalZone::current(), message)));
     if (message.copy) {
       ASSERT_TRUE(flush_archive_folder(*archive.folder()));
     }

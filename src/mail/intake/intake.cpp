@@ -68,20 +68,15 @@ Result<void> run(sqlite::Statement& st) {
   return {};
 }
 
-struct Row {
-  std::string id, message_id, from_name, from_email, subject, date, preview, body, raw_path;
-  bool has_invite = false;
-};
-
-Result<void> insert_row(sqlite::Statement& st, const SyncContext& c, const Row& r, const std::string& folder,
-                        std::uint32_t uid) {
+Result<void> insert_row(sqlite::Statement& st, const SyncContext& c, const MessageRow& r, const std::string& date,
+                        const std::string& folder, std::uint32_t uid) {
   if (auto reset = st.reset(); !reset) return reset;
   const std::string_view texts[] = {r.id, c.account.id, folder};
   for (int i = 0; i < 3; ++i) {
     if (auto b = st.bind(i + 1, texts[i]); !b) return b;
   }
   if (auto b = st.bind(4, static_cast<std::int64_t>(uid)); !b) return b;
-  const std::string_view rest[] = {r.message_id, r.from_name, r.from_email, r.subject, r.date, r.preview, r.body};
+  const std::string_view rest[] = {r.message_id, r.from_name, r.from_email, r.subject, date, r.preview, r.body};
   for (int i = 0; i < 7; ++i) {
     if (auto b = st.bind(i + 5, rest[i]); !b) return b;
   }
@@ -150,46 +145,50 @@ std::string message_row_id(const std::string& account, const std::string& folder
   return account + "|" + folder + "|" + std::to_string(uid_validity) + "|" + std::to_string(uid);
 }
 
-BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t uid_validity,
-                         std::uint32_t start)
-    : context_(context), folder_(folder), uid_validity_(uid_validity), start_(start),
-      zone_(datetime::LocalZone::current()) {}
-
-Result<void> BatchIntake::store(const FetchedMessage& message) {
-  SyncContext& c = context_;
-  Row row;
-  row.id = message_row_id(c.account.id, folder_, uid_validity_, message.uid);
+PreparedMessage prepare_message(const std::string& account_id, const std::string& folder, std::uint32_t uid_validity,
+                                const datetime::LocalZone& zone, const FetchedMessage& message) {
+  PreparedMessage out;
+  out.uid = message.uid;
+  MessageRow& row = out.row;
+  row.id = message_row_id(account_id, folder, uid_validity, message.uid);
   const auto parsed = message.bytes.empty() && message.copy ? parse_message_file(*message.copy, message.full)
                                                             : parse_message(message.bytes, message.full);
-  std::vector<MailEvent> events;
   if (parsed) {
     row.message_id = parsed->message_id;
     row.from_name = parsed->from_name;
     row.from_email = parsed->from_email;
     row.subject = parsed->subject ? std::string(ical::trim(*parsed->subject)) : "(sin asunto)";
-    row.date = parsed->date ? local_minutes(zone_, *parsed->date) : "";
+    row.date = parsed->date ? local_minutes(zone, *parsed->date) : "";
     if (message.full) {
       const std::string_view body = ical::trim(parsed->body);
       row.preview = preview_of(body, kPreviewChars);
       row.body = truncate_chars(body, kBodyChars);
       for (const auto& text : parsed->calendars) {
-        auto found = ical::parse_ics(text, c.account.id);
-        events.insert(events.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        auto found = ical::parse_ics(text, account_id);
+        out.events.insert(out.events.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
       }
-      for (const auto& e : events) row.has_invite = row.has_invite || e.method != "REPLY";
+      for (const auto& e : out.events) row.has_invite = row.has_invite || e.method != "REPLY";
     }
   } else {
     row.subject = "(sin asunto)";
   }
-  if (row.date.empty()) row.date = c.local_now();
   if (message.full && message.copy) row.raw_path = message.copy->string();
+  return out;
+}
+
+BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start)
+    : context_(context), folder_(folder), start_(start) {}
+
+Result<void> BatchIntake::store(const PreparedMessage& message) {
+  SyncContext& c = context_;
+  const std::string date = message.row.date.empty() ? c.local_now() : message.row.date;
   if (!insert_) {
     auto prepared = c.db->prepare(kInsertMessage);
     if (!prepared) return make_error(prepared.error());
     insert_.emplace(std::move(*prepared));
   }
-  if (auto inserted = insert_row(*insert_, c, row, folder_, message.uid); !inserted) return inserted;
-  return store_events(c, events, row.date, start_);
+  if (auto inserted = insert_row(*insert_, c, message.row, date, folder_, message.uid); !inserted) return inserted;
+  return store_events(c, message.events, date, start_);
 }
 
 }  // namespace quorvel::mail

@@ -1,16 +1,19 @@
 #pragma once
-// One fetched message, inside its batch's transaction: its row in the messages table, its raw copy
-// in the archive, the invitations and replies found in it, and the notices of new meetings.
+// One fetched message: parsed into its row of the messages table and its calendar events (on any
+// thread), then stored inside its batch's transaction with the invitations and replies found in it
+// and the notices of new meetings. Its raw copy in the archive is the archive spool's.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datetime/local_zone.hpp"
 #include "mail/intake/archive.hpp"
 #include "mail/store/sqlite.hpp"
 #include "mail/sync/context.hpp"
+#include "records/records.hpp"
 #include "records/result.hpp"
 
 namespace quorvel::mail {
@@ -30,24 +33,41 @@ struct FetchedMessage {
   bool full = true;
 };
 
+// The row of the messages table made of one message.
+struct MessageRow {
+  std::string id, message_id, from_name, from_email, subject, date, preview, body, raw_path;
+  bool has_invite = false;
+};
+
+// One message parsed: its row as far as the message gives it (the date empty when it has none
+// that can be read) and its calendar events.
+struct PreparedMessage {
+  std::uint32_t uid = 0;
+  MessageRow row;
+  std::vector<MailEvent> events;
+};
+
+// Parses one fetched message of `folder` (its UIDVALIDITY given) for account `account_id`, with
+// dates in `zone`. A message that cannot be parsed gives the fallback row ("(sin asunto)", empty
+// body) with its raw copy. Needs no database and no clock, so it runs on any thread.
+PreparedMessage prepare_message(const std::string& account_id, const std::string& folder, std::uint32_t uid_validity,
+                                const datetime::LocalZone& zone, const FetchedMessage& message);
+
 // The messages of one batch, stored one by one inside the batch's transaction with the insert
 // prepared once for the batch.
 class BatchIntake {
  public:
-  BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t uid_validity, std::uint32_t start);
+  BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start);
 
-  // Stores one message: its row, and the invitations and replies found in it. A message that cannot
-  // be parsed is stored as a fallback row ("(sin asunto)", the time of intake, empty body) with its
-  // raw copy. The error is the database's, for a statement that failed other than by the ignored
-  // conflict; the batch then fails.
-  Result<void> store(const FetchedMessage& message);
+  // Stores one message: its row (dated with the time of intake when the message gave no date), and
+  // the invitations and replies found in it, with the notices of new meetings. The error is the
+  // database's, for a statement that failed other than by the ignored conflict; the batch then fails.
+  Result<void> store(const PreparedMessage& message);
 
  private:
   SyncContext& context_;
   const std::string& folder_;
-  std::uint32_t uid_validity_;
   std::uint32_t start_;
-  datetime::LocalZone zone_;  // the local zone, looked up once for the batch
   std::optional<sqlite::Statement> insert_;
 };
 

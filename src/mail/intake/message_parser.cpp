@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 #include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,9 +20,13 @@ namespace {
 // parser goes, so that it is never in memory whole.
 constexpr std::uint64_t kReadWhole = 1024 * 1024;
 
-void init_gmime() {
+void init_parsers() {
   static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
+  // Both libraries are then safe to use on several threads at once, each with objects of its own.
+  std::call_once(once, [] {
+    g_mime_init();
+    xmlInitParser();
+  });
 }
 
 template <typename T>
@@ -184,13 +189,13 @@ std::optional<ParsedMessage> parse_stream(GMimeStream* stream, bool with_parts) 
 
 std::optional<ParsedMessage> parse_message(std::string_view bytes, bool with_parts) {
   if (bytes.empty()) return std::nullopt;
-  init_gmime();
+  init_parsers();
   GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
   return parse_stream(stream.get(), with_parts);
 }
 
 std::optional<ParsedMessage> parse_message_file(const std::filesystem::path& file, bool with_parts) {
-  init_gmime();
+  init_parsers();
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat info {};

@@ -9,6 +9,7 @@
 #include "mail/store/checkpointer.hpp"
 #include "mail/store/search_index.hpp"
 #include "mail/sync/batch_fetcher.hpp"
+#include "mail/sync/batch_parser.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -58,26 +59,15 @@ struct Pass {
 
 constexpr std::string_view kCopiesFailed = "No se pudieron guardar las copias de los correos";
 
-// Stores one fetched batch in one transaction with the folder's new position, commits, tells. The
-// flush of the batch's raw copies runs meanwhile; the transaction commits only once it is done.
-Result<void> store_batch(Pass& p, FetchedBatch& batch) {
+// Stores one batch in one transaction with the folder's new position, commits, tells. The flush of
+// the batch's raw copies runs meanwhile; the transaction commits only once it is done.
+Result<void> store_batch(Pass& p, ParsedBatch& batch) {
   if (batch.copies_lost) return make_error(std::string(kCopiesFailed));
-  const bool full = batch.plan.full;
-  std::vector<FetchedMessage> messages;
-  messages.reserve(batch.items.size());
-  for (std::size_t i = 0; i < batch.items.size(); ++i) {
-    const auto& item = batch.items[i];
-    const auto& bytes = full ? item.body : item.header;
-    // A result without UID or bytes is passed over.
-    if (!item.uid || (!bytes && !batch.copies[i])) continue;
-    messages.push_back({*item.uid, bytes ? std::string_view(*bytes) : std::string_view(), batch.copies[i], full});
-  }
-
   sqlite::Connection& db = *p.context.db;
   auto transaction = sqlite::Transaction::begin_immediate(db);
   if (!transaction) return make_error(transaction.error());
-  BatchIntake intake(p.context, p.raw, p.uid_validity, p.start);
-  for (const auto& message : messages) {
+  BatchIntake intake(p.context, p.raw, p.start);
+  for (const auto& message : batch.messages) {
     if (auto stored = intake.store(message); !stored) return make_error(stored.error());
   }
   if (auto indexed = index_pending_messages(db); !indexed) return make_error(indexed.error());
@@ -165,12 +155,13 @@ Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::str
   sqlite::Checkpointer checkpointer(*context.db);
   Pass pass{context, raw, uid_validity, start, 0, fresh.size()};
   BatchFetcher fetcher(context, imap, raw, uid_validity, fresh);
-  while (auto batch = fetcher.next()) {
+  BatchParser parser(fetcher, context, raw, uid_validity);
+  while (auto batch = parser.next()) {
     // An account removed meanwhile gets nothing more.
     if (context.account_present && !context.account_present()) return {};
     if (auto stored = store_batch(pass, *batch); !stored) return stored;
   }
-  if (auto failed = fetcher.error(); !failed.empty()) return make_error(std::move(failed));
+  if (!fetcher.error().empty()) return make_error(fetcher.error());
   return {};
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The hand-over between two stages of a pipeline on two threads: one value at a time, passed on in
-// order. The producer waits while the slot is full; the consumer waits while it is empty. Either
-// side can end it: the producer when it has nothing more (`finish`), the consumer when it wants no
-// more (`stop`), after which the producer's `put` fails and it winds down.
+// The hand-over between two stages of a pipeline on two threads: values passed on in order, at most
+// `capacity` of them waiting. The producer waits while that many wait; the consumer waits while
+// none does. Either side can end it: the producer when it has nothing more (`finish`), the consumer
+// when it wants no more (`stop`), after which the producer's `put` fails and it winds down.
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -13,12 +15,14 @@ namespace quorvel::mail {
 template <typename T>
 class Handoff {
  public:
-  // Waits for the slot to be free; false once the consumer stopped (the value is then dropped).
+  explicit Handoff(std::size_t capacity = 1) : capacity_(capacity) {}
+
+  // Waits for room; false once the consumer stopped (the value is then dropped).
   bool put(T value) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !slot_ || stopped_; });
+    changed_.wait(lock, [&] { return waiting_.size() < capacity_ || stopped_; });
     if (stopped_) return false;
-    slot_.emplace(std::move(value));
+    waiting_.push_back(std::move(value));
     changed_.notify_all();
     return true;
   }
@@ -31,10 +35,10 @@ class Handoff {
   // The next value; none once the producer finished and everything was taken.
   std::optional<T> take() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return slot_ || finished_; });
-    if (!slot_) return std::nullopt;
-    std::optional<T> out = std::move(slot_);
-    slot_.reset();
+    changed_.wait(lock, [&] { return !waiting_.empty() || finished_; });
+    if (waiting_.empty()) return std::nullopt;
+    std::optional<T> out(std::move(waiting_.front()));
+    waiting_.pop_front();
     changed_.notify_all();
     return out;
   }
@@ -50,9 +54,10 @@ class Handoff {
   }
 
  private:
+  const std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::optional<T> slot_;
+  std::deque<T> waiting_;
   bool finished_ = false;
   bool stopped_ = false;
 };
