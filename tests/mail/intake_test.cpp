@@ -82,6 +82,9 @@ TEST_F(Intake, RowsOfTheKindsOfMessages) {
       {"Subject: latin\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\nca\xf1\x61 \x80\r\n", "latin",
        "", "", "2026-03-05T08:00", "caña €", "caña €"},
       {"\x01\x02 not a message", "(sin asunto)", "", "", "2026-03-05T08:00", "", ""},
+      // Bytes that windows-1252 leaves undefined read as "?", the rest of the text as windows-1252.
+      {"Subject: latin\r\nContent-Type: text/plain\r\n\r\nca\xf1\x61 \x81\x80\x9d\r\n", "latin", "", "", "2026-03-05T08:00",
+       "caña ?€?", "caña ?€?"},
   };
   // The same rows whether the message is read from memory or from the copy a streamed fetch wrote.
   std::uint32_t uid = 1;

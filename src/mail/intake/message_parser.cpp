@@ -126,13 +126,19 @@ void collect_text(xmlNode* node, std::string& out) {
 
 std::string as_utf8(std::string_view bytes) {
   if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return std::string(bytes);
+  // The five bytes windows-1252 leaves undefined would fail the whole conversion: they read as "?".
+  std::string defined(bytes);
+  for (char& c : defined) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) c = '?';
+  }
   gsize written = 0;
-  char* converted = g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "WINDOWS-1252",
-                                            "?", nullptr, &written, nullptr);
+  char* converted = g_convert(defined.data(), static_cast<gssize>(defined.size()), "UTF-8", "WINDOWS-1252", nullptr,
+                              &written, nullptr);
   std::string out = converted != nullptr ? std::string(converted, written) : std::string();
   g_free(converted);
-  if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
-    // Bytes that windows-1252 leaves undefined: keep the ASCII ones only.
+  if (converted == nullptr || !g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
+    // No windows-1252 at hand: keep the ASCII bytes only.
     out.clear();
     for (unsigned char c : bytes) out += c < 0x80 ? static_cast<char>(c) : '?';
   }
