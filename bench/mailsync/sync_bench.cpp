@@ -1,5 +1,5 @@
 // Prints, against a private Dovecot on loopback and in one run, the first synchronisation of a large
-// INBOX (10,000 messages, about 270 MB, by default) through our folder synchronisation, beside mbsync
+// INBOX (10,000 messages, about 300 MB, by default) through our folder synchronisation, beside mbsync
 // pulling the same folder into a Maildir over the same TLS port (fsync on, as it is by default), as
 // messages per second and their ratio; then a synchronisation with no change through each; and the
 // peak RSS of our first synchronisation.
@@ -32,9 +32,10 @@ constexpr uid_t kMailOwner = 65534;  // the mail user of the fixture's Dovecot
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The size of message `i`: mostly text mails of 8 to 24 KB, one in a hundred with an attachment of
-// about 1 MB, and one of 30 MB in the middle, so that the whole is about 27 KB a message.
+// about 1 MB, and in the middle one just below the size above which only headers are fetched (59
+// MiB), the largest a synchronisation ever reads whole.
 std::size_t message_size(int i, int count, std::mt19937& rng) {
-  if (i == count / 2) return 30u << 20;
+  if (i == count / 2) return static_cast<std::size_t>(mail::kHeadersOnlyAbove - (1u << 20));
   if (i % 100 == 37) return 1u << 20;
   return 8'000 + rng() % 16'000;
 }

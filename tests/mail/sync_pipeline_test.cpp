@@ -1,0 +1,85 @@
+// A folder's pass against Dovecot when its store fails while the fetch is ahead of it: the batches
+// already in progress on the connection are read to their end, nothing of the failed batch is
+// committed, no temporary copy is left, the same session synchronises the next folder, and a later
+// pass stores everything once.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "../dovecot/peers.hpp"
+#include "mail/imap/session.hpp"
+#include "mail/store/mail_db.hpp"
+#include "mail/sync/folder_sync.hpp"
+
+namespace quorvel::mail {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string message(int i) {
+  return "From: a@example.com\r\nSubject: Mensaje " + std::to_string(i) + "\r\nMessage-ID: <p" + std::to_string(i) +
+         "@x>\r\n\r\ncuerpo " + std::to_string(i) + "\r\n";
+}
+
+std::int64_t count(sqlite::Connection& db, const std::string& sql) {
+  auto st = db.prepare(sql);
+  EXPECT_TRUE(st && st->step());
+  return st ? st->column_int64(0) : -1;
+}
+
+TEST(SyncPipeline, AStoreThatFailsWhileTheFetchIsAheadLeavesTheSessionUsable) {
+  testing::DovecotServer server;
+  ::setenv("SSL_CERT_FILE", server.ca_file().c_str(), 1);
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(server.save("alice", "Archivo", message(i)));  // batches of 25 and 5
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(server.save("alice", "INBOX", message(100 + i)));
+
+  testing::TempDir data;
+  auto db = open_mail_db(data.path());
+  ASSERT_TRUE(db);
+  // The first batch of Archivo cannot be stored; by then the second one is on its way.
+  ASSERT_TRUE(db->exec("CREATE TRIGGER fail_first BEFORE INSERT ON messages WHEN new.folder = 'Archivo' AND new.uid <= 25 "
+                       "BEGIN SELECT RAISE(ABORT, 'no se guarda'); END"));
+  SyncContext context;
+  context.account.id = "acc";
+  context.account.email = "alice@example.com";
+  context.db = &*db;
+  context.data = data.path();
+  context.local_now = [] { return std::string("2026-03-05T08:00"); };
+  std::vector<std::uint64_t> progress;
+  context.progress = [&](const MailProgress& p) { progress.push_back(p.done); };
+  MailAccount alice;
+  alice.host = "localhost";
+  alice.port = server.port();
+  alice.username = "alice";
+  auto session = imap_connect(alice, "alice-secret");
+  ASSERT_TRUE(session) << session.error();
+
+  auto failed = sync_folder(context, *session, "Archivo");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "no se guarda");
+  (void)db->exec("ROLLBACK");  // as the account's pass does after a failed folder
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM messages"), 0);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM folders WHERE folder = 'Archivo'"), 0);
+  EXPECT_TRUE(progress.empty());
+  for (const auto& entry : fs::recursive_directory_iterator(data.path() / "mail-archive")) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+
+  // The same session goes on with the next folder.
+  ASSERT_TRUE(sync_folder(context, *session, "INBOX"));
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM messages WHERE folder = 'INBOX'"), 3);
+  EXPECT_EQ(progress, std::vector<std::uint64_t>{3});
+
+  // Once the store takes them, a later pass stores every message of Archivo once.
+  ASSERT_TRUE(db->exec("DROP TRIGGER fail_first"));
+  ASSERT_TRUE(sync_folder(context, *session, "Archivo"));
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM messages WHERE folder = 'Archivo'"), 30);
+  EXPECT_EQ(count(*db, "SELECT COUNT(DISTINCT uid) FROM messages WHERE folder = 'Archivo'"), 30);
+  EXPECT_EQ(count(*db, "SELECT last_uid FROM folders WHERE folder = 'Archivo'"), 30);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM messages_search_pending"), 0);
+  EXPECT_TRUE((*session)->logout());
+}
+
+}  // namespace
+}  // namespace quorvel::mail
