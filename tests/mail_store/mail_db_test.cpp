@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "../support/temp_dir.hpp"
@@ -135,6 +136,25 @@ TEST_F(MailDbTest, AFileWithoutTheSearchIndexGetsItFilledOnceAndKeptByItsTrigger
   auto check = db.prepare("INSERT INTO messages_search (messages_search, rank) VALUES ('integrity-check', 1)");
   ASSERT_TRUE(check);
   EXPECT_TRUE(check->run()) << db.last_error();
+}
+
+TEST_F(MailDbTest, AnOpenWhileAnotherConnectionWritesGoesOnWithoutTheIndexAndALaterOneMakesIt) {
+  auto old = sqlite::Connection::open(dir_ / "mail.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(old && old->exec(std::string(kMailSchema)) && old->exec("PRAGMA journal_mode = WAL"));
+  ASSERT_TRUE(old->exec("INSERT INTO messages (id, account_id, folder, uid, subject) VALUES ('a1', 'a', 'INBOX', 1, 'Hola')"));
+  {
+    auto writing = sqlite::Transaction::begin_immediate(*old);
+    ASSERT_TRUE(writing);
+    const auto start = std::chrono::steady_clock::now();
+    auto db = open();
+    // Not after the 15-second busy time-out: the open does not wait for the lock.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(has_search_index(db));
+    EXPECT_EQ(scalar(db, "PRAGMA busy_timeout"), "15000");
+  }
+  auto db = open();
+  EXPECT_TRUE(has_search_index(db));
+  EXPECT_EQ(found(db, "\"hola\""), "a1");
 }
 
 TEST(SearchIndexMatch, RequiresEveryRunOfThreeCharactersBetweenTheWildcards) {
