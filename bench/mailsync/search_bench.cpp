@@ -81,5 +81,18 @@ int main() {
               percentile(ours, 0.99));
   std::printf("  in-memory scan p50 %7.2f ms  p99 %7.2f ms\n", percentile(scan, 0.5), percentile(scan, 0.99));
   std::printf("  ratio          %7.2fx the scan's p50\n", percentile(ours, 0.5) / percentile(scan, 0.5));
+
+  // Texts of one or two characters, which the trigram index cannot narrow down: the table is
+  // scanned newest first as without the index, quick when the text is common, slow when it is rare.
+  const char* const kShort[] = {"re", "ó", "zq", "49", "a_", "%", "x", "ñq"};
+  std::vector<double> short_texts;
+  for (int q = 0; q < 40; ++q) {
+    const auto t0 = Clock::now();
+    auto found = mail::query_messages(*db, {std::nullopt, std::nullopt, std::string(kShort[q % 8]), 50, 0});
+    short_texts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    if (!found) std::fprintf(stderr, "short query %d failed\n", q);
+  }
+  std::printf("  1-2 characters p50 %7.2f ms  p99 %7.2f ms (scanned: the index needs three)\n", percentile(short_texts, 0.5),
+              percentile(short_texts, 0.99));
   return 0;
 }
