@@ -45,7 +45,7 @@ struct Intake : ::testing::Test {
     BatchIntake intake(context, folder, start);
     ASSERT_TRUE(intake.store(prepare_message("acc", folder, 7, datetime::LocalZone::current(), message)));
     if (message.copy) {
-      ASSERT_TRUE(flush_archive_folder(*archive.folder()));
+      ASSERT_TRUE(flush_archive_copies(*archive.folder(), {*message.copy}));
     }
     ASSERT_TRUE(t->commit());
   }
@@ -225,7 +225,7 @@ TEST(Archive, StreamedCopiesAreRenamedWhenKeptAndRemovedOtherwise) {
     archive.write("012");
     EXPECT_FALSE(archive.keep(2, 5));
     EXPECT_EQ(archive.folder(), folder);
-    EXPECT_TRUE(flush_archive_folder(folder));
+    EXPECT_TRUE(flush_archive_copies(folder, {folder / "7-3.eml"}));
   }
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());

@@ -29,7 +29,10 @@ bool write_all(int fd, std::string_view bytes) {
 ArchiveSpool::ArchiveSpool(const std::optional<std::filesystem::path>& data, const std::string& account,
                            const std::string& folder, std::uint32_t uid_validity)
     : uid_validity_(uid_validity) {
-  if (data) dir_ = mail_archive_root(*data) / sanitize_component(account) / sanitize_component(folder);
+  if (data) {
+    data_ = *data;
+    dir_ = mail_archive_root(*data) / sanitize_component(account) / sanitize_component(folder);
+  }
 }
 
 ArchiveSpool::~ArchiveSpool() {
@@ -48,6 +51,9 @@ bool ArchiveSpool::ready() {
       dir_.reset();
       return false;
     }
+    // The folder's own entry (and its parents', up to the data folder) on the disk once a pass: the
+    // batches' flushes take only the copies and the folder's entries.
+    for (auto up = *dir_; up.has_parent_path() && up != data_; up = up.parent_path()) sync_folder(up.parent_path());
     made_ = true;
   }
   return true;
@@ -99,6 +105,8 @@ void ArchiveSpool::write(std::string_view bytes) {
 void ArchiveSpool::close() {
   if (fd_ < 0) return;
   drain();
+  // Its bytes start for the disk now, so that the batch's flush finds less to wait for.
+  if (!write_failed_) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   spooled_.back().whole = closed && !write_failed_;
@@ -113,11 +121,21 @@ std::optional<std::filesystem::path> ArchiveSpool::keep(std::uint32_t handle, st
   return target;
 }
 
-bool flush_archive_folder(const std::filesystem::path& folder) {
+bool flush_archive_copies(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& copies) {
+  // Every file's data is already on its way (each copy's writing was started as it was closed), so
+  // the first flush that commits the file system's journal takes the metadata of all of them (and
+  // their renames) along: the others only wait for their own data.
+  bool ok = true;
+  std::vector<int> files;
+  files.reserve(copies.size());
+  for (const auto& copy : copies) files.push_back(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+  for (const int fd : files) {
+    ok = fd >= 0 && ::fdatasync(fd) == 0 && ok;
+    if (fd >= 0) ::close(fd);
+  }
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::syncfs(fd) == 0;
-  ::close(fd);
+  ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+  if (fd >= 0) ::close(fd);
   return ok;
 }
 

@@ -2,7 +2,7 @@
 // The raw copies of one folder's pass in the archive, <data>/mail-archive/<account>/<folder>/
 // <uidvalidity>-<uid>.eml. Each copy is written to a temporary sibling and renamed; a batch's copies
 // and their folder are brought to the disk together, once, before the batch commits
-// (`flush_archive_folder`). The spool is also the literal sink of the pass's full fetches: each
+// (`flush_archive_copies`). The spool is also the literal sink of the pass's full fetches: each
 // BODY[] goes straight into its copy's temporary file as the bytes arrive, so a message is never
 // held in memory whole.
 #include <cstdint>
@@ -54,6 +54,7 @@ class ArchiveSpool : public imap::LiteralSink {
   void drain();
   std::filesystem::path copy_path(std::uint32_t uid) const;
 
+  std::filesystem::path data_;
   std::optional<std::filesystem::path> dir_;
   std::uint32_t uid_validity_;
   bool made_ = false;
@@ -63,8 +64,9 @@ class ArchiveSpool : public imap::LiteralSink {
   std::string buffer_;    // bytes of that literal not yet written
 };
 
-// Brings everything written under `folder` (the copies, their renames) to the disk: one flush of
-// the file system that holds it, whatever the number of files; false when the disk did not take it.
-bool flush_archive_folder(const std::filesystem::path& folder);
+// Brings `copies` (files under `folder`, renamed there) and the folder's entries to the disk: the
+// data of each file and one flush of the folder, nothing else of the file system; false when the
+// disk did not take any of them.
+bool flush_archive_copies(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& copies);
 
 }  // namespace quorvel::mail

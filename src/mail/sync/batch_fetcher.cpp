@@ -26,7 +26,7 @@ struct Command {
 FetchedBatch place_copies(Command&& done, ArchiveSpool& spool) {
   FetchedBatch batch{std::move(*done.batch), std::move(done.items), {}, false, {}};
   batch.copies.resize(batch.items.size());
-  bool copied = false;
+  std::vector<std::filesystem::path> copied;
   if (batch.plan.full) {
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
       const auto& item = batch.items[i];
@@ -37,11 +37,13 @@ FetchedBatch place_copies(Command&& done, ArchiveSpool& spool) {
       } else if (item.body) {
         batch.copies[i] = spool.copy(*item.uid, *item.body);
       }
-      copied = copied || batch.copies[i];
+      if (batch.copies[i]) copied.push_back(*batch.copies[i]);
     }
   }
-  if (copied && spool.folder()) {
-    batch.flushed = std::async(std::launch::async, [folder = *spool.folder()] { return flush_archive_folder(folder); });
+  if (!copied.empty() && spool.folder()) {
+    batch.flushed = std::async(std::launch::async, [folder = *spool.folder(), copied = std::move(copied)] {
+      return flush_archive_copies(folder, copied);
+    });
   } else {
     std::promise<bool> nothing;
     nothing.set_value(true);
