@@ -1,14 +1,17 @@
 // The message intake on a real mail.db: the row made of each kind of message, the raw copy, the
 // invitations, cancellations and replies, the notices, and the batches of the folder synchronisation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "../ical/tz_guard.hpp"
 #include "../support/temp_dir.hpp"
 #include "datetime/local_zone.hpp"
 #include "mail/file_io.hpp"
+#include "mail/intake/copy_files.hpp"
 #include "mail/intake/intake.hpp"
 #include "mail/intake/message_parser.hpp"
 #include "mail/store/mail_db.hpp"
@@ -196,6 +199,33 @@ TEST_F(Intake, CalendarAttachmentsByTypeOrName) {
     EXPECT_EQ(column(uid, "body"), "texto") << c.headers;
     ++uid;
   }
+}
+
+TEST(Archive, FilesMadeAheadAreTakenEmptyAndThoseNeverTakenAreRemoved) {
+  testing::TempDir dir;
+  // A copy a killed run left half written.
+  std::ofstream(dir.path() / "7-3.eml.tmp") << "restos";
+  {
+    CopyFiles files(dir.path(), 7);
+    files.prepare({3, 4, 5});
+    files.prepare({3, 6});
+    // Asked for or not, made ahead or not yet: each file comes open and empty.
+    for (const std::uint32_t uid : {3u, 6u, 9u}) {
+      const int fd = files.take(uid);
+      ASSERT_GE(fd, 0) << uid;
+      ASSERT_EQ(::write(fd, "x", 1), 1);
+      ::close(fd);
+      EXPECT_EQ(read_whole_file(files.path(uid)), "x") << uid;
+    }
+  }
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"7-3.eml.tmp", "7-6.eml.tmp", "7-9.eml.tmp"}));
+
+  CopyFiles nowhere(dir.path() / "gone", 7);
+  nowhere.prepare({1});
+  EXPECT_EQ(nowhere.take(1), -1);
+  EXPECT_EQ(nowhere.take(2), -1);
 }
 
 TEST(Archive, StreamedCopiesAreRenamedWhenKeptAndRemovedOtherwise) {

@@ -55,8 +55,13 @@ bool ArchiveSpool::ready() {
     // batches' flushes take only the copies and the folder's entries.
     for (auto up = *dir_; up.has_parent_path() && up != data_; up = up.parent_path()) sync_folder(up.parent_path());
     made_ = true;
+    files_.emplace(*dir_, uid_validity_);
   }
   return true;
+}
+
+void ArchiveSpool::expect(const std::vector<std::uint32_t>& uids) {
+  if (ready()) files_->prepare(uids);
 }
 
 std::filesystem::path ArchiveSpool::copy_path(std::uint32_t uid) const {
@@ -75,9 +80,10 @@ std::optional<std::filesystem::path> ArchiveSpool::copy(std::uint32_t uid, std::
 std::optional<std::uint32_t> ArchiveSpool::open(std::string_view text, std::uint64_t) {
   const auto literal = imap::body_literal_ahead(text);
   if (!literal || fd_ >= 0 || !ready()) return std::nullopt;
-  const std::string name = literal->uid ? std::to_string(*literal->uid) : "seq" + std::to_string(literal->sequence);
-  auto temporary = *dir_ / (std::to_string(uid_validity_) + "-" + name + ".eml.tmp");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  auto temporary = literal->uid ? files_->path(*literal->uid)
+                                : *dir_ / (std::to_string(uid_validity_) + "-seq" + std::to_string(literal->sequence) + ".eml.tmp");
+  const int fd = literal->uid ? files_->take(*literal->uid)
+                              : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return std::nullopt;
   fd_ = fd;
   write_failed_ = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mail/imap/response_reader.hpp"
+#include "mail/intake/copy_files.hpp"
 
 namespace quorvel::mail {
 
@@ -31,6 +32,8 @@ class ArchiveSpool : public imap::LiteralSink {
   // The literal that went to the sink under `handle`, renamed as the copy of message `uid`; none
   // when its bytes could not all be written (they are then lost).
   std::optional<std::filesystem::path> keep(std::uint32_t handle, std::uint32_t uid);
+  // The literals of `uids` are coming (a full fetch of them was sent): their files are made ahead.
+  void expect(const std::vector<std::uint32_t>& uids);
   // The folder of the copies; none when there is no data folder or it could not be made.
   const std::optional<std::filesystem::path>& folder() const { return dir_; }
 
@@ -62,6 +65,7 @@ class ArchiveSpool : public imap::LiteralSink {
   int fd_ = -1;           // the file of the literal being written
   bool write_failed_ = false;
   std::string buffer_;    // bytes of that literal not yet written
+  std::optional<CopyFiles> files_;  // once the folder is made
 };
 
 // Brings `copies` (files under `folder`, renamed there) and the folder's entries to the disk: the

@@ -120,7 +120,10 @@ void BatchFetcher::run() {
     flight.pop_front();
     if (!sending) continue;  // read to its end, and dropped
     if (!command.batch) {
-      for (auto& batch : plan_batches(command.uids, collect_uid_sizes(command.items))) planned.push_back(std::move(batch));
+      for (auto& batch : plan_batches(command.uids, collect_uid_sizes(command.items))) {
+        if (batch.full) spool.expect(batch.uids);
+        planned.push_back(std::move(batch));
+      }
     } else if (!out_.put(place_copies(std::move(command), spool))) {
       sending = false;
     }
