@@ -111,8 +111,6 @@ void ArchiveSpool::write(std::string_view bytes) {
 void ArchiveSpool::close() {
   if (fd_ < 0) return;
   drain();
-  // Its bytes start for the disk now, so that the batch's flush finds less to wait for.
-  if (!write_failed_) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   spooled_.back().whole = closed && !write_failed_;
@@ -128,13 +126,16 @@ std::optional<std::filesystem::path> ArchiveSpool::keep(std::uint32_t handle, st
 }
 
 bool flush_archive_copies(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& copies) {
-  // Every file's data is already on its way (each copy's writing was started as it was closed), so
-  // the first flush that commits the file system's journal takes the metadata of all of them (and
-  // their renames) along: the others only wait for their own data.
+  // The writing of every file is started first, so that the disk takes them all at once; then the
+  // first flush that commits the file system's journal takes the metadata of all of them (and their
+  // renames) along, and the others only wait for their own data.
   bool ok = true;
   std::vector<int> files;
   files.reserve(copies.size());
-  for (const auto& copy : copies) files.push_back(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+  for (const auto& copy : copies) {
+    files.push_back(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+    if (files.back() >= 0) (void)::sync_file_range(files.back(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   for (const int fd : files) {
     ok = fd >= 0 && ::fdatasync(fd) == 0 && ok;
     if (fd >= 0) ::close(fd);
