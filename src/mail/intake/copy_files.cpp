@@ -41,15 +41,21 @@ void CopyFiles::prepare(const std::vector<std::uint32_t>& uids) {
 }
 
 int CopyFiles::take(std::uint32_t uid) {
+  bool made = false;
   {
     std::unique_lock lock(mutex_);
     auto it = entries_.find(uid);
     if (it != entries_.end()) {
       changed_.wait(lock, [&] { return it->second != Making; });
-      // Made: opening it only looks its name up. Still asked for: made by this open, and passed
-      // over by the thread.
-      entries_.erase(it);
+      made = it->second == Made;
+      entries_.erase(it);  // still asked for: made by the open below, and passed over by the thread
     }
+  }
+  if (made) {
+    // Already empty: opened without truncating it, which would have the file system write its
+    // bytes out when it is closed.
+    const int fd = ::open(path(uid).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) return fd;
   }
   return open(uid);
 }
