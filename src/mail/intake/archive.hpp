@@ -32,7 +32,7 @@ class ArchiveSpool : public imap::LiteralSink {
   // The literal that went to the sink under `handle`, renamed as the copy of message `uid`; none
   // when its bytes could not all be written (they are then lost).
   std::optional<std::filesystem::path> keep(std::uint32_t handle, std::uint32_t uid);
-  // The literals of `uids` are coming (a full fetch of them was sent): their files are made ahead.
+  // The literals of `uids` are coming (their full fetch is planned): their files are made ahead.
   void expect(const std::vector<std::uint32_t>& uids);
   // The folder of the copies; none when there is no data folder or it could not be made.
   const std::optional<std::filesystem::path>& folder() const { return dir_; }

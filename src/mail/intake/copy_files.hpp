@@ -19,7 +19,7 @@ class CopyFiles {
  public:
   // Files are "<uidvalidity>-<uid>.eml.tmp" under `folder`, which exists.
   CopyFiles(std::filesystem::path folder, std::uint32_t uid_validity);
-  // Stops, and closes and removes every file made and not taken.
+  // Stops, and removes every file made and not taken.
   ~CopyFiles();
   CopyFiles(const CopyFiles&) = delete;
   CopyFiles& operator=(const CopyFiles&) = delete;
