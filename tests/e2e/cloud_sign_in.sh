@@ -25,8 +25,7 @@ start_local_cloud
 email=ana@example.com password=Secreta123x
 make_account
 
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
+start_app
 wait_for 600 has_tray_item || fail "the tray item never appeared on the session bus"
 sign_in_through_login_window
 

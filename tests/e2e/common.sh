@@ -1,6 +1,6 @@
 # Helpers of the end-to-end scripts, sourced at their start with `here` set to this folder. The
 # helpers use `work` (the script's temporary folder, whose *.log files are shown on failure) and the
-# ids of what the script started: `app_pid`, `cloud_pid`, `monitor_pid`.
+# ids of what the script started: `app_pid`, `cloud_pid`, `monitor_pid`, `tray_host_pid`.
 
 # Runs the calling script again on an X server and a session bus of its own, unless it runs there
 # already; called with the script's arguments before it does anything else.
@@ -14,7 +14,7 @@ run_on_own_desktop() {
 # Ends what the script started and removes its folder: the scripts' trap on EXIT.
 end_started() {
   local pid
-  for pid in ${app_pid:-} ${cloud_pid:-} ${monitor_pid:-}; do
+  for pid in ${app_pid:-} ${cloud_pid:-} ${monitor_pid:-} ${tray_host_pid:-}; do
     if kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
   done
   remove_work
@@ -73,7 +73,16 @@ remove_work() {
 }
 
 # Starts the app in the background (its output goes to app.log) and stops it again.
+# Starts the app on a desktop with a tray host, as the desktops it is made for have: without one the
+# app would click its own tray icon once a moment after start, at a time of its own choosing, which
+# is for e2e_tray_fallback to prove and would only upset what these scripts do meanwhile.
 start_app() {
+  if [ -z "${tray_host_pid:-}" ]; then
+    /usr/bin/python3 "$here/../support/tray_host.py" >"$work/tray-host.out" 2>>"$work/tray-host.log" &
+    tray_host_pid=$!
+    tray_host_ready() { grep -q '^ready$' "$work/tray-host.out"; }
+    wait_for 300 tray_host_ready || fail "the tests' tray host did not start"
+  fi
   "$app" >>"$work/app.log" 2>&1 &
   app_pid=$!
 }

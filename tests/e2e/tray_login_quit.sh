@@ -16,17 +16,18 @@ work=$(mktemp -d)
 app_pid=
 cleanup() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "${tray_host_pid:-}" ]; then kill "$tray_host_pid" 2>/dev/null || true; fi
   remove_work
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/common.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export NO_AT_BRIDGE=1
 mkdir -p "$XDG_DATA_HOME"
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
+start_app
 
 item="org.kde.StatusNotifierItem-$app_pid-1"
 wait_for 600 has_tray_item || fail "the tray item $item never appeared on the session bus"

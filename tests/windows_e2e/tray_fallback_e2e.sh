@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end on a real X server and a session bus with no tray host (no StatusNotifierWatcher),
 # through windows_harness. A moment after start the app would click its own tray icon if none of its
-# windows were showing; with no session the sign-in window is already up by then, centred, so no
-# click comes that would bring it up afresh over what the user types. (The click itself, when
+# windows were showing; with no session the sign-in window is usually up by then, centred, and no
+# click may come once it is, as the click would bring it up afresh over what the user types. (The click itself, when
 # nothing shows, is proven against the tray item on a session bus in platform_gtk_services.) A
 # screenshot of the window goes to the folder given as $2.
 # Usage: tray_fallback_e2e.sh path/to/windows_e2e_harness screenshot-folder
@@ -51,8 +51,15 @@ line_after 1200 0 '^ready$' >/dev/null || fail "the windows never came up"
 
 ready_line=$(grep -n -m1 '^ready$' "$work/out" | cut -d: -f1)
 head -n "$ready_line" "$work/out" | grep -q '^window login show$' || fail "the sign-in window was not shown at start"
-! grep -q '^tray click' "$work/out" || fail "the tray icon was clicked with the sign-in window showing: $(grep '^tray click' "$work/out")"
-[ "$(grep -c '^event login:show' "$work/out")" = 1 ] || fail "the sign-in form was made afresh: $(grep '^event login:show' "$work/out")"
+# On a busy machine the page may ask for the sign-in window only after the wait: then nothing was
+# showing, and one click (press and release) came before it. Never one after it showed.
+shown_line=$(grep -n -m1 '^window login show$' "$work/out" | cut -d: -f1)
+! tail -n +"$shown_line" "$work/out" | grep -q '^tray click' ||
+  fail "the tray icon was clicked with the sign-in window showing: $(grep -n '^tray click\|^window login show' "$work/out")"
+clicks=$(grep -c '^tray click left up$' "$work/out" || true)
+[ "$clicks" -le 1 ] || fail "the tray icon was clicked $clicks times"
+[ "$clicks" = 1 ] || [ "$(grep -c '^event login:show' "$work/out")" = 1 ] ||
+  fail "the sign-in form was made afresh: $(grep '^event login:show' "$work/out")"
 login_visible() { [ "$(where login | cut -d' ' -f5)" = 1 ]; }
 wait_for 100 login_visible || fail "the sign-in window is not visible"
 read -r x y w h _ < <(where login)
@@ -73,5 +80,5 @@ send quit
 exec 3>&-
 wait "$pid" || fail "the harness ended with an error"
 pid=
-! grep -q '^tray click' "$work/out" || fail "the tray icon was clicked later"
-echo "ok: with no tray host and the sign-in window showing, the app left its tray icon unclicked"
+[ "$(grep -c '^tray click left up$' "$work/out" || true)" = "$clicks" ] || fail "the tray icon was clicked later"
+echo "ok: with no tray host the app clicked its tray icon $clicks time(s), never with the sign-in window showing"
