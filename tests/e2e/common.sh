@@ -161,13 +161,41 @@ visible_labels() { window_labels --visible | tr '\n' ' '; }
 # the service's origin typed into its server switch, and waits until only the main window shows.
 sign_in_through_login_window() {
   login_only() { [ "$(visible_labels)" = "login " ]; }
+  main_only() { [ "$(visible_labels)" = "main " ]; }
   wait_for 300 login_only || fail "without a session the visible windows are '$(visible_labels)', not the login window"
+  local attempt
+  for attempt in 1 2 3; do
+    fill_login_form
+    # Signing in asks the service, then the main window loads its data before it shows: on a machine
+    # busy with other builds that has taken over half a minute, so the bound is generous.
+    wait_for 450 main_only && { shot main-shown; return 0; }
+    # On a machine under heavy load WebKit has been seen to lose some of the keys xdotool sends (a
+    # password of 16 characters arrived as 12), and the service refused the sign-in. The form is then
+    # made afresh, as a click of the tray icon does without a session, and typed once more; a
+    # sign-in that fails for any other cause fails every time.
+    shot "login-failed-$attempt"
+    [ "$attempt" -lt 3 ] && login_only || break
+    gdbus call --session -d "org.kde.StatusNotifierItem-$app_pid-1" -o /StatusNotifierItem \
+      -m org.kde.StatusNotifierItem.Activate -- 10 10 >/dev/null || break
+  done
+  fail "after signing in the visible windows are '$(visible_labels)', not the main window"
+}
+
+# Types $email, $password and the service's origin into a fresh sign-in form and presses Return.
+fill_login_form() {
   local login before
   login=$(window_of login)
   # The window fits its card: wait until its height settles.
   height() { xdotool getwindowgeometry "$login" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
   settled() { local h; h=$(height); sleep 0.3; [ "$h" = "$(height)" ] && [ "$h" -lt 600 ]; }
   wait_for 100 settled || fail "the login window never fitted its card (height $(height))"
+  # A form made afresh is as high as the first one was: until then the window still has the last
+  # form's height, with its server field open and its error line.
+  if [ -n "${login_fresh_height:-}" ]; then
+    fresh() { [ "$(height)" = "$login_fresh_height" ] && settled; }
+    wait_for 100 fresh || fail "the sign-in form was not made afresh (height $(height), first $login_fresh_height)"
+  fi
+  login_fresh_height=$(height)
   shot login-shown
 
   # The e-mail field has the focus; Tab goes on to the password.
@@ -186,12 +214,6 @@ sign_in_through_login_window() {
   xdotool type --delay 20 "$origin"
   shot login-filled
   xdotool key Return
-
-  # Signing in asks the service, then the main window loads its data before it shows: on a machine
-  # busy with other builds that has taken over half a minute, so the bound is generous.
-  main_only() { [ "$(visible_labels)" = "main " ]; }
-  wait_for 900 main_only || { shot login-failed; fail "after signing in the visible windows are '$(visible_labels)', not the main window"; }
-  shot main-shown
 }
 
 # Whether the service holds a settings record of $email: the main window's first push.
