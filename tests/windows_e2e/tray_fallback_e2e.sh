@@ -27,14 +27,7 @@ trap cleanup EXIT
 
 source "$here/../e2e/common.sh"
 source "$here/harness.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  cat "$work/out" "$work"/*.log >&2 || true
-  exit 1
-}
-
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
-mkdir -p "$XDG_DATA_HOME"
+desktop_session
 
 watchers() {
   gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
