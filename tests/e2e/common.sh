@@ -17,6 +17,8 @@ end_started() {
   for pid in ${app_pid:-} ${cloud_pid:-} ${monitor_pid:-} ${tray_host_pid:-}; do
     if kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
   done
+  # On SIGTERM the app ends once its WebKit processes, which write under $work, are gone.
+  if [ -n "${app_pid:-}" ]; then wait "$app_pid" 2>/dev/null || true; fi
   remove_work
 }
 
@@ -66,8 +68,9 @@ window_of() {
   return 1
 }
 
-# Removes the temporary folder. The app's web processes end a moment after the app and may still be
-# writing their caches there, so the removal is tried until nothing is left.
+# Removes the temporary folder. The web processes of a harness that was killed without its own end
+# go a moment after it and may still be writing their caches there, so the removal is tried until
+# nothing is left.
 remove_work() {
   wait_for 100 rm -rf "$work" || true
 }
@@ -96,6 +99,24 @@ stop_app() {
 page_storage() {
   echo "$XDG_DATA_HOME/com.halvik.quorvel/webview/data/localstorage/quorvel_localhost_0.localstorage"
 }
+# The processes that hold the page's local storage (or its log) open, one id a line: the app's
+# WebKit network process while it runs, and for a moment after the app was killed without its own
+# end.
+storage_holders() {
+  local file fd
+  file=$(page_storage)
+  for fd in /proc/[0-9]*/fd/*; do
+    case $(readlink "$fd" 2>/dev/null) in
+      "$file" | "$file-wal" | "$file-shm") fd=${fd#/proc/} && echo "${fd%%/*}" ;;
+    esac
+  done | sort -u
+}
+storage_free() { [ -z "$(storage_holders)" ]; }
+# Waits until no process holds the page's storage, before a script writes it while the app is not
+# running.
+wait_storage_free() {
+  wait_for 300 storage_free || fail "the page's storage is still held by: $(storage_holders)"
+}
 # Whether the page has stored the key $1.
 page_stored() {
   [ "$(sqlite3 "$(page_storage)" "select count(*) from ItemTable where key = '$1'")" = 1 ]
@@ -104,6 +125,7 @@ page_stored() {
 # text). The statement goes in on standard input: a large value does not fit on a command line.
 page_put() {
   local hex
+  wait_storage_free
   hex=$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | od -An -vtx1 | tr -d ' \n')
   sqlite3 "$(page_storage)" <<<"insert or replace into ItemTable (key, value) values ('$1', cast(x'$hex' as blob));"
 }

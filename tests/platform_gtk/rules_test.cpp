@@ -2,7 +2,10 @@
 // the tray menu as the dbusmenu wire carries it, pixel conversions and the GPU test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/status_notifier.hpp"
+#include "platform/gtk/web_processes.hpp"
 #include "platform/gtk/web_rules.hpp"
 
 namespace quorvel::platform::gtk {
@@ -137,6 +141,53 @@ TEST(Screen, LogicalAndPhysicalPixelsFollowTheMonitorScale) {
   EXPECT_EQ(to_logical(Point{300, 301}, 2), (Point{150, 151}));
   EXPECT_EQ(to_logical(Point{-300, 40}, 1.5), (Point{-200, 27}));
   EXPECT_EQ(to_logical(Point{5, 6}, 0), (Point{5, 6}));  // an unknown scale counts as 1
+}
+
+TEST(WebHelpers, ProcessStatusLinesAreReadUpToTheLastParenthesis) {
+  struct Case {
+    const char* text;
+    std::optional<ProcessStat> stat;
+  };
+  const Case cases[] = {
+      {"4242 (WebKitNetworkPr) S 4200 4200 4200 0 -1 4194560 2367", ProcessStat{"WebKitNetworkPr", 'S', 4200}},
+      {"7 (WebKitWebProces) Z 1 7 7 0 -1", ProcessStat{"WebKitWebProces", 'Z', 1}},
+      // A name may hold spaces and parentheses of its own.
+      {"9 (a (b) c) R 3 9 9", ProcessStat{"a (b) c", 'R', 3}},
+      {"9 (x) R 3", ProcessStat{"x", 'R', 3}},
+      {"", std::nullopt},
+      {"9 x R 3 9", std::nullopt},
+      {"9 (x) R", std::nullopt},
+      {"9 (x) R -", std::nullopt},
+      {"9 (x) R 3x 9", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<ProcessStat> got = parse_process_stat(c.text);
+    ASSERT_EQ(got.has_value(), c.stat.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->name, c.stat->name);
+    EXPECT_EQ(got->state, c.stat->state);
+    EXPECT_EQ(got->parent, c.stat->parent);
+  }
+}
+
+TEST(WebHelpers, OnlyLiveWebKitChildrenOfTheProcessCount) {
+  quorvel::testing::TempDir proc("quorvel-proc");
+  const auto put = [&](const char* pid, const std::string& stat) {
+    std::filesystem::create_directories(proc.path() / pid);
+    std::ofstream(proc.path() / pid / "stat") << stat;
+  };
+  put("11", "11 (WebKitWebProces) S 10 11 11 0 -1");
+  put("12", "12 (WebKitNetworkPr) S 10 12 12 0 -1");
+  put("13", "13 (WebKitWebProces) Z 10 13 13 0 -1");  // ended, not reaped yet
+  put("14", "14 (paplay) S 10 14 14 0 -1");           // a child, but none of WebKit's
+  put("15", "15 (WebKitWebProces) S 99 15 15 0 -1");  // another application's
+  std::filesystem::create_directories(proc.path() / "self");
+  std::filesystem::create_directories(proc.path() / "sys");
+  std::vector<pid_t> live = live_web_helpers(10, proc.path());
+  std::sort(live.begin(), live.end());
+  EXPECT_EQ(live, (std::vector<pid_t>{11, 12}));
+  EXPECT_TRUE(live_web_helpers(10, proc.path() / "missing").empty());
 }
 
 }  // namespace

@@ -17,17 +17,9 @@ if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
   exec bash "$here/../support/xvfb_run.sh" --screen 1280x1024x24 dbus-run-session -- bash "$0" "$harness" "$shots"
 fi
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-  exec 3>&- 2>/dev/null || true
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
-  remove_work
-}
-trap cleanup EXIT
-
 source "$here/../e2e/common.sh"
 source "$here/harness.sh"
+own_work_folder
 desktop_session
 
 start_signed_in
@@ -38,10 +30,12 @@ read -r mx my _ < <(where main)
 # still be loading at the first click; keys and clicks reach the page through separate queues, so
 # the title is read back (and typed again if it settled wrong) until it holds what was typed.
 title="Preparar la revisión trimestral"
-for ((try = 0; try < 20; try++)); do
+editor_open() { [ "$(field_value main '.task-editor input')" = '""' ]; }
+# Each try waits a second longer than the one before, so a slow page is not clicked again while it
+# still has the last click to take.
+for ((try = 0; try < 10; try++)); do
   xdotool mousemove $((mx + 786)) $((my + 96)) click 1
-  sleep 0.5
-  [ "$(field_value main '.task-editor input')" = '""' ] && break
+  wait_for $((10 * (try + 1))) editor_open && break
 done
 [ "$(field_value main '.task-editor input')" = '""' ] || fail "Nueva tarea did not open the editor"
 type_into main '.task-editor input' "$title" || fail "the typed title never reached the editor's title field"

@@ -1,6 +1,19 @@
-# Helpers of the scripts that drive windows_harness, sourced after they set `work` (their temporary
-# folder), `pid` (the harness) and `shots` (the screenshot folder), with the harness reading the
-# lines written to file descriptor 3 and printing to "$work/out".
+# Helpers of the scripts that drive windows_harness, which use `work` (their temporary folder), `pid`
+# (the harness) and `shots` (the screenshot folder), with the harness reading the lines written to
+# file descriptor 3 and printing to "$work/out".
+
+# Makes the script's temporary folder `work` and, at its exit, stops the harness (on SIGTERM it ends
+# once its WebKit processes, which write under $work, are gone) and removes the folder.
+own_work_folder() {
+  work=$(mktemp -d)
+  pid=
+  trap end_of_script EXIT
+}
+end_of_script() {
+  exec 3>&- 2>/dev/null || true
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; fi
+  remove_work
+}
 
 send() { echo "$*" >&3; }
 

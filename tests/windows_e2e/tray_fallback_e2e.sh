@@ -16,17 +16,9 @@ if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
   exec bash "$here/../support/xvfb_run.sh" --screen 1280x1024x24 dbus-run-session -- bash "$0" "$harness" "$shots"
 fi
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-  exec 3>&- 2>/dev/null || true
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
-  remove_work
-}
-trap cleanup EXIT
-
 source "$here/../e2e/common.sh"
 source "$here/harness.sh"
+own_work_folder
 desktop_session
 
 watchers() {

@@ -1,7 +1,11 @@
 #include "platform/gtk/gtk_platform.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +22,7 @@
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/secret_store.hpp"
 #include "platform/gtk/status_notifier.hpp"
+#include "platform/gtk/web_processes.hpp"
 #include "platform/gtk/web_rules.hpp"
 #include "platform/gtk/web_windows.hpp"
 #include "platform/processes.hpp"
@@ -29,6 +34,9 @@ namespace {
 // How long after start a StatusNotifierWatcher may take to show on the session bus before the
 // application, if none of its windows is showing then, acts as if its tray icon had been clicked.
 constexpr std::chrono::milliseconds kTrayHostWait{2000};
+
+// How long the application waits at its end for WebKit's processes to write and exit.
+constexpr std::chrono::milliseconds kWebHelpersWait{5000};
 
 // Makes the data folder (0700) before the web profile goes inside it.
 void ensure_private_dir(const std::filesystem::path& dir) {
@@ -121,7 +129,14 @@ class GtkPlatform final : public Platform {
     });
     // The setup hook makes them right after the tray; this is for a start without one.
     post_later([this] { make_windows(); });
+    // The desktop session's log-out sends SIGTERM, a terminal's Ctrl+C SIGINT: both end the
+    // application as the tray's "Salir" does.
+    const guint on_term = g_unix_signal_add(SIGTERM, &GtkPlatform::on_end_signal, this);
+    const guint on_interrupt = g_unix_signal_add(SIGINT, &GtkPlatform::on_end_signal, this);
     if (!exit_requested_) g_main_loop_run(loop_);
+    g_source_remove(on_term);
+    g_source_remove(on_interrupt);
+    end_windows();
     if (loop_error_) return make_error(*loop_error_);
     return exit_code_;
   }
@@ -385,6 +400,26 @@ class GtkPlatform final : public Platform {
     WindowEventControl control;
     for (auto& listener : listeners_) listener(event, control);
     return control.prevent_close;
+  }
+
+  static gboolean on_end_signal(gpointer self) {
+    static_cast<GtkPlatform*>(self)->exit(0);
+    return G_SOURCE_CONTINUE;
+  }
+
+  // Ends the web views, which has WebKit's web process end and its network process write what the
+  // pages stored, then waits (kWebHelpersWait at most) until those processes are gone, running the
+  // main loop meanwhile for WebKit's own messages.
+  void end_windows() {
+    tray_.reset();
+    windows_.reset();
+    pending_windows_.reset();
+    const auto deadline = std::chrono::steady_clock::now() + kWebHelpersWait;
+    while (!live_web_helpers(::getpid()).empty() && std::chrono::steady_clock::now() < deadline) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_usleep(10'000);
+    }
   }
 
   std::chrono::steady_clock::time_point started_;
