@@ -19,6 +19,7 @@
 #include "desktop/visibility.hpp"
 #include "desktop/widget/widget.hpp"
 #include "desktop/window_commands.hpp"
+#include "desktop/windows.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
 namespace {
@@ -65,6 +66,15 @@ void drive(desktop::App& app) {
     say("no widget window");
     return p.exit(1);
   }
+  // The main page has no stored session: once loaded it reports the session as signed out and
+  // shows the sign-in window, which hides the widget. The harness takes over only after that report
+  // (the script runs a tray host, so the sign-in window shows for no other reason), however long
+  // the page takes to load on a busy machine.
+  if (!wait_until(p, 1200, milliseconds(50), [&] { return p.is_visible(desktop::windows::kLogin).value_or(false); })) {
+    say("the main page never reported its session");
+    return p.exit(1);
+  }
+  p.hide(desktop::windows::kLogin);
   desktop::set_session_active(app, true);
   app.reminder.with([](desktop::ReminderState& s) { s.widget_collapsed = true; });
   p.set_position("widget", {490, 10});  // its centre is then nearest the top
@@ -86,6 +96,11 @@ void drive(desktop::App& app) {
   say("pressed");
   const std::string edge(widget::edge_name(widget::drag_widget_tab(p)));
   say("drag " + edge);
+  wait_until(p, 400, milliseconds(50), [&] { return at_edge(p, edge); });
+  // Hidden and shown again right after, as the watcher or a click of the tray does: the tab comes
+  // back where the drag left it.
+  p.hide(desktop::windows::kWidget);
+  desktop::show_widget_window(app);
   wait_until(p, 400, milliseconds(50), [&] { return at_edge(p, edge); });
   report(p, "at");
   p.exit(0);

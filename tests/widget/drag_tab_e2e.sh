@@ -13,8 +13,11 @@ fi
 
 work=$(mktemp -d)
 pid=
+tray_host_pid=
 cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  # The harness ends on SIGTERM once WebKit's processes, which write under $work, are gone.
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$tray_host_pid" ]; then kill "$tray_host_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,17 +29,42 @@ fail() {
   exit 1
 }
 
-# Waits up to 30 s for a line of the harness that starts with $1 and prints it.
+# Waits up to 120 s for a line of the harness that starts with $1 and prints it.
 line_of() {
-  for ((i = 0; i < 300; i++)); do
+  for ((i = 0; i < 1200; i++)); do
     if grep -m1 "^$1" "$work/out" 2>/dev/null; then return 0; fi
     sleep 0.1
   done
   return 1
 }
 
+# Whether the harness's widget window stands at $1,$2 on the X server.
+tab_at() {
+  local id geometry
+  for id in $(xdotool search --all --onlyvisible --pid "$pid" --name '.*' 2>/dev/null || true); do
+    xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '= "widget"$' || continue
+    geometry=$(xdotool getwindowgeometry --shell "$id") || return 1
+    grep -qx "X=$1" <<<"$geometry" && grep -qx "Y=$2" <<<"$geometry" && return 0
+  done
+  return 1
+}
+
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
-mkdir -p "$XDG_DATA_HOME"
+# The widget's page keeps its face in the page's local storage: it starts as a tab, as after a
+# user folded it, so the page and the back end agree on the face from the start (an unfolded card
+# would take the press on its drag region and move the window itself).
+storage="$XDG_DATA_HOME/com.halvik.quorvel/webview/data/localstorage"
+mkdir -p -m 700 "$XDG_DATA_HOME/com.halvik.quorvel" && mkdir -p "$storage"
+sqlite3 "$storage/quorvel_localhost_0.localstorage" <<'SQL'
+CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL);
+INSERT INTO ItemTable VALUES ('quorvel.widget-collapsed', x'3100'), ('quorvel.widget-edge', x'74006f007000');
+SQL
+# A tray host on the session bus, as the desktops the app is made for have: without one the app
+# would click its own tray icon a moment after start, at a time of its own choosing.
+/usr/bin/python3 "$(dirname "$0")/../support/tray_host.py" >"$work/tray-host.out" 2>"$work/tray-host.err" &
+tray_host_pid=$!
+for ((i = 0; i < 300; i++)); do grep -qs '^ready$' "$work/tray-host.out" && break; sleep 0.1; done
+grep -qs '^ready$' "$work/tray-host.out" || fail "the tests' tray host did not start"
 "$harness" >"$work/out" 2>"$work/err" &
 pid=$!
 
@@ -52,9 +80,12 @@ xdotool mousedown 1
 line_of pressed >/dev/null || fail "the harness did not see the button go down"
 for step in $(seq 1 20); do
   xdotool mousemove $((px + (20 - px) * step / 20)) $((py + (600 - py) * step / 20))
-  sleep 0.05
+  sleep 0.05  # the pace of a hand; where the tab ends is checked below
 done
-sleep 0.3
+# The button goes up once the tab has followed the pointer to the left side (84 × 268, centred on
+# the pointer's height 600), however long the harness takes to catch up.
+for ((i = 0; i < 600; i++)); do tab_at 0 466 && break; sleep 0.1; done
+tab_at 0 466 || fail "the tab did not follow the pointer to the left side"
 xdotool mouseup 1
 
 read -r _ edge < <(line_of drag) || fail "the drag never ended"
