@@ -127,10 +127,12 @@ fill_in() {
 }
 
 # ---- the accounts panel ----
-for ((try = 0; try < 20; try++)); do
+# A busy page may take its click seconds later: each try waits a second longer than the one before,
+# so a slow page is not clicked again (which would close the sheet) while it still has the last click
+# to take.
+for ((try = 0; try < 10; try++)); do
   click_on main '.top-actions [title="Configuración"]'
-  sleep 0.3
-  [ "$(page_texts main '.mail-settings-title')" = '["Cuentas de correo"]' ] && break
+  texts_are $((10 * (try + 1))) '.mail-settings-title' '["Cuentas de correo"]' && break
 done
 texts_are 100 '.mail-settings-title' '["Cuentas de correo"]' || fail "the settings show no mail accounts panel"
 click_on main '.mail-settings > .ghost-btn'
