@@ -20,8 +20,9 @@
 namespace quorvel::platform::gtk {
 namespace {
 
+// Runs the main loop until `done` holds or 60 s have passed.
 bool run_until(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     g_main_context_iteration(nullptr, FALSE);

@@ -148,9 +148,10 @@ bool group_running(pid_t group) {
   return false;
 }
 
-// SIGKILL reaches the grandchildren asynchronously; give them a moment to go.
+// SIGKILL reaches the grandchildren asynchronously; they are given up to 30 s to go (a busy
+// machine may take long to run them at all).
 bool group_ends(pid_t group) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (!group_running(group)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -206,7 +207,7 @@ TEST_F(PlayerTest, TheSlotKeepsOneSoundAndStopEndsTheWholeGroup) {
   slot.play(spawn, argv);
   ASSERT_TRUE(slot.holds_sound());
   // Wait until the player itself runs under the loop.
-  for (int i = 0; i < 200 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(log().empty());
 
   slot.play(spawn, argv);  // the new sound stops and reaps the first

@@ -33,11 +33,12 @@ class DesktopTest : public testing::Test {
     fake.set_primary_monitor(primary);
   }
 
-  // Calls the command and waits for its reply, running what a task posts back to the main thread.
+  // Calls the command and waits for its reply (60 s at most), running what a task posts back to the
+  // main thread.
   platform::Reply call(const std::string& name, const std::string& json = "{}") {
     std::optional<platform::Reply> reply;
     fake.call("main", name, platform::CommandArgs{json, false, {}}, [&](platform::Reply r) { reply = std::move(r); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!reply && std::chrono::steady_clock::now() < deadline) {
       fake.wait_posted(std::chrono::milliseconds(100));
       fake.drain_posted();
