@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../host/host_process.hpp"
+#include "../support/temp_dir.hpp"
 
 namespace quorvel::host::test {
 namespace {
@@ -19,18 +20,9 @@ const char* const monitors =
     R"({"name":"main","primary":true,"bounds":{"x":0,"y":0,"width":1920,"height":1080},)"
     R"("workArea":{"x":0,"y":0,"width":1920,"height":1040}}])";
 
-class HostWidget : public testing::Test {
+class HostWidget : public ::testing::Test {
  protected:
-  HostWidget() : host({"--data", (dir() / "data").string()}) {}
-  ~HostWidget() override { std::filesystem::remove_all(dir()); }
-
-  static const std::filesystem::path& dir() {
-    static const std::filesystem::path d = [] {
-      char tmpl[] = "/tmp/quorvel-host-widget-XXXXXX";
-      return std::filesystem::path(::mkdtemp(tmpl));
-    }();
-    return d;
-  }
+  HostWidget() : host({"--data", (dir.path() / "data").string()}) {}
 
   // Reads lines up to and with the first that starts with `prefix`.
   Lines until(const std::string& prefix) {
@@ -59,6 +51,8 @@ class HostWidget : public testing::Test {
     return seen;
   }
 
+  // Each test's own folder, removed only once its host has ended (members end in reverse order).
+  quorvel::testing::TempDir dir{"quorvel-host-widget"};
   HostProcess host;
 };
 
