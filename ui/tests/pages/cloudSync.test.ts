@@ -106,9 +106,11 @@ describe("two computers of one account", () => {
     const page = await openSignedInMain(first, service.cloud, account, "expiring");
     await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
     await expect.poll(() => connections(account.email), POLL).toBe(1);
-    // Every session of the account ends; the next change from elsewhere makes this computer sync.
+    // Every session of the account ends, and with it the hub connection; the next sync (here the
+    // browser coming online) finds the session gone.
     await service.cloud.call("POST", "/test/revoke", { email: account.email });
-    await service.cloud.call("POST", "/test/records", { email: account.email, kind: "task", id: "t-x", data: task("t-x", "Otra", "2026-12-20") });
+    await expect.poll(() => connections(account.email), POLL).toBe(0);
+    await page.evaluate(() => window.dispatchEvent(new Event("online")));
     await page.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "show_login"), undefined, 20_000);
     expect(await sent(page, "set_session_active")).toEqual([{ active: true }, { active: false }]);
     expect(await sent(page, "show_login")).toEqual([{ message: "Tu sesión expiró. Inicia sesión de nuevo." }]);
