@@ -182,18 +182,24 @@ describe("one computer", () => {
     await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
     await service.cloud.call("POST", "/test/faults", { path, delayMs: 600_000 });
     try {
-      // The page holds its access token now; from here its requests' time-outs come after 50 ms.
+      // The page holds its access token now; until the server answers again, its requests'
+      // time-outs come after 50 ms.
       await page.evaluate((timeout) => {
-        const setTimer = window.setTimeout.bind(window);
-        window.setTimeout = ((handler: TimerHandler, delay?: number, ...rest: unknown[]) =>
-          setTimer(handler, delay === timeout ? 50 : delay, ...rest)) as typeof window.setTimeout;
+        type SetTimer = (handler: unknown, delay?: number, ...rest: unknown[]) => number;
+        const scope = window as unknown as { setTimeout: SetTimer; __setTimeout: SetTimer };
+        const setTimer = (scope.__setTimeout = scope.setTimeout);
+        scope.setTimeout = (handler, delay, ...rest) => setTimer.call(window, handler, delay === timeout ? 50 : delay, ...rest);
       }, REQUEST_TIMEOUT_MS);
       if (name === "pull") await page.evaluate(() => window.dispatchEvent(new Event("online")));
       else await createInEditor(page, "Llamar a Luis");
       await expect.poll(() => cloudStatus(page), POLL).toBe("offline");
       expect(await page.evaluate(() => document.querySelector(".cloud-indicator")?.getAttribute("title"))).toBe("Nube: Sin conexión (los cambios quedan pendientes)");
       await service.cloud.call("DELETE", "/test/faults");
-      await page.evaluate(() => window.dispatchEvent(new Event("online")));
+      await page.evaluate(() => {
+        const scope = window as unknown as { setTimeout: unknown; __setTimeout: unknown };
+        scope.setTimeout = scope.__setTimeout;
+        window.dispatchEvent(new Event("online"));
+      });
       await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
     } finally {
       await service.cloud.call("DELETE", "/test/faults");
