@@ -220,7 +220,8 @@ export async function startCloudService({
       const userId = body?.email ? testUser(body.email).id : undefined;
       return [200, { closed: hub.close(userId, body ?? {}) }];
     }],
-    // Ends every session of the user: the access tokens stop working and no refresh token is valid.
+    // Ends every session of the user: the access tokens stop working, no refresh token is valid and
+    // the hub connections are cut.
     ["POST", "/test/revoke", (_r, body) => (accounts.endSessions(testUser(body.email).id), [204])],
     // Only the access tokens stop working; the next request refreshes.
     ["POST", "/test/expire-access", (_r, body) => {
