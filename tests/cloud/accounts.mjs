@@ -1,6 +1,9 @@
 // Users, passwords, six-digit codes and tokens. Passwords are kept as scrypt hashes, refresh tokens
-// as SHA-256 digests; access tokens live in memory only and so end with the process.
+// as SHA-256 digests; access tokens live in memory only and so end with the process. Every token
+// belongs to a session (a sign-in and the refreshes that follow it): a logout ends its session, a
+// password change every other session of the account, a reset or a deletion all of them.
 import { createHash, randomBytes, randomInt, randomUUID, scryptSync, timingSafeEqual } from "node:crypto";
+import { RateWindow } from "./rateWindow.mjs";
 
 const CODE_LIFETIME_MS = 15 * 60_000;
 const CODE_TRIES = 5;
@@ -14,6 +17,9 @@ export class ApiError extends Error {
     this.problem = problem;
   }
 }
+
+const tooMany = (detail) => new ApiError(429, { title: "Too Many Requests", detail });
+const invalidCode = () => new ApiError(400, { code: "invalid_code", detail: "El código no es válido o ya venció." });
 
 const invalid = (errors) => new ApiError(400, { title: "One or more validation errors occurred.", errors });
 
@@ -44,21 +50,30 @@ function passwordMatches(user, password) {
 
 const digest = (token) => createHash("sha256").update(token).digest("hex");
 
+/** The session of a stored refresh token; one stored before sessions were kept is a session of its own. */
+const sessionOf = (key, entry) => entry.session ?? key;
+
 export class Accounts {
   /**
    * `data` is the service's stored state (users, refreshTokens, codes); `save` writes it; `clock`
-   * gives the time in ms; `onCode(email, purpose, code)` hands a new code to whoever reads it.
+   * gives the time in ms; `onCode(email, purpose, code)` hands a new code to whoever reads it;
+   * `onSessionsEnded(userId, ended)` is told whenever sessions of a user end (`ended(session)`
+   * says which). `settings` holds the limits, read at each use.
    */
-  constructor({ data, save, clock, onCode, settings }) {
+  constructor({ data, save, clock, onCode, settings, onSessionsEnded = () => {} }) {
     this.data = data;
     this.save = save;
     this.clock = clock;
     this.onCode = onCode;
     this.settings = settings;
-    /** access token → { userId, expiresAt } */
+    this.onSessionsEnded = onSessionsEnded;
+    /** access token → { userId, session, expiresAt } */
     this.access = new Map();
-    /** e-mail → times of failed sign-ins in the last minute */
-    this.failures = new Map();
+    /** e-mail → failed sign-ins in the last minute */
+    this.loginFailures = new RateWindow(clock, () => 60_000);
+    /** purpose and e-mail → codes asked for, and wrong codes tried, in the code window */
+    this.codesAsked = new RateWindow(clock, () => settings.codeWindowMs);
+    this.codeFailures = new RateWindow(clock, () => settings.codeWindowMs);
     /** user id → every access and refresh token handed out, for the tests that look for them */
     this.issued = new Map();
   }
@@ -72,37 +87,66 @@ export class Accounts {
     return { id: user.id, email: user.email, displayName: user.displayName };
   }
 
-  issueCode(user, purpose) {
+  /**
+   * Counts a code asked for the address (known or not, so that the answer tells nothing); past the
+   * limit of the window, 429.
+   */
+  askCode(address, purpose) {
+    const key = `${purpose}:${address}`;
+    if (this.codesAsked.count(key) >= this.settings.codesPerWindow) {
+      throw tooMany("Se pidieron demasiados códigos para este correo. Espera antes de pedir otro.");
+    }
+    this.codesAsked.add(key);
+  }
+
+  /** Makes a new code of the purpose for the user, in place of the last one, and hands it on. */
+  sendCode(user, purpose) {
     const code = String(randomInt(0, 1_000_000)).padStart(6, "0");
     this.data.codes[`${user.id}:${purpose}`] = { code, expiresAt: this.clock() + CODE_LIFETIME_MS, tries: 0 };
     this.save();
     this.onCode(user.email, purpose, code);
   }
 
-  /** Checks a code and uses it up; a wrong one counts, and the fifth wrong one ends the code. */
-  takeCode(user, purpose, code) {
-    const key = `${user.id}:${purpose}`;
-    const entry = this.data.codes[key];
-    const fail = () => new ApiError(400, { code: "invalid_code", detail: "El código no es válido o ya venció." });
-    if (!entry || entry.expiresAt < this.clock()) throw fail();
-    if (entry.code !== String(code ?? "").trim()) {
-      entry.tries += 1;
-      if (entry.tries >= CODE_TRIES) delete this.data.codes[key];
-      this.save();
-      throw fail();
+  /**
+   * Checks a code of the address and uses it up. A wrong one counts against the code (the fifth
+   * ends it) and against the address: past the limit of wrong codes in the window, every try is
+   * answered 429 until the window has moved on, whatever code it brings.
+   */
+  takeCode(email, purpose, code) {
+    const address = normalEmail(email);
+    const failures = `${purpose}:${address}`;
+    if (this.codeFailures.count(failures) >= this.settings.codeFailuresPerWindow) {
+      throw tooMany("Demasiados códigos incorrectos. Espera antes de probar otro.");
     }
+    const user = this.userByEmail(address);
+    const key = user && `${user.id}:${purpose}`;
+    const entry = key && this.data.codes[key];
+    const given = typeof code === "string" || typeof code === "number" ? String(code).trim() : "";
+    if (!entry || entry.expiresAt < this.clock() || entry.code !== given) {
+      this.codeFailures.add(failures);
+      if (entry) {
+        entry.tries += 1;
+        if (entry.tries >= CODE_TRIES) delete this.data.codes[key];
+        this.save();
+      }
+      throw invalidCode();
+    }
+    this.codeFailures.clear(failures);
     delete this.data.codes[key];
     this.save();
+    return user;
   }
 
-  tokens(user, deviceName) {
+  /** New tokens of the session given, or of a new one. */
+  tokens(user, deviceName, session = randomUUID()) {
     const now = this.clock();
     const accessToken = randomBytes(24).toString("base64url");
     const refreshToken = randomBytes(32).toString("base64url");
     const accessExpiresAt = now + this.settings.accessLifetimeMs;
-    this.access.set(accessToken, { userId: user.id, expiresAt: accessExpiresAt });
+    this.access.set(accessToken, { userId: user.id, session, expiresAt: accessExpiresAt });
     this.data.refreshTokens[digest(refreshToken)] = {
       userId: user.id,
+      session,
       deviceName: typeof deviceName === "string" ? deviceName : "",
       expiresAt: now + REFRESH_LIFETIME_MS,
     };
@@ -119,15 +163,6 @@ export class Accounts {
     };
   }
 
-  throttle(email) {
-    const now = this.clock();
-    const recent = (this.failures.get(email) ?? []).filter((time) => now - time < 60_000);
-    this.failures.set(email, recent);
-    if (recent.length >= this.settings.loginAttempts) {
-      throw new ApiError(429, { title: "Too Many Requests", detail: "Demasiados intentos fallidos." });
-    }
-  }
-
   register({ email, password, displayName, acceptedTerms }) {
     const errors = {};
     const address = normalEmail(email);
@@ -142,6 +177,7 @@ export class Accounts {
     if (user?.confirmed) {
       throw new ApiError(409, { code: "email_taken", detail: "Ya existe una cuenta con ese correo." });
     }
+    this.askCode(address, "activation");
     if (!user) {
       user = { id: randomUUID(), email: address, confirmed: false, createdAt: new Date(this.clock()).toISOString() };
       this.data.users[user.id] = user;
@@ -150,20 +186,26 @@ export class Accounts {
     user.displayName = typeof displayName === "string" ? displayName.trim() : "";
     user.acceptedTerms = acceptedTerms;
     this.save();
-    this.issueCode(user, "activation");
+    this.sendCode(user, "activation");
   }
 
   login({ email, password, deviceName }) {
     const address = normalEmail(email);
-    this.throttle(address);
+    if (this.loginFailures.count(address) >= this.settings.loginAttempts) throw tooMany("Demasiados intentos fallidos.");
     const user = this.userByEmail(address);
     if (!user || !passwordMatches(user, password)) {
-      this.failures.get(address).push(this.clock());
+      this.loginFailures.add(address);
       throw new ApiError(401, { code: "invalid_credentials", detail: "Correo o contraseña incorrectos." });
     }
-    this.failures.delete(address);
+    this.loginFailures.clear(address);
     if (!user.confirmed) {
-      this.issueCode(user, "activation");
+      // Past the limit of codes no new one is made; the last one still serves.
+      try {
+        this.askCode(address, "activation");
+        this.sendCode(user, "activation");
+      } catch (error) {
+        if (error?.status !== 429) throw error;
+      }
       throw new ApiError(403, {
         code: "email_not_confirmed",
         detail: "Tu cuenta aún no está activada. Te enviamos un código a tu correo.",
@@ -173,9 +215,7 @@ export class Accounts {
   }
 
   verifyEmail({ email, code, deviceName }) {
-    const user = this.userByEmail(email);
-    if (!user) throw new ApiError(400, { code: "invalid_code", detail: "El código no es válido o ya venció." });
-    this.takeCode(user, "activation", code);
+    const user = this.takeCode(email, "activation", code);
     user.confirmed = true;
     this.save();
     return this.tokens(user, deviceName);
@@ -183,26 +223,26 @@ export class Accounts {
 
   /** A new activation code for an account not yet active; silent for any other address. */
   resendCode({ email }) {
+    this.askCode(normalEmail(email), "activation");
     const user = this.userByEmail(email);
-    if (user && !user.confirmed) this.issueCode(user, "activation");
+    if (user && !user.confirmed) this.sendCode(user, "activation");
   }
 
   /** A reset code for an existing account; silent for an unknown address, so none is revealed. */
   forgotPassword({ email }) {
+    this.askCode(normalEmail(email), "reset");
     const user = this.userByEmail(email);
-    if (user) this.issueCode(user, "reset");
+    if (user) this.sendCode(user, "reset");
   }
 
   resetPassword({ email, code, newPassword }) {
     const weak = passwordProblems(newPassword);
     if (weak.length) throw invalid({ newPassword: weak });
-    const user = this.userByEmail(email);
-    if (!user) throw new ApiError(400, { code: "invalid_code", detail: "El código no es válido o ya venció." });
-    this.takeCode(user, "reset", code);
+    const user = this.takeCode(email, "reset", code);
     Object.assign(user, renamePassword(hashPassword(newPassword)));
     // The code came by mail, so the address is confirmed; every old session ends.
     user.confirmed = true;
-    this.revokeAll(user.id);
+    this.endSessions(user.id);
   }
 
   /** Hands out new tokens for a refresh token and retires it: a refresh token serves once. */
@@ -215,29 +255,33 @@ export class Accounts {
       throw new ApiError(401, { code: "invalid_token", detail: "La sesión no es válida." });
     }
     delete this.data.refreshTokens[key];
-    return this.tokens(user, entry.deviceName);
+    return this.tokens(user, entry.deviceName, sessionOf(key, entry));
   }
 
+  /** Ends the session of the refresh token: its access tokens stop working at once. */
   logout({ refreshToken }) {
     if (typeof refreshToken !== "string") return;
-    if (this.data.refreshTokens[digest(refreshToken)]) {
-      delete this.data.refreshTokens[digest(refreshToken)];
-      this.save();
-    }
+    const key = digest(refreshToken);
+    const entry = this.data.refreshTokens[key];
+    if (!entry) return;
+    const session = sessionOf(key, entry);
+    this.endSessions(entry.userId, (other) => other === session);
   }
 
-  /** The user of a bearer token that is known and not expired, or none. */
-  userOfAccess(token) {
+  /** The user and session of a bearer token that is known and not expired, or none. */
+  accessOf(token) {
     const entry = token ? this.access.get(token) : undefined;
     if (!entry) return undefined;
-    if (entry.expiresAt <= this.clock()) {
+    const user = this.data.users[entry.userId];
+    if (entry.expiresAt <= this.clock() || !user) {
       this.access.delete(token);
       return undefined;
     }
-    return this.data.users[entry.userId];
+    return { user, session: entry.session };
   }
 
-  changePassword(user, { currentPassword, newPassword }) {
+  /** Changes the password from the session given; every other session of the account ends. */
+  changePassword(user, session, { currentPassword, newPassword }) {
     if (!passwordMatches(user, currentPassword)) {
       throw new ApiError(400, { code: "wrong_password", detail: "La contraseña actual no es correcta." });
     }
@@ -245,6 +289,7 @@ export class Accounts {
     if (weak.length) throw invalid({ newPassword: weak });
     Object.assign(user, renamePassword(hashPassword(newPassword)));
     this.save();
+    this.endSessions(user.id, (other) => other !== session);
   }
 
   /** Checks the password, then forgets the user and every token of theirs. */
@@ -252,18 +297,20 @@ export class Accounts {
     if (!passwordMatches(user, password)) {
       throw new ApiError(400, { code: "wrong_password", detail: "La contraseña no es correcta." });
     }
-    this.revokeAll(user.id);
+    this.endSessions(user.id);
     for (const key of Object.keys(this.data.codes)) if (key.startsWith(`${user.id}:`)) delete this.data.codes[key];
     delete this.data.users[user.id];
     this.save();
   }
 
-  revokeAll(userId) {
+  /** Ends the sessions of the user that `ended` names (all by default): their tokens stop working. */
+  endSessions(userId, ended = () => true) {
     for (const [key, entry] of Object.entries(this.data.refreshTokens)) {
-      if (entry.userId === userId) delete this.data.refreshTokens[key];
+      if (entry.userId === userId && ended(sessionOf(key, entry))) delete this.data.refreshTokens[key];
     }
-    for (const [token, entry] of this.access) if (entry.userId === userId) this.access.delete(token);
+    for (const [token, entry] of this.access) if (entry.userId === userId && ended(entry.session)) this.access.delete(token);
     this.save();
+    this.onSessionsEnded(userId, ended);
   }
 }
 

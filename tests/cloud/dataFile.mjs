@@ -7,7 +7,9 @@
 //   appends its records; the log is written anew, with the last version of each record only, when
 //   it is read at start and whenever it holds many more lines than records.
 // A cloud.json of an older service that still holds the records gives them to the log first.
-import { appendFileSync, mkdirSync, readFileSync, renameSync, writeFileSync } from "node:fs";
+// The log is read and written line by line, so its size is bounded by the disk, not by the
+// longest text the runtime can hold.
+import { appendFileSync, closeSync, mkdirSync, openSync, readFileSync, readSync, renameSync, writeFileSync, writeSync } from "node:fs";
 import { join } from "node:path";
 
 export const DATA_FILE = "cloud.json";
@@ -29,18 +31,54 @@ function readText(file) {
   }
 }
 
+/**
+ * Calls `take(text, number, last)` for each line of the file, without its line end; answers false
+ * when there is no file. The last line is the one after the final line end ("" for a file that
+ * ends with one).
+ */
+function eachLine(file, take) {
+  let fd;
+  try {
+    fd = openSync(file, "r");
+  } catch (error) {
+    if (error.code === "ENOENT") return false;
+    throw error;
+  }
+  try {
+    const chunk = Buffer.alloc(1 << 20);
+    let pending = [];
+    let number = 0;
+    for (;;) {
+      const read = readSync(fd, chunk, 0, chunk.length, null);
+      if (read === 0) break;
+      const data = chunk.subarray(0, read);
+      let start = 0;
+      for (let end = data.indexOf(10); end >= 0; end = data.indexOf(10, start)) {
+        pending.push(Buffer.from(data.subarray(start, end)));
+        take(Buffer.concat(pending).toString("utf8"), ++number, false);
+        pending = [];
+        start = end + 1;
+      }
+      if (start < read) pending.push(Buffer.from(data.subarray(start)));
+    }
+    take(Buffer.concat(pending).toString("utf8"), ++number, true);
+  } finally {
+    closeSync(fd);
+  }
+  return true;
+}
+
 /** Lays the log's lines over the records: each line replaces its record; "forget" empties an account. */
-function replay(sync, text) {
-  const lines = text.split("\n");
-  lines.forEach((line, index) => {
+function replay(sync, file) {
+  return eachLine(file, (line, number, last) => {
     if (line === "") return;
     let entry;
     try {
       entry = JSON.parse(line);
     } catch (error) {
       // Only a last line cut short by a stop in the middle of a write is left out.
-      if (index === lines.length - 1) return;
-      throw new Error(`${RECORDS_FILE}, line ${index + 1}: ${error.message}`);
+      if (last) return;
+      throw new Error(`${RECORDS_FILE}, line ${number}: ${error.message}`);
     }
     if (entry.forget === true) {
       delete sync[entry.user];
@@ -64,8 +102,7 @@ export function openData(dir) {
   const text = readText(dataFile);
   const stored = text === undefined ? {} : JSON.parse(text);
   const data = { ...emptyData(), ...stored };
-  const log = readText(recordsFile);
-  if (log !== undefined) replay(data.sync, log);
+  const log = replay(data.sync, recordsFile);
 
   const liveRecords = () => Object.values(data.sync).reduce((sum, space) => sum + Object.keys(space.records).length, 0);
   /** Lines in the log, and live records when it was last counted. */
@@ -73,13 +110,20 @@ export function openData(dir) {
   let live = 0;
   const writeLog = () => {
     mkdirSync(dir, { recursive: true, mode: 0o700 });
-    const entries = [];
-    for (const [user, space] of Object.entries(data.sync)) {
-      for (const record of Object.values(space.records)) entries.push(JSON.stringify({ user, record }));
+    const fd = openSync(`${recordsFile}.tmp`, "w", 0o600);
+    let written = 0;
+    try {
+      for (const [user, space] of Object.entries(data.sync)) {
+        for (const record of Object.values(space.records)) {
+          writeSync(fd, `${JSON.stringify({ user, record })}\n`);
+          written += 1;
+        }
+      }
+    } finally {
+      closeSync(fd);
     }
-    writeFileSync(`${recordsFile}.tmp`, entries.length ? `${entries.join("\n")}\n` : "", { mode: 0o600 });
     renameSync(`${recordsFile}.tmp`, recordsFile);
-    lines = live = entries.length;
+    lines = live = written;
   };
   const append = (entries) => {
     mkdirSync(dir, { recursive: true, mode: 0o700 });
@@ -98,7 +142,7 @@ export function openData(dir) {
   };
 
   // The log is written anew before cloud.json loses the records it may still hold.
-  if (log !== undefined || Object.keys(data.sync).length > 0) writeLog();
+  if (log || Object.keys(data.sync).length > 0) writeLog();
   if (stored.sync !== undefined) save();
 
   return {

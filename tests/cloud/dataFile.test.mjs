@@ -1,6 +1,6 @@
 // The service's files: records kept as a log that pushes only append to, read back in order at
-// start, the state of an older service that held its records in cloud.json, and a log whose last
-// line was cut short.
+// start (lines longer than one read of the file included), the state of an older service that held
+// its records in cloud.json, and a log whose last line was cut short.
 import assert from "node:assert/strict";
 import { appendFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -57,6 +57,17 @@ describe("the data folder", () => {
     const store = syncStore();
     assert.deepEqual(titles(store, "u1"), ["Antigua"]);
     assert.equal(store.push("u1", "d", [task("new", "Nueva")]).cursor, 8);
+  });
+
+  it("reads back lines longer than its reading chunk, and characters of several bytes cut by one", () => {
+    const store = new SyncStore({ ...openData(dir), clock: () => Date.parse("2026-12-16T10:00:00Z"), limits: { maxRecordDepth: 64, maxRecordBytes: 8 << 20, pageBytes: 64 << 20 } });
+    // Lines of 0.7 to 1.3 MB of two- and three-byte characters: the log is read in chunks of 1 MiB.
+    const long = ["é".repeat(650_001), "a", "ñ".repeat(350_003), "€".repeat(300_007)];
+    store.push("u1", "d", long.map((title, i) => task(`t${i}`, title)));
+    const bytes = readFileSync(join(dir, RECORDS_FILE));
+    const cutCharacters = [1, 2].filter((chunk) => (bytes[chunk * 1024 * 1024] & 0xc0) === 0x80);
+    assert.ok(cutCharacters.length > 0, "no chunk end falls inside a character");
+    assert.deepEqual(titles(syncStore(), "u1"), long);
   });
 
   it("refuses a log with a broken line before its end", () => {

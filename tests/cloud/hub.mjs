@@ -9,14 +9,16 @@ const SEPARATOR = "\x1e";
 const frame = (message) => JSON.stringify(message) + SEPARATOR;
 
 export class Hub {
-  constructor({ settings, userOfAccess, log }) {
+  /** `accessOf(token)` answers the user and session of a valid access token, or none. */
+  constructor({ settings, accessOf, log }) {
     this.settings = settings;
-    this.userOfAccess = userOfAccess;
+    this.accessOf = accessOf;
     this.log = log;
     this.sockets = new WebSocketServer({ noServer: true });
     /** connection token → user id, from negotiate until the socket opens */
     this.pending = new Map();
-    /** open and shaken-hands connections: { socket, userId, timer } */
+    /** open connections before the handshake, and after it: { socket, userId, session, timer } */
+    this.opening = new Set();
     this.connections = new Set();
   }
 
@@ -39,16 +41,17 @@ export class Hub {
     };
     const header = request.headers.authorization ?? "";
     const token = url.searchParams.get("access_token") ?? (header.startsWith("Bearer ") ? header.slice(7) : "");
-    const user = this.userOfAccess(token);
-    if (!user) return refuse(401, "Unauthorized");
+    const access = this.accessOf(token);
+    if (!access) return refuse(401, "Unauthorized");
     const id = url.searchParams.get("id") ?? "";
-    if (this.pending.get(id) !== user.id) return refuse(404, "Not Found");
+    if (this.pending.get(id) !== access.user.id) return refuse(404, "Not Found");
     this.pending.delete(id);
-    this.sockets.handleUpgrade(request, socket, head, (ws) => this.accept(ws, user.id));
+    this.sockets.handleUpgrade(request, socket, head, (ws) => this.accept(ws, access.user.id, access.session));
   }
 
-  accept(socket, userId) {
-    const connection = { socket, userId, timer: undefined, ready: false };
+  accept(socket, userId, session) {
+    const connection = { socket, userId, session, timer: undefined, ready: false };
+    this.opening.add(connection);
     let buffer = "";
     socket.on("message", (data) => {
       buffer += data.toString();
@@ -80,6 +83,7 @@ export class Hub {
       connection.ready = true;
       connection.socket.send(frame({}));
       connection.timer = setInterval(() => connection.socket.send(frame({ type: 6 })), this.settings.pingIntervalMs);
+      this.opening.delete(connection);
       this.connections.add(connection);
       return;
     }
@@ -91,6 +95,7 @@ export class Hub {
 
   forget(connection) {
     clearInterval(connection.timer);
+    this.opening.delete(connection);
     this.connections.delete(connection);
   }
 
@@ -108,14 +113,16 @@ export class Hub {
   }
 
   /**
-   * Ends the connections of a user (or all): "close" sends the protocol's close message first,
-   * with `allowReconnect`; "drop" cuts the socket without a word.
+   * Ends the connections of a user (or all), of the sessions that `sessions(session)` names (all
+   * by default): "close" sends the protocol's close message first, with `allowReconnect`; "drop"
+   * cuts the socket without a word.
    */
-  close(userId, { mode = "close", allowReconnect = false } = {}) {
+  close(userId, { mode = "close", allowReconnect = false, sessions = () => true } = {}) {
     let ended = 0;
-    for (const connection of [...this.connections]) {
+    for (const connection of [...this.opening, ...this.connections]) {
       if (userId !== undefined && connection.userId !== userId) continue;
-      if (mode === "drop") connection.socket.terminate();
+      if (!sessions(connection.session)) continue;
+      if (mode === "drop" || !connection.ready) connection.socket.terminate();
       else {
         connection.socket.send(frame({ type: 7, error: "Conexión cerrada por el servidor.", allowReconnect }));
         connection.socket.close(1000);
@@ -127,7 +134,7 @@ export class Hub {
   }
 
   shutdown() {
-    for (const connection of [...this.connections]) {
+    for (const connection of [...this.opening, ...this.connections]) {
       connection.socket.terminate();
       this.forget(connection);
     }

@@ -1,32 +1,30 @@
 // The local cloud service: the REST interface under /api, the hub at /hubs/sync, the legal pages,
-// and (only when asked for) the test controls under /test. Plain HTTP on a loopback address only.
+// and (only when asked for) the test controls under /test. Plain HTTP on a loopback address only,
+// for the pages and programs of this computer (callers.mjs says which may call).
 import { createServer } from "node:http";
-import { isIP } from "node:net";
 import { Accounts, ApiError, normalEmail } from "./accounts.mjs";
+import { allowedOrigin, callerRefusal, declaresJson, isLoopbackHost } from "./callers.mjs";
 import { openData } from "./dataFile.mjs";
 import { Hub } from "./hub.mjs";
+import { nestsDeeperThan } from "./jsonBounds.mjs";
 import { legalPage } from "./legal.mjs";
-import { SyncStore } from "./syncStore.mjs";
+import { RECORD_LIMITS, SyncStore } from "./syncStore.mjs";
 
 const MAX_BODY = 32 * 1024 * 1024;
+/** Levels a request body may nest; a pushed record's own bound is lower. */
+const MAX_BODY_DEPTH = 100;
 
-export function isLoopbackHost(host) {
-  if (host === "localhost") return true;
-  if (isIP(host) === 4) return host.startsWith("127.");
-  return host === "::1";
-}
-
-/** Origins that may call with credentials: the app's own page and pages served on loopback. */
-function allowedOrigin(origin, extra) {
-  if (!origin) return false;
-  if (origin === "quorvel://localhost" || extra.includes(origin)) return true;
-  try {
-    const url = new URL(origin);
-    return (url.protocol === "http:" || url.protocol === "https:") && isLoopbackHost(url.hostname.replace(/^\[|\]$/g, ""));
-  } catch {
-    return false;
-  }
-}
+/** The limits of a service; a test may change them while it runs (/test/config). */
+export const DEFAULT_SETTINGS = {
+  accessLifetimeMs: 15 * 60_000,
+  loginAttempts: 5,
+  pingIntervalMs: 15_000,
+  // Codes of one purpose for one address: asked for, and wrong ones tried, within the window.
+  codeWindowMs: 3_600_000,
+  codesPerWindow: 5,
+  codeFailuresPerWindow: 10,
+  ...RECORD_LIMITS,
+};
 
 function send(response, status, body, type = "application/json") {
   if (body === undefined) {
@@ -40,6 +38,7 @@ function send(response, status, body, type = "application/json") {
 const problem = (response, error) =>
   send(response, error.status, { status: error.status, ...error.problem }, "application/problem+json");
 
+/** The request's JSON body (undefined when empty); a body not declared as JSON is refused. */
 function readBody(request) {
   return new Promise((resolve, reject) => {
     const chunks = [];
@@ -54,11 +53,19 @@ function readBody(request) {
     request.on("end", () => {
       const text = Buffer.concat(chunks).toString("utf8");
       if (text.trim() === "") return resolve(undefined);
-      try {
-        resolve(JSON.parse(text));
-      } catch {
-        reject(new ApiError(400, { title: "Bad Request", detail: "El cuerpo no es JSON válido." }));
+      if (!declaresJson(request.headers)) {
+        return reject(new ApiError(415, { title: "Unsupported Media Type", detail: "El cuerpo debe ser application/json." }));
       }
+      let body;
+      try {
+        body = JSON.parse(text);
+      } catch {
+        return reject(new ApiError(400, { title: "Bad Request", detail: "El cuerpo no es JSON válido." }));
+      }
+      if (nestsDeeperThan(body, MAX_BODY_DEPTH)) {
+        return reject(new ApiError(400, { title: "Bad Request", detail: `El cuerpo anida más de ${MAX_BODY_DEPTH} niveles.` }));
+      }
+      resolve(body);
     });
     request.on("error", reject);
   });
@@ -76,12 +83,13 @@ export async function startCloudService({
   origins = [],
   log = (line) => console.log(line),
   clock = () => Date.now(),
+  limits = {},
 }) {
   if (!isLoopbackHost(host)) throw new Error(`The local cloud service listens on loopback only, not on ${host}`);
   if (!dataDir) throw new Error("The local cloud service needs a data folder");
   const stored = openData(dataDir);
   const { data, save } = stored;
-  const settings = { accessLifetimeMs: 15 * 60_000, loginAttempts: 5, pingIntervalMs: 15_000 };
+  const settings = { ...DEFAULT_SETTINGS, ...limits };
   /** e-mail → { activation, reset }: the last code of each kind, for the test controls */
   const codes = new Map();
   const onCode = (email, purpose, code) => {
@@ -89,18 +97,34 @@ export async function startCloudService({
     const what = purpose === "reset" ? "para cambiar la contraseña" : "de activación";
     log(`Código ${what} para ${email}: ${code}`);
   };
-  const accounts = new Accounts({ data, save, clock, onCode, settings });
-  const sync = new SyncStore({ data, save, keepRecords: stored.keepRecords, forgetRecords: stored.forgetRecords, clock });
-  const hub = new Hub({ settings, userOfAccess: (token) => accounts.userOfAccess(token), log });
+  const hub = new Hub({ settings, accessOf: (token) => accounts.accessOf(token), log });
+  const accounts = new Accounts({
+    data,
+    save,
+    clock,
+    onCode,
+    settings,
+    onSessionsEnded: (userId, ended) => hub.close(userId, { mode: "drop", sessions: ended }),
+  });
+  const sync = new SyncStore({
+    data,
+    save,
+    keepRecords: stored.keepRecords,
+    forgetRecords: stored.forgetRecords,
+    clock,
+    limits: settings,
+  });
   /** injected faults: { path, status, body, delayMs, drop, times } */
   let faults = [];
 
-  const userOf = (request) => {
+  /** The user and session of the request's bearer token; 401 without a valid one. */
+  const accessOf = (request) => {
     const header = request.headers.authorization ?? "";
-    const user = header.startsWith("Bearer ") ? accounts.userOfAccess(header.slice(7)) : undefined;
-    if (!user) throw new ApiError(401, { title: "Unauthorized" });
-    return user;
+    const access = header.startsWith("Bearer ") ? accounts.accessOf(header.slice(7)) : undefined;
+    if (!access) throw new ApiError(401, { title: "Unauthorized" });
+    return access;
   };
+  const userOf = (request) => accessOf(request).user;
   const testUser = (email) => {
     const user = accounts.userByEmail(email);
     if (!user) throw new ApiError(404, { title: "Not Found", detail: `No user ${email}` });
@@ -117,7 +141,15 @@ export async function startCloudService({
     ["POST", "/api/auth/reset-password", (_r, body) => (accounts.resetPassword(body ?? {}), [204])],
     ["POST", "/api/auth/refresh", (_r, body) => [200, accounts.refresh(body ?? {})]],
     ["POST", "/api/auth/logout", (_r, body) => (accounts.logout(body ?? {}), [204])],
-    ["POST", "/api/me/password", (r, body) => (accounts.changePassword(userOf(r), body ?? {}), [204])],
+    [
+      "POST",
+      "/api/me/password",
+      (r, body) => {
+        const { user, session } = accessOf(r);
+        accounts.changePassword(user, session, body ?? {});
+        return [204];
+      },
+    ],
     [
       "DELETE",
       "/api/me",
@@ -125,7 +157,6 @@ export async function startCloudService({
         const user = userOf(r);
         accounts.deleteUser(user, body ?? {});
         sync.forget(user.id);
-        hub.close(user.id, { mode: "drop" });
         return [204];
       },
     ],
@@ -189,8 +220,9 @@ export async function startCloudService({
       const userId = body?.email ? testUser(body.email).id : undefined;
       return [200, { closed: hub.close(userId, body ?? {}) }];
     }],
-    // Ends every session of the user: the access tokens stop working and no refresh token is valid.
-    ["POST", "/test/revoke", (_r, body) => (accounts.revokeAll(testUser(body.email).id), [204])],
+    // Ends every session of the user: the access tokens stop working, no refresh token is valid and
+    // the hub connections are cut.
+    ["POST", "/test/revoke", (_r, body) => (accounts.endSessions(testUser(body.email).id), [204])],
     // Only the access tokens stop working; the next request refreshes.
     ["POST", "/test/expire-access", (_r, body) => {
       const user = testUser(body.email);
@@ -203,6 +235,8 @@ export async function startCloudService({
 
   async function handle(request, response) {
     const url = new URL(request.url ?? "/", "http://127.0.0.1");
+    const refused = callerRefusal(request.headers, origins);
+    if (refused) return problem(response, refused);
     const origin = request.headers.origin;
     if (allowedOrigin(origin, origins)) {
       response.setHeader("access-control-allow-origin", origin);
@@ -265,6 +299,11 @@ export async function startCloudService({
   });
   server.on("upgrade", (request, socket, head) => {
     const url = new URL(request.url ?? "/", "http://127.0.0.1");
+    const refused = callerRefusal(request.headers, origins);
+    if (refused) {
+      socket.end(`HTTP/1.1 ${refused.status} ${refused.problem.title}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+      return;
+    }
     const fault = faults.find((entry) => entry.path === url.pathname && entry.times > 0);
     if (url.pathname !== "/hubs/sync" || fault) {
       if (fault) fault.times -= 1;

@@ -1,24 +1,64 @@
 // Each user's synchronised records, with a change counter that serves as the pull cursor, and the
-// server-side mail accounts. Rejections are injected by tests: a pushed record named in one is
-// refused and answered with the server's own version.
+// server-side mail accounts. A pushed record dated before the server's version is refused and
+// answered with that version; tests may also make the next pushes of a record refused. Records are
+// bounded in depth and size before anything of their push is stored, and a pull page in bytes, so
+// that no record can make an account's pulls fail.
 import { randomUUID } from "node:crypto";
 import { ApiError } from "./accounts.mjs";
+import { jsonBytes, nestsDeeperThan } from "./jsonBounds.mjs";
 
 export const MAX_PAGE = 500;
+
+/** The bounds of records and pull pages; a service may set others. */
+export const RECORD_LIMITS = { maxRecordDepth: 64, maxRecordBytes: 1024 * 1024, pageBytes: 4 * 1024 * 1024 };
+
+const badItems = (text) => new ApiError(400, { title: "Bad Request", errors: { items: [text] } });
+
+/** Why the pushed item may not be stored, as an error; none when it may. */
+function refusal(item, limits) {
+  if (!item || typeof item.kind !== "string" || !item.kind || typeof item.id !== "string" || !item.id) {
+    return badItems("Registro sin tipo o sin id.");
+  }
+  const name = recordKey(item.kind, item.id);
+  if (nestsDeeperThan(item.data, limits.maxRecordDepth)) {
+    return new ApiError(413, {
+      title: "Payload Too Large",
+      code: "record_too_deep",
+      detail: `El registro ${name} anida más de ${limits.maxRecordDepth} niveles.`,
+    });
+  }
+  const bytes = jsonBytes(item.data ?? null);
+  if (bytes > limits.maxRecordBytes) {
+    return new ApiError(413, {
+      title: "Payload Too Large",
+      code: "record_too_large",
+      detail: `El registro ${name} ocupa ${bytes} bytes; el máximo es ${limits.maxRecordBytes}.`,
+    });
+  }
+  return undefined;
+}
+
+/** The time of a pushed record: its own, but never later than now; now when it has none. */
+function pushedTime(item, now) {
+  const given = typeof item.updatedAt === "string" ? Date.parse(item.updatedAt) : NaN;
+  return Number.isFinite(given) ? Math.min(given, now) : now;
+}
 
 const recordKey = (kind, id) => `${kind}:${id}`;
 
 export class SyncStore {
   /**
    * `save` writes the state but the records; `keepRecords(userId, records)` keeps new versions of
-   * records and `forgetRecords(userId)` the end of an account's records.
+   * records and `forgetRecords(userId)` the end of an account's records; `limits` holds the bounds
+   * of RECORD_LIMITS, read at each use.
    */
-  constructor({ data, save, keepRecords, forgetRecords, clock }) {
+  constructor({ data, save, keepRecords, forgetRecords, clock, limits = RECORD_LIMITS }) {
     this.data = data;
     this.save = save;
     this.keepRecords = keepRecords;
     this.forgetRecords = forgetRecords;
     this.clock = clock;
+    this.limits = limits;
     /** record key (with the user's id in front) → number of pushes still to refuse */
     this.rejections = new Map();
   }
@@ -35,37 +75,55 @@ export class SyncStore {
     const newer = Object.values(space.records)
       .filter((record) => record.seq > from)
       .sort((a, b) => a.seq - b.seq);
-    const page = newer.slice(0, size);
-    const cursor = page.length ? page[page.length - 1].seq : Math.max(from, space.seq);
-    return { items: page.map(wire), cursor, hasMore: newer.length > page.length };
+    // A page ends at its count or once its records pass the page's bytes, but holds one at least.
+    const page = [];
+    let bytes = 0;
+    for (const record of newer) {
+      if (page.length >= size || (page.length > 0 && bytes >= this.limits.pageBytes)) break;
+      const item = wire(record);
+      bytes += jsonBytes(item);
+      page.push(item);
+    }
+    const cursor = page.length ? newer[page.length - 1].seq : Math.max(from, space.seq);
+    return { items: page, cursor, hasMore: newer.length > page.length };
   }
 
-  /** Stores the pushed records; answers the refused ones and whether anything changed. */
+  /**
+   * Stores the pushed records; answers the refused ones and whether anything changed. A record
+   * dated before the server's version is refused. A push with a record out of bounds stores nothing.
+   */
   push(userId, deviceId, items) {
-    if (!Array.isArray(items)) throw new ApiError(400, { title: "Bad Request", errors: { items: ["Falta la lista."] } });
+    if (!Array.isArray(items)) throw badItems("Falta la lista.");
+    for (const item of items) {
+      const error = refusal(item, this.limits);
+      if (error) throw error;
+    }
     const space = this.space(userId);
     const rejected = [];
     const kept = [];
+    const now = this.clock();
     for (const item of items) {
-      if (!item || typeof item.kind !== "string" || !item.kind || typeof item.id !== "string" || !item.id) {
-        throw new ApiError(400, { title: "Bad Request", errors: { items: ["Registro sin tipo o sin id."] } });
-      }
       const key = recordKey(item.kind, item.id);
       const stored = space.records[key];
       if (this.takeRejection(userId, key)) {
-        rejected.push(stored ? wire(stored) : { kind: item.kind, id: item.id, data: null, deleted: true, updatedAt: now(this.clock) });
+        rejected.push(stored ? wire(stored) : { kind: item.kind, id: item.id, data: null, deleted: true, updatedAt: iso(now) });
         continue;
       }
       const deleted = item.deleted === true;
       const data = deleted ? null : (item.data ?? null);
       if (stored && stored.deleted === deleted && JSON.stringify(stored.data) === JSON.stringify(data)) continue;
+      const time = pushedTime(item, now);
+      if (stored && Date.parse(stored.updatedAt) > time) {
+        rejected.push(wire(stored));
+        continue;
+      }
       space.seq += 1;
       space.records[key] = {
         kind: item.kind,
         id: item.id,
         data,
         deleted,
-        updatedAt: typeof item.updatedAt === "string" ? item.updatedAt : now(this.clock),
+        updatedAt: iso(time),
         deviceId: typeof deviceId === "string" ? deviceId : "",
         seq: space.seq,
       };
@@ -96,7 +154,7 @@ export class SyncStore {
     space.records[recordKey(record.kind, record.id)] = {
       data: null,
       deleted: false,
-      updatedAt: now(this.clock),
+      updatedAt: iso(this.clock()),
       deviceId: "",
       ...record,
       seq: space.seq,
@@ -169,6 +227,6 @@ export function publicAccount(account) {
   return { id, email, enabled, lastError, lastSyncAt, category };
 }
 
-function now(clock) {
-  return new Date(clock()).toISOString();
+function iso(time) {
+  return new Date(time).toISOString();
 }

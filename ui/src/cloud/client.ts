@@ -13,13 +13,16 @@ import { serverRefusal } from "./server";
 // The client of the cloud service: its REST interface under /api and the hub's address. It keeps
 // the short-lived access token in memory and the refresh token in the given store, refreshes the
 // access token when it is missing or near its expiry (one refresh at a time, shared by every
-// caller), and turns every error answer into a CloudError with a Spanish message.
+// caller), and turns every error answer into a CloudError with a Spanish message. A request that
+// has not been answered in full within its time-out fails as a server out of reach does.
 
 export const TERMS_VERSION = "2026-10-01";
 export const DEVICE_NAME = "Quorvel (PC)";
 /** An access token this close to its expiry is refreshed first. */
 export const REFRESH_MARGIN_MS = 60_000;
 export const PULL_PAGE = 500;
+/** Time a request may take, from sending it to the end of its answer. */
+export const REQUEST_TIMEOUT_MS = 20_000;
 
 export interface CloudUser {
   id: string;
@@ -68,6 +71,8 @@ export interface ClientOptions {
   tokens: RefreshTokenStore;
   fetch?: typeof fetch;
   now?: () => number;
+  /** The time-out of each request (REQUEST_TIMEOUT_MS by default). */
+  timeoutMs?: number;
 }
 
 type Body = Record<string, unknown>;
@@ -87,12 +92,14 @@ export class CloudClient {
   private readonly tokens: RefreshTokenStore;
   private readonly fetcher: () => typeof fetch;
   private readonly now: () => number;
+  private readonly timeoutMs: number;
 
   constructor(baseUrl: string, options: ClientOptions) {
     this.baseUrl = baseUrl;
     this.tokens = options.tokens;
     this.fetcher = () => options.fetch ?? globalThis.fetch.bind(globalThis);
     this.now = options.now ?? Date.now;
+    this.timeoutMs = options.timeoutMs ?? REQUEST_TIMEOUT_MS;
   }
 
   private url(path: string): string {
@@ -104,8 +111,8 @@ export class CloudClient {
   }
 
   /**
-   * Sends one request; a server that cannot be reached (or a server address that may not be used)
-   * fails with `unreachable` as the message.
+   * Sends one request; a server that cannot be reached, does not answer in full within the
+   * time-out, or whose address may not be used fails with `unreachable` as the message.
    */
   private async send(method: string, path: string, body: Body | undefined, token: string | null, unreachable: string) {
     const refusal = serverRefusal(this.baseUrl.trim());
@@ -113,15 +120,20 @@ export class CloudClient {
     const headers: Record<string, string> = {};
     if (token !== null) headers.authorization = `Bearer ${token}`;
     if (body !== undefined) headers["content-type"] = "application/json";
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), this.timeoutMs);
     try {
       const response = await this.fetcher()(this.url(path), {
         method,
         headers,
         body: body === undefined ? undefined : JSON.stringify(body),
+        signal: abort.signal,
       });
       return { status: response.status, ok: response.ok, text: await response.text() };
     } catch {
       throw new CloudError(unreachable, 0);
+    } finally {
+      clearTimeout(timer);
     }
   }
 

@@ -1,10 +1,14 @@
 import { HubConnectionBuilder, LogLevel } from "@microsoft/signalr";
+import { REQUEST_TIMEOUT_MS } from "./client";
 import { HUB_RECONNECT_DELAYS_MS, type HubConnection, type HubFactory } from "./cloudSync";
 
-/** A SignalR hub connection with the bearer token from the client, its reconnect delays and no logging. */
+/**
+ * A SignalR hub connection with the bearer token from the client, its reconnect delays, the
+ * client's time-out for its HTTP requests, and no logging.
+ */
 export const signalRHub: HubFactory = (url, accessToken) => {
   const connection = new HubConnectionBuilder()
-    .withUrl(url, { accessTokenFactory: accessToken })
+    .withUrl(url, { accessTokenFactory: accessToken, timeout: REQUEST_TIMEOUT_MS })
     .withAutomaticReconnect(HUB_RECONNECT_DELAYS_MS)
     .configureLogging(LogLevel.None)
     .build();

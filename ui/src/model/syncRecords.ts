@@ -1,5 +1,5 @@
 import { normalizeTask } from "./items";
-import { taskRecord } from "./taskRecord";
+import { categoriesRecord, eventRecord, taskRecord } from "./taskRecord";
 import type { CloudEvent, MailAccount, MailAccountConfig, TaskItem, UserSettings } from "./records";
 import { sharedSettingKeys } from "./settings";
 import { isSyncedAccountConfig, isSyncedEvent, isSyncedSettings, isSyncedTask } from "./syncChecks";
@@ -53,14 +53,17 @@ export function accountKey(account: { email: string }): string {
   return account.email.trim().toLowerCase();
 }
 
-/** A hash of a list that does not depend on the order of its elements. */
-export function fingerprint<T>(list: readonly T[], key: (element: T) => string): string {
-  return recordHash(list.map((element) => key(element) + recordHash(element)).sort());
+/**
+ * A hash of a list that depends neither on the order of its elements nor on that of their members:
+ * each element counts as the record data made of it.
+ */
+export function fingerprint<T>(list: readonly T[], key: (element: T) => string, data: (element: T) => unknown): string {
+  return recordHash(list.map((element) => key(element) + recordHash(data(element))).sort());
 }
 
 function sharedSettings(settings: UserSettings): Record<string, unknown> {
   const shared: Record<string, unknown> = {};
-  for (const key of sharedSettingKeys) shared[key] = settings[key];
+  for (const key of sharedSettingKeys) shared[key] = key === "categories" ? categoriesRecord(settings[key]) : settings[key];
   return shared;
 }
 
@@ -120,7 +123,8 @@ function localRecords(data: SyncedData, cache: RecordCache | undefined): LocalRe
   for (const task of data.tasks) if (task.source !== "outlook") addMade("task", task.id, task, () => taskRecord(task));
   add("settings", "shared", sharedSettings(data.settings));
   for (const mark of data.meetingDone) add("meeting-done", mark, true);
-  for (const event of data.meetingEvents) addMade("meeting-event", eventKey(event), event, () => event);
+  // Events too in their fixed member order, whatever order the server or the back end gave them in.
+  for (const event of data.meetingEvents) addMade("meeting-event", eventKey(event), event, () => eventRecord(event));
   for (const config of data.accountConfigs) addMade("mail-account", accountKey(config), config, () => configData(config));
   return {
     records,
@@ -272,7 +276,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
-        if (asHeld(key, eventCount(record.id), live ? value : undefined)) break;
+        if (asHeld(key, eventCount(record.id), live ? eventRecord(value as CloudEvent) : undefined)) break;
         events.replace(record.id, live ? (value as CloudEvent) : undefined);
         changed.add("meetingEvents");
         break;
@@ -313,12 +317,12 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
 
 /**
  * The local events with the back end's exported ones laid over them by event key. The very same
- * local list comes back when nothing differs but the order.
+ * local list comes back when nothing differs but the order of the events or of their members.
  */
 export function mergeMeetingEvents(local: readonly CloudEvent[], exported: readonly CloudEvent[]): readonly CloudEvent[] {
   const exportedKeys = new Set(exported.map(eventKey));
   const merged = [...local.filter((event) => !exportedKeys.has(eventKey(event))), ...exported];
-  const same = merged.length === local.length && fingerprint(merged, eventKey) === fingerprint(local, eventKey);
+  const same = merged.length === local.length && fingerprint(merged, eventKey, eventRecord) === fingerprint(local, eventKey, eventRecord);
   return same ? local : merged;
 }
 
@@ -344,6 +348,6 @@ export function mergeAccountConfigs(
     byKey.set(accountKey(account), { email: account.email.trim(), host, port, username, category });
   }
   const merged = [...byKey.values()];
-  const same = merged.length === local.length && fingerprint(merged, accountKey) === fingerprint(local, accountKey);
+  const same = merged.length === local.length && fingerprint(merged, accountKey, configData) === fingerprint(local, accountKey, configData);
   return same ? local : merged;
 }

@@ -1,5 +1,5 @@
 import { defaultRecurrence } from "./recurrence";
-import type { Category, Recurrence, SourceEmail, TaskItem, UserSettings } from "./records";
+import type { Category, CloudEvent, Recurrence, SourceEmail, TaskItem, UserSettings } from "./records";
 
 // The one reader and the one writer of stored records. `parseTask` is the boundary for every task
 // that comes from a store or from the cloud: a known member of the wrong type counts as absent (it
@@ -60,9 +60,27 @@ const SETTINGS_ORDER = [
 
 const CATEGORY_ORDER = ["id", "name", "color", "icon"] as const satisfies readonly (keyof Category)[];
 
+/** The order in which the back end writes a meeting event. */
+const EVENT_ORDER = [
+  "uid",
+  "recurrenceId",
+  "subject",
+  "location",
+  "link",
+  "start",
+  "startUtc",
+  "recurrence",
+  "exdates",
+  "sequence",
+  "cancelled",
+  "declined",
+  "accountEmail",
+  "category",
+] as const satisfies readonly (keyof CloudEvent)[];
+
 /** The known members of each record kind, as a set: every stored task goes through `ordered`. */
 const KNOWN = new Map<readonly string[], ReadonlySet<string>>(
-  [TASK_ORDER, RECURRENCE_ORDER, SOURCE_EMAIL_ORDER, SETTINGS_ORDER, CATEGORY_ORDER].map((order) => [order, new Set(order)]),
+  [TASK_ORDER, RECURRENCE_ORDER, SOURCE_EMAIL_ORDER, SETTINGS_ORDER, CATEGORY_ORDER, EVENT_ORDER].map((order) => [order, new Set(order)]),
 );
 
 /** A copy with the known members first in their order, then the others by name; undefined left out. */
@@ -126,10 +144,24 @@ export function taskText(item: TaskItem): string {
   return JSON.stringify(taskRecord(item));
 }
 
+/**
+ * A meeting event with its members (and its rule's) in the back end's order, whatever order they
+ * came in: a server or another device may hand them in any order, and equal events must give equal
+ * texts and hashes.
+ */
+export function eventRecord(event: CloudEvent): CloudEvent {
+  if (!isObject(event)) return event;
+  return ordered(event as unknown as Members, EVENT_ORDER, {
+    recurrence: (rule) => (isObject(rule) ? ordered(rule, RECURRENCE_ORDER) : rule),
+  }) as unknown as CloudEvent;
+}
+
+/** The categories as they are stored: each one's members in their fixed order. */
+export function categoriesRecord(list: unknown): unknown {
+  return Array.isArray(list) ? list.map((category) => (isObject(category) ? ordered(category, CATEGORY_ORDER) : category)) : list;
+}
+
 /** The settings as they are stored: members in their fixed order. */
 export function settingsRecord(settings: UserSettings): UserSettings {
-  return ordered(settings as unknown as Members, SETTINGS_ORDER, {
-    categories: (list) =>
-      Array.isArray(list) ? list.map((category) => (isObject(category) ? ordered(category, CATEGORY_ORDER) : category)) : list,
-  }) as unknown as UserSettings;
+  return ordered(settings as unknown as Members, SETTINGS_ORDER, { categories: categoriesRecord }) as unknown as UserSettings;
 }

@@ -1,4 +1,7 @@
 import { describe, expect, it } from "vitest";
+import { REQUEST_TIMEOUT_MS } from "../../src/cloud/client";
+import type { CloudEvent } from "../../src/model/records";
+import { cloudEvent, membersReversed } from "../unit/fixtures";
 import { localCloudForFile } from "./cloudService";
 import { cloudStatus, newAccount, openSignedInMain, sent, storedTitles, task } from "./support/cloudDevice";
 import type { PageHandle } from "./support/engines";
@@ -7,7 +10,9 @@ import { pageSuite } from "./support/pageSuite";
 // Two computers of one account against the local cloud service, each a page suite of its own (its
 // own origin and local storage): an edit made in one main window reaches the other through the hub
 // without a reload, a change made while pushes fail goes up once the browser is online again, a
-// refused record takes the server's version, and an ended session shows as expired.
+// refused record takes the server's version, and an ended session shows as expired. Then one
+// computer's runs of mail against events the server holds in another member order, and a server
+// that takes requests and never answers them.
 
 const first = pageSuite();
 const second = pageSuite();
@@ -106,13 +111,98 @@ describe("two computers of one account", () => {
     const page = await openSignedInMain(first, service.cloud, account, "expiring");
     await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
     await expect.poll(() => connections(account.email), POLL).toBe(1);
-    // Every session of the account ends; the next change from elsewhere makes this computer sync.
+    // Every session of the account ends, and with it the hub connection; the next sync (here the
+    // browser coming online) finds the session gone.
     await service.cloud.call("POST", "/test/revoke", { email: account.email });
-    await service.cloud.call("POST", "/test/records", { email: account.email, kind: "task", id: "t-x", data: task("t-x", "Otra", "2026-12-20") });
+    await expect.poll(() => connections(account.email), POLL).toBe(0);
+    await page.evaluate(() => window.dispatchEvent(new Event("online")));
     await page.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "show_login"), undefined, 20_000);
     expect(await sent(page, "set_session_active")).toEqual([{ active: true }, { active: false }]);
     expect(await sent(page, "show_login")).toEqual([{ message: "Tu sesión expiró. Inicia sesión de nuevo." }]);
     expect(await page.evaluate(() => document.querySelector(".shell")?.getAttribute("data-session"))).toBe("signed-out");
     expect(await page.evaluate(() => localStorage.getItem("test.secret.refresh-token"))).toBeNull();
+  });
+});
+
+/** A weekly meeting event as the back end exports it. */
+const meeting = (uid: string, subject: string) =>
+  cloudEvent(uid, { subject, location: "Sala 2", recurrence: { freq: "weekly", interval: 1, weekdays: [1], end: "never", until: "", count: 0 } as CloudEvent["recurrence"] });
+const mailRuns = (page: PageHandle) => page.evaluate(() => window.__bridgeLog.filter((m) => m.cmd === "mail_export_events").length);
+
+describe("one computer", () => {
+  it("pushes nothing for mail runs that change nothing, whatever member order the server keeps the events in", async () => {
+    const account = await newAccount(service.cloud);
+    const events = [meeting("m-1", "Comité"), meeting("m-2", "Revisión")];
+    // Another device pushed the events; the server hands their members back in another order.
+    for (const event of events) {
+      await service.cloud.call("POST", "/test/records", { email: account.email, kind: "meeting-event", id: `${event.uid}|`, data: membersReversed(event), notify: false });
+    }
+    const page = await openSignedInMain(first, service.cloud, account, "mail-runs", { replies: { mail_export_events: [], mail_accounts: [] } });
+    await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
+    await expect.poll(() => mailRuns(page), POLL).toBe(1);
+
+    // From here every push fails, so what each one carries stays counted as pending.
+    await service.cloud.call("POST", "/test/faults", { path: "/api/sync/push", status: 503 });
+    try {
+      await page.evaluate((exported) => {
+        const scope = window as unknown as { __pushed: string[][] };
+        scope.__pushed = [];
+        const fetchNow = window.fetch.bind(window);
+        window.fetch = (input, init) => {
+          if (String(input).endsWith("/api/sync/push") && typeof init?.body === "string") {
+            scope.__pushed.push((JSON.parse(init.body) as { items: { kind: string; id: string }[] }).items.map((item) => `${item.kind}:${item.id}`));
+          }
+          return fetchNow(input, init);
+        };
+        window.__bridgeReplies.mail_export_events = exported;
+        for (let run = 0; run < 4; run++) window.__quorvelReceive?.("mail:updated", null);
+      }, events);
+      await expect.poll(() => mailRuns(page), POLL).toBe(5);
+      // One change of the user's own.
+      await createInEditor(page, "Llamar a Luis");
+      await expect.poll(() => cloudStatus(page), POLL).toBe("offline");
+      await page.evaluate(() => document.querySelector<HTMLElement>('.top-actions .icon-button[title="Configuración"]')!.click());
+      await expect
+        .poll(() => page.evaluate(() => document.querySelector(".cloud-account .cloud-account-status")?.textContent ?? ""), POLL)
+        .toBe("Sin conexión (los cambios quedan pendientes) · 1 cambio(s) por subir");
+      const pushed = (await page.evaluate(() => (window as unknown as { __pushed: string[][] }).__pushed)).flat();
+      expect(pushed.length).toBeGreaterThan(0);
+      expect(pushed.every((key) => key.startsWith("task:"))).toBe(true);
+    } finally {
+      await service.cloud.call("DELETE", "/test/faults");
+    }
+  });
+
+  it.each([
+    ["pull", "/api/sync/pull"],
+    ["push", "/api/sync/push"],
+  ])("shows a %s that the server takes and never answers as offline once the request's time-out has passed", async (name, path) => {
+    const account = await newAccount(service.cloud);
+    const page = await openSignedInMain(first, service.cloud, account, `silent-${name}`);
+    await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
+    await service.cloud.call("POST", "/test/faults", { path, delayMs: 600_000 });
+    try {
+      // The page holds its access token now; until the server answers again, its requests'
+      // time-outs come after 50 ms.
+      await page.evaluate((timeout) => {
+        type SetTimer = (handler: unknown, delay?: number, ...rest: unknown[]) => number;
+        const scope = window as unknown as { setTimeout: SetTimer; __setTimeout: SetTimer };
+        const setTimer = (scope.__setTimeout = scope.setTimeout);
+        scope.setTimeout = (handler, delay, ...rest) => setTimer.call(window, handler, delay === timeout ? 50 : delay, ...rest);
+      }, REQUEST_TIMEOUT_MS);
+      if (name === "pull") await page.evaluate(() => window.dispatchEvent(new Event("online")));
+      else await createInEditor(page, "Llamar a Luis");
+      await expect.poll(() => cloudStatus(page), POLL).toBe("offline");
+      expect(await page.evaluate(() => document.querySelector(".cloud-indicator")?.getAttribute("title"))).toBe("Nube: Sin conexión (los cambios quedan pendientes)");
+      await service.cloud.call("DELETE", "/test/faults");
+      await page.evaluate(() => {
+        const scope = window as unknown as { setTimeout: unknown; __setTimeout: unknown };
+        scope.setTimeout = scope.__setTimeout;
+        window.dispatchEvent(new Event("online"));
+      });
+      await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
+    } finally {
+      await service.cloud.call("DELETE", "/test/faults");
+    }
   });
 });

@@ -1,5 +1,10 @@
-import { describe, expect, it } from "vitest";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo, Socket } from "node:net";
+import { afterEach, describe, expect, it } from "vitest";
 import { CloudClient } from "../../src/cloud/client";
+import { CloudSync } from "../../src/cloud/cloudSync";
+import { defaultSettings } from "../../src/model/settings";
+import type { SyncedData } from "../../src/model/syncRecords";
 import { cloudErrorFrom, CloudError, SessionExpired, VerificationRequired } from "../../src/cloud/errors";
 import type { RefreshTokenStore } from "../../src/cloud/refreshToken";
 import { serverRefusal, SERVER_INVALID, SERVER_REFUSED } from "../../src/cloud/server";
@@ -354,5 +359,82 @@ describe("logout and account deletion", () => {
     expect(stored()).toBeNull();
     expect(paths()).toEqual(["/api/auth/refresh", "/api/me", "/api/me"]);
     await expect(client.accessToken()).rejects.toBeInstanceOf(SessionExpired);
+  });
+});
+
+describe("time-outs", () => {
+  /**
+   * A server on loopback that never answers the paths in `silent`, sends the headers of those in
+   * `unfinished` but never the end of their body, and answers the others at once (a refresh with
+   * tokens, anything else with an empty page).
+   */
+  let server: Server | undefined;
+  const sockets = new Set<Socket>();
+  async function stallingServer(silent: string[], unfinished: string[] = []): Promise<string> {
+    server = createServer((request, response) => {
+      const path = new URL(request.url ?? "/", "http://127.0.0.1").pathname;
+      if (silent.includes(path)) return;
+      if (unfinished.includes(path)) {
+        response.writeHead(200, { "content-type": "application/json", "content-length": "100" });
+        response.write('{"rejected":');
+        return;
+      }
+      const answer = path === "/api/auth/refresh" ? (tokenAnswer("a", "r1", 3_600_000) as { body: unknown }).body : { items: [], cursor: 0, hasMore: false };
+      response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(answer));
+    });
+    server.on("connection", (socket) => {
+      sockets.add(socket);
+      socket.once("close", () => sockets.delete(socket));
+    });
+    await new Promise<void>((resolve) => server!.listen(0, "127.0.0.1", resolve));
+    return `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  }
+  afterEach(async () => {
+    for (const socket of sockets) socket.destroy();
+    await new Promise((resolve) => server?.close(resolve));
+  });
+  const client = (base: string) => {
+    let token: string | null = "r0";
+    const tokens = { read: async () => token, write: async (value: string | null) => void (token = value || null) };
+    return new CloudClient(base, { tokens, now: () => NOW, timeoutMs: 100 });
+  };
+
+  it.each([
+    ["a pull never answered", ["/api/sync/pull"], [], (c: CloudClient) => c.pull(0), "Sin conexión con el servidor."],
+    ["a refresh never answered", ["/api/auth/refresh"], [], (c: CloudClient) => c.pull(0), "Sin conexión con el servidor."],
+    ["a push whose answer never ends", [], ["/api/sync/push"], (c: CloudClient) => c.push("d", []), "Sin conexión con el servidor."],
+    ["a sign-in never answered", ["/api/auth/login"], [], (c: CloudClient) => c.login("ana@example.com", "x"), "No se pudo conectar con el servidor. Revisa tu conexión."],
+    ["a code request never answered", ["/api/auth/forgot-password"], [], (c: CloudClient) => c.forgotPassword("ana@example.com"), "No se pudo conectar con el servidor. Revisa tu conexión."],
+  ])("%s fails as a server out of reach once the time-out has passed", async (_name, silent, unfinished, call, message) => {
+    const base = await stallingServer(silent, unfinished);
+    await expect(call(client(base))).rejects.toMatchObject({ message, status: 0 });
+  });
+
+  it("ends a logout that is never answered, with the tokens gone here", async () => {
+    const base = await stallingServer(["/api/auth/logout"]);
+    await expect(client(base).logout()).resolves.toBeUndefined();
+  });
+
+  it.each([
+    ["pull", ["/api/sync/pull"], []],
+    ["push", [], ["/api/sync/push"]],
+  ])("a synchronisation whose %s times out ends offline, not syncing", async (_name, silent, unfinished) => {
+    const base = await stallingServer(silent, unfinished);
+    let data: SyncedData = { tasks: [], settings: defaultSettings(), meetingDone: [], meetingEvents: [], accountConfigs: [] };
+    const sync = new CloudSync({
+      client: client(base),
+      store: { get: () => data, set: (parts) => void (data = { ...data, ...parts }) },
+      hub: () => ({ on() {}, onreconnected() {}, onclose() {}, start: () => new Promise(() => {}), stop: async () => {} }),
+      cloudState: { server: base, user: { id: "u1", email: "ana@example.com", displayName: "" }, deviceId: "d", cursor: 0, snapshot: {} },
+      saveCloudState: () => {},
+      clearDataOwner: () => {},
+    });
+    try {
+      await sync.begin();
+      await sync.started;
+      expect(sync.current).toMatchObject({ status: "offline", error: "Sin conexión con el servidor." });
+    } finally {
+      sync.dispose();
+    }
   });
 });

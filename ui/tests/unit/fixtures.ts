@@ -1,5 +1,5 @@
 import { defaultRecurrence } from "../../src/model/recurrence";
-import type { Recurrence, TaskItem } from "../../src/model/records";
+import type { CloudEvent, Recurrence, TaskItem } from "../../src/model/records";
 
 /** A plain pending task due on the given day, with the given fields laid over it. */
 export function task(dueAt: string, fields: Partial<TaskItem> = {}): TaskItem {
@@ -21,6 +21,34 @@ export function task(dueAt: string, fields: Partial<TaskItem> = {}): TaskItem {
 
 export function rule(fields: Partial<Recurrence>): Recurrence {
   return { ...defaultRecurrence(), ...fields };
+}
+
+/** A meeting event as the back end exports it, its members in the back end's order, with the given fields laid over it. */
+export function cloudEvent(uid: string, fields: Partial<CloudEvent> = {}): CloudEvent {
+  return {
+    uid,
+    recurrenceId: "",
+    subject: "Revisión",
+    location: "",
+    link: "",
+    start: "2026-12-20T10:00",
+    startUtc: "2026-12-20T09:00:00Z",
+    recurrence: null,
+    exdates: [],
+    sequence: 0,
+    cancelled: false,
+    declined: false,
+    accountEmail: "ana@example.com",
+    category: "Empresa",
+    ...fields,
+  };
+}
+
+/** The value with the members of every object in it in reverse order. */
+export function membersReversed<T>(value: T): T {
+  if (Array.isArray(value)) return value.map(membersReversed) as T;
+  if (typeof value !== "object" || value === null) return value;
+  return Object.fromEntries(Object.entries(value).reverse().map(([key, member]) => [key, membersReversed(member)])) as T;
 }
 
 /** An in-memory local storage for the store tests. */

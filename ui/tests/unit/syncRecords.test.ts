@@ -18,32 +18,12 @@ import {
   syncRecords,
   type SyncedData,
 } from "../../src/model/syncRecords";
-import { task } from "./fixtures";
+import { cloudEvent as event, membersReversed as reversed, task } from "./fixtures";
 
 const NOW = "2026-12-16T10:00:00.000Z";
 
 function data(fields: Partial<SyncedData> = {}): SyncedData {
   return { tasks: [], settings: defaultSettings(), meetingDone: [], meetingEvents: [], accountConfigs: [], ...fields };
-}
-
-function event(uid: string, fields: Partial<CloudEvent> = {}): CloudEvent {
-  return {
-    uid,
-    recurrenceId: "",
-    subject: "Revisión",
-    location: "",
-    link: "",
-    start: "2026-12-20T10:00",
-    startUtc: "2026-12-20T09:00:00Z",
-    recurrence: null,
-    exdates: [],
-    sequence: 0,
-    cancelled: false,
-    declined: false,
-    accountEmail: "ana@example.com",
-    category: "Empresa",
-    ...fields,
-  };
 }
 
 const config = (email: string, fields: Partial<MailAccountConfig> = {}): MailAccountConfig => ({
@@ -342,5 +322,33 @@ describe("merges with the back end's data", () => {
       ["new@x.com", "Empresa"],
     ]);
     expect(Object.keys(merged[1]!)).toEqual(["email", "host", "port", "username", "category"]);
+  });
+});
+
+describe("records that differ only in the order of their members", () => {
+  const weekly = event("a", { recurrence: { freq: "weekly", interval: 1, weekdays: [1, 3], end: "never" } as CloudEvent["recurrence"] });
+  const settings = { ...defaultSettings(), categories: [{ id: "c1", name: "Empresa", color: "#2563eb", icon: "briefcase" }] };
+
+  it.each([
+    ["events held as the back end writes them, pulled in another order", [weekly, event("b")], [reversed(weekly), reversed(event("b"))]],
+    ["events held in another order, exported as the back end writes them", [reversed(weekly), reversed(event("b"))], [weekly, event("b")]],
+  ])("%s: the pull changes nothing, the mail run keeps the very same list and nothing is pushed", (_name, held, other) => {
+    const state = data({ meetingEvents: held, settings });
+    const snapshot = agreed(state);
+    const pulled = applyRemote(state, snapshot, other.map((e) => remote("meeting-event", eventKey(e), e)), false);
+    expect(pulled).toMatchObject({ data: state, snapshot, changed: [] });
+    expect(mergeMeetingEvents(held, other)).toBe(held);
+    expect(pendingChanges(state, snapshot, NOW)).toEqual([]);
+  });
+
+  it("a settings record whose categories come in another member order changes nothing", () => {
+    const state = data({ settings });
+    const shared = syncRecords(state).get("settings:shared")!.data;
+    expect(applyRemote(state, agreed(state), [remote("settings", "shared", reversed(shared))], false).changed).toEqual([]);
+  });
+
+  it("mail accounts whose configs are held in another member order merge into the very same list", () => {
+    const configs = [reversed(config("a@x.com"))];
+    expect(mergeAccountConfigs(configs, [{ ...config("a@x.com"), id: "1", enabled: true } as unknown as MailAccount])).toBe(configs);
   });
 });
