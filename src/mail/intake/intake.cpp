@@ -143,6 +143,12 @@ std::string message_row_id(const std::string& account, const std::string& folder
   return account + "|" + folder + "|" + std::to_string(uid_validity) + "|" + std::to_string(uid);
 }
 
+std::string message_row_prefix(const std::string& account, const std::string& folder, std::uint32_t uid_validity) {
+  std::string id = message_row_id(account, folder, uid_validity, 0);
+  id.pop_back();  // the UID 0
+  return id;
+}
+
 PreparedMessage prepare_message(const std::string& account_id, const std::string& folder, std::uint32_t uid_validity,
                                 const datetime::LocalZone& zone, const FetchedMessage& message) {
   PreparedMessage out;
@@ -180,11 +186,7 @@ PreparedMessage prepare_message(const std::string& account_id, const std::string
 BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start,
                          std::optional<std::uint32_t> changed_uid_validity)
     : context_(context), folder_(folder), start_(start) {
-  if (changed_uid_validity) {
-    std::string id = message_row_id(context.account.id, folder, *changed_uid_validity, 0);
-    id.pop_back();  // the UID 0
-    current_prefix_ = std::move(id);
-  }
+  if (changed_uid_validity) current_prefix_ = message_row_prefix(context.account.id, folder, *changed_uid_validity);
 }
 
 Result<bool> BatchIntake::stored_before(const MessageRow& row, const std::string& date) {

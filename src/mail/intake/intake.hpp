@@ -22,6 +22,8 @@ namespace quorvel::mail {
 // The row id "{account}|{folder}|{uidvalidity}|{uid}".
 std::string message_row_id(const std::string& account, const std::string& folder, std::uint32_t uid_validity,
                            std::uint32_t uid);
+// What the row ids of a folder's messages under one UIDVALIDITY begin with: "{account}|{folder}|{uidvalidity}|".
+std::string message_row_prefix(const std::string& account, const std::string& folder, std::uint32_t uid_validity);
 
 // One message of a batch's FETCH reply: the bytes in memory, or the raw copy they went to.
 struct FetchedMessage {
@@ -60,16 +62,16 @@ PreparedMessage prepare_message(const std::string& account_id, const std::string
 // prepared once for the batch.
 class BatchIntake {
  public:
-  // `uid_validity`: the folder's UIDVALIDITY when it changed since the folder's last pass (the
-  // rows of the earlier one stay); a message stored under an earlier one is then not stored again.
+  // `changed_uid_validity`: the folder's UIDVALIDITY when the folder holds messages stored under
+  // another one (whose rows stay); a message stored under another one is then not stored again.
   BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start,
               std::optional<std::uint32_t> changed_uid_validity = std::nullopt);
 
   // Stores one message: its row (dated with the time of intake when the message gave no date), and
   // the invitations and replies found in it, with the notices of new meetings. The error is the
   // database's, for a statement that failed other than by the ignored conflict; the batch then fails.
-  // After a change of UIDVALIDITY, a message the folder already holds under an earlier one (the same
-  // Message-ID, date, sender address and subject) is passed over and its new raw copy removed.
+  // After a change of UIDVALIDITY, a message the folder already holds under another one (the same
+  // non-empty Message-ID, date, sender address and subject) is passed over and its new raw copy removed.
   Result<void> store(const PreparedMessage& message);
 
  private:

@@ -32,6 +32,18 @@ struct FolderState {
   std::uint32_t last_uid = 0;
 };
 
+// Whether the folder holds messages stored under another UIDVALIDITY than `uid_validity` (also after
+// a pass that stopped before it had fetched the whole folder again).
+bool holds_earlier_uid_validity(sqlite::Connection& db, const std::string& account, const std::string& folder,
+                                std::uint32_t uid_validity) {
+  const std::string prefix = message_row_prefix(account, folder, uid_validity);
+  auto st = db.prepare(
+      "SELECT 1 FROM messages WHERE account_id = ?1 AND folder = ?2 AND substr(id, 1, length(?3)) <> ?3 LIMIT 1");
+  if (!st || !st->bind(1, account) || !st->bind(2, folder) || !st->bind(3, prefix)) return true;
+  auto row = st->step();
+  return !row || *row;
+}
+
 // The stored state; none when there is no row or it cannot be read.
 std::optional<FolderState> read_state(sqlite::Connection& db, const std::string& account, const std::string& folder) {
   auto st = db.prepare(kReadState);
@@ -160,9 +172,7 @@ Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::str
     return make_error("No se pudo abrir la carpeta " + folder_display_name(raw) + " (" + status.failure().cause + ")");
   }
   const std::uint32_t uid_validity = status->uid_validity.value_or(0);
-  const std::optional<FolderState> state = read_state(*context.db, context.account.id, raw);
-  const FolderState stored = state.value_or(FolderState{});
-  const bool changed = state && state->uid_validity != uid_validity;
+  const FolderState stored = read_state(*context.db, context.account.id, raw).value_or(FolderState{});
   const std::uint32_t start = stored.uid_validity == uid_validity ? stored.last_uid : 0;
   // What an earlier pass left in the archive (files made ahead, copies whose batch never committed)
   // goes, whatever the server holds now.
@@ -187,6 +197,7 @@ Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::str
   // did not move), and the next batch's flush takes the log to the disk as well.
   (void)context.db->exec("PRAGMA synchronous = NORMAL");
   sqlite::Checkpointer checkpointer(*context.db);
+  const bool changed = holds_earlier_uid_validity(*context.db, context.account.id, raw, uid_validity);
   Pass pass{context, raw, uid_validity, start, changed, 0, fresh.size()};
   BatchFetcher fetcher(context, imap, raw, uid_validity, fresh);
   BatchParser parser(fetcher, context, raw, uid_validity);
