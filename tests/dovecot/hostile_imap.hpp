@@ -181,8 +181,15 @@ class HostileImap {
     }
   }
   // Set before the client connects.
-  void on_greeting(std::function<void(Connection&)> greeting) { greeting_ = std::move(greeting); }
-  void on_command(Hook hook) { hook_ = std::move(hook); }
+  // Each holds for the connections and commands that come after it.
+  void on_greeting(std::function<void(Connection&)> greeting) {
+    std::lock_guard lock(hooks_mutex_);
+    greeting_ = std::move(greeting);
+  }
+  void on_command(Hook hook) {
+    std::lock_guard lock(hooks_mutex_);
+    hook_ = std::move(hook);
+  }
 
   // The number of connections accepted so far.
   int connections() const { return connections_; }
@@ -224,11 +231,11 @@ class HostileImap {
     }
     if (up) {
       Connection c(ssl, stop_);
-      if (greeting_) {
-        greeting_(c);
+      if (const auto greeting = hooks().first) {
+        greeting(c);
       } else if (c.send("* OK hostile ready\r\n")) {
         while (auto command = read_command(c)) {
-          if (hook_ && hook_(c, *command)) {
+          if (const auto hook = hooks().second; hook && hook(c, *command)) {
             if (c.hang_up) break;
             continue;
           }
@@ -238,6 +245,11 @@ class HostileImap {
     }
     SSL_free(ssl);
     ::close(fd);
+  }
+
+  std::pair<std::function<void(Connection&)>, Hook> hooks() {
+    std::lock_guard lock(hooks_mutex_);
+    return {greeting_, hook_};
   }
 
   // Reads one command, with its literal arguments after a go-ahead each.
@@ -364,6 +376,7 @@ class HostileImap {
   std::atomic<int> connections_{0};
   std::mutex mutex_;
   std::vector<Mailbox> mailboxes_;
+  std::mutex hooks_mutex_;
   std::function<void(Connection&)> greeting_;
   Hook hook_;
   std::thread thread_;

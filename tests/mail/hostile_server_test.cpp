@@ -252,6 +252,13 @@ TEST_F(HostileServer, AReplyEndsInTimeAndAByeEndsThePass) {
   mode = 3;
   RunLines bye = run_of(host.settle("mail_sync_now"));
   EXPECT_EQ(last_error(bye.updated, "acc"), "No se pudo abrir la carpeta Bandeja de entrada (BYE Servidor en mantenimiento)");
+  server.on_greeting([](Conn& c) {
+    c.send("* BYE Demasiadas conexiones\r\n");
+    while (c.wait(std::chrono::milliseconds(50))) {
+    }
+  });
+  bye = run_of(host.settle("mail_sync_now"));
+  EXPECT_EQ(last_error(bye.updated, "acc"), "El servidor no respondió como IMAP (BYE Demasiadas conexiones)");
 }
 
 // Seen 2: error texts stay short. 100 folders whose EXAMINE fails with a NO text of 1 MB give a

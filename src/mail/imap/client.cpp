@@ -98,6 +98,10 @@ Expected<void> Client::read_greeting() {
   begin_reply();
   auto greeting = read_response();
   if (!greeting) return greeting.failure();
+  // A server that greets with BYE refuses the connection: no command would get an answer.
+  if (is_bye(*greeting)) {
+    if (const auto c = classify(*greeting)) return bye_failure(*c);
+  }
   return {};
 }
 

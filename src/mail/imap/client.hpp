@@ -34,7 +34,7 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // The server's first response; its content is not examined.
+  // The server's first response; only a BYE there is a failure (with the server's text).
   Expected<void> read_greeting();
   Expected<void> login(const std::string& user, const std::string& password);
   // LIST "" *
