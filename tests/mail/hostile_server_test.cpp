@@ -283,6 +283,19 @@ TEST_F(HostileServer, ErrorTextsAreBounded) {
   EXPECT_LT(accounts.size(), 10'000u);
   EXPECT_NE(accounts.find(error), std::string::npos);
   EXPECT_NE(host.ask(R"(mail_messages {})").find("\"subject\":\"Pedido\""), std::string::npos);  // the other folder went on
+
+  // An accounts file an earlier version left with an error of any length is cut as it is read.
+  EXPECT_EQ(host.ask(".quit"), "ok");
+  {
+    std::ifstream in(data.path() / "mail-accounts.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find(error);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, error.size(), std::string(MB, 'e'));
+    std::ofstream(data.path() / "mail-accounts.json", std::ios::binary | std::ios::trunc) << text;
+  }
+  HostProcess again({"--data", data.path().string()});
+  EXPECT_NE(again.ask("mail_accounts").find("\"lastError\":\"" + std::string(2000, 'e') + "…\""), std::string::npos);
 }
 
 // Seen 3: raw copies never share a file. Folders whose names give the same readable name, and the
