@@ -334,6 +334,52 @@ TEST_F(HostileServer, EveryFolderAndAccountHasCopiesOfItsOwn) {
   EXPECT_EQ(files_under(data.path() / "mail-archive").size(), names.size());
 }
 
+// Archives written before: each copy opens from where its raw_path says; an account's earlier folder
+// is counted and removed with it when no other account had that name, and when another one had it,
+// removing the account takes only its own copies out of it.
+TEST_F(HostileServer, ArchivesWrittenBeforeStayReadableAndApart) {
+  const fs::path root = data.path() / "mail-archive";
+  struct Stored {
+    std::string account, id, path, bytes;
+  } const stored[] = {
+      {"a b", "a b|INBOX|7|1", (root / "a_b" / "INBOX" / "7-1.eml").string(), message("De a b")},
+      {"a_b", "a_b|INBOX|7|2", (root / "a_b" / "INBOX" / "7-2.eml").string(), message("De a_b")},
+      {"x@y", "x@y|INBOX|7|3", (root / "x_y" / "INBOX" / "7-3.eml").string(), message("De x@y")},
+  };
+  {
+    auto db = open_mail_db(data.path());
+    ASSERT_TRUE(db);
+    for (const auto& s : stored) {
+      fs::create_directories(fs::path(s.path).parent_path());
+      write_whole_file(s.path, s.bytes);
+      auto st = db->prepare("INSERT INTO messages (id, account_id, folder, uid, subject, date, raw_path) VALUES (?1, ?2, 'INBOX', 1, 'x', '2026-03-04T11:00', ?3)");
+      ASSERT_TRUE(st && st->bind(1, s.id) && st->bind(2, s.account) && st->bind(3, s.path) && st->run());
+    }
+  }
+  std::string accounts = "[";
+  for (const auto& s : stored) {
+    accounts += std::string(accounts.size() > 1 ? "," : "") + R"({"id":")" + s.account +
+                R"(","email":"alice@example.com","host":"localhost","port":993,"username":"alice","category":"","enabled":false,"lastSync":0,"lastError":"","uidValidity":0,"lastUid":0})";
+  }
+  write_whole_file(data.path() / "mail-accounts.json", accounts + "]");
+
+  HostProcess host({"--data", data.path().string()});
+  for (const auto& s : stored) {
+    const auto lines = host.exchange("mail_open_original {\"id\":" + json_string(s.id) + "}");
+    EXPECT_EQ(lines.front(), "open " + json_string(s.path)) << s.id;
+  }
+  const std::string stats = host.ask("mail_stats");
+  EXPECT_NE(stats.find(R"("accountId":"x@y","messages":1,"meetings":0,"folders":0,"archiveBytes":)" +
+                       std::to_string(stored[2].bytes.size()) + "}"),
+            std::string::npos)
+      << stats;
+  for (const char* id : {"a b", "x@y"}) {
+    EXPECT_EQ(host.exchange(R"(mail_remove_account {"id":")" + std::string(id) + R"("})").back(), "ok null");
+  }
+  EXPECT_EQ(files_under(root), std::vector<fs::path>{stored[1].path});
+  EXPECT_FALSE(fs::exists(root / "x_y"));
+}
+
 // Seen 5 and 10: one mail cannot flood the meetings. A message of 3,000 daily invitations gives 25
 // events; delivered with 30 more invitations to a folder synchronised before, the run shows 20
 // notifications and says the other 35 in one. The meeting link of an invitation is taken by its host
