@@ -6,8 +6,8 @@
 namespace quorvel::config {
 
 // True for http and https addresses with a host, and for non-empty mailto and tel targets (the
-// scheme in any letter case). Anything else (javascript:, data:, file:, a path, a leading "-") is
-// never handed on.
+// scheme in any letter case), except a mailto that asks for an attachment ("attach" or "attachment"
+// fields). Anything else (javascript:, data:, file:, a path, a leading "-") is never handed on.
 bool is_external_link(std::string_view uri);
 
 }  // namespace quorvel::config

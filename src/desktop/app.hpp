@@ -7,6 +7,7 @@
 #include "desktop/dispatcher.hpp"
 #include "desktop/locked.hpp"
 #include "desktop/reminder_state.hpp"
+#include "mail/imap/tls_stream.hpp"
 #include "mail/mail_state.hpp"
 #include "platform/platform.hpp"
 
@@ -49,6 +50,9 @@ class App {
   ShellSteps steps;
   // The headless host drives the loops itself and leaves this off.
   bool start_background_loops = true;
+  // The time-outs of every IMAP connection of the mail runs and the account test; the headless
+  // host shortens them for tests.
+  mail::imap::Timeouts mail_timeouts;
   // Last, so that it goes first: its destructor waits for the running tasks, which use every member
   // above.
   Dispatcher dispatcher;

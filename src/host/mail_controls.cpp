@@ -1,5 +1,8 @@
 #include "host/mail_controls.hpp"
 
+#include <sstream>
+#include <string>
+
 #include "desktop/mail/sync.hpp"
 #include "host/host.hpp"
 
@@ -8,6 +11,18 @@ namespace quorvel::host {
 void install_mail_controls(Host& host) {
   host.add_control("mail-auto", [](Host& h, std::string_view) -> Result<void> {
     mail_shell::autosync_round(h.app());
+    return {};
+  });
+  host.add_control("mail-timeouts", [](Host& h, std::string_view args) -> Result<void> {
+    std::istringstream in{std::string(args)};
+    long long reply_ms = 0, read_ms = 0, floor = 0;
+    if (!(in >> reply_ms >> read_ms >> floor) || reply_ms <= 0 || read_ms <= 0 || floor <= 0) {
+      return make_error("usage: .mail-timeouts <reply ms> <read ms> <literal bytes per second>");
+    }
+    auto& t = h.app().mail_timeouts;
+    t.reply = std::chrono::milliseconds(reply_ms);
+    t.read = std::chrono::milliseconds(read_ms);
+    t.literal_rate_floor = static_cast<std::uint64_t>(floor);
     return {};
   });
 }

@@ -1,6 +1,8 @@
 #include "ical/meeting_link.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "ical/text.hpp"
@@ -48,6 +50,18 @@ bool ends_address(std::string_view text, std::size_t pos) {
   }
 }
 
+// The address as a URL parser sees its host: without the user information before an "@" of the
+// authority, so that "https://meet.google.com@evil.example/" is an address of evil.example.
+std::string without_userinfo(std::string_view address) {
+  const std::size_t start = address.find("://");
+  if (start == std::string_view::npos) return std::string(address);
+  const std::size_t host = start + 3;
+  const std::size_t end = std::min(address.find_first_of("/?#", host), address.size());
+  const std::size_t at = address.substr(host, end - host).rfind('@');
+  if (at == std::string_view::npos) return std::string(address);
+  return std::string(address.substr(0, host)) + std::string(address.substr(host + at + 1));
+}
+
 template <std::size_t N>
 bool contains_any(std::string_view lowered, const std::array<std::string_view, N>& patterns) {
   for (const std::string_view p : patterns) {
@@ -86,14 +100,16 @@ std::optional<std::string> find_meeting_link(std::string_view text) {
     rest = end;
   }
 
-  for (const Span& a : addresses) {
-    if (contains_any(low.substr(a.begin, a.end - a.begin), meeting_host_patterns)) {
-      return std::string(text.substr(a.begin, a.end - a.begin));
+  std::vector<std::string> parsed;
+  for (const Span& a : addresses) parsed.push_back(without_userinfo(low.substr(a.begin, a.end - a.begin)));
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (contains_any(parsed[i], meeting_host_patterns)) {
+      return std::string(text.substr(addresses[i].begin, addresses[i].end - addresses[i].begin));
     }
   }
-  for (const Span& a : addresses) {
-    if (!contains_any(low.substr(a.begin, a.end - a.begin), excluded_link_patterns)) {
-      return std::string(text.substr(a.begin, a.end - a.begin));
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (!contains_any(parsed[i], excluded_link_patterns)) {
+      return std::string(text.substr(addresses[i].begin, addresses[i].end - addresses[i].begin));
     }
   }
   return std::nullopt;

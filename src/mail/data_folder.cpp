@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace quorvel::mail {
@@ -74,10 +77,39 @@ std::string sanitize_component(std::string_view text) {
   return out;
 }
 
+std::string archive_component(std::string_view text) {
+  const bool plain = !text.empty() && text.size() <= kMaxReadableComponent &&
+                     std::all_of(text.begin(), text.end(), kept) && text.find_first_not_of('.') != std::string_view::npos;
+  if (plain) return std::string(text);
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return sanitize_component(text).substr(0, kMaxReadableComponent) + "_" + hex;
+}
+
+std::optional<std::string> earlier_account_component(std::string_view account_id,
+                                                     const std::vector<std::string>& other_ids) {
+  std::string earlier = sanitize_component(account_id);
+  if (earlier == archive_component(account_id)) return std::nullopt;
+  for (const auto& other : other_ids) {
+    if (other != account_id && sanitize_component(other) == earlier) return std::nullopt;
+  }
+  return earlier;
+}
+
 std::filesystem::path mail_archive_root(const std::filesystem::path& data) { return data / "mail-archive"; }
 
 std::filesystem::path account_archive_folder(const std::filesystem::path& data, std::string_view account_id) {
-  return mail_archive_root(data) / sanitize_component(account_id);
+  return mail_archive_root(data) / archive_component(account_id);
+}
+
+std::filesystem::path folder_archive_folder(const std::filesystem::path& data, std::string_view account_id,
+                                            std::string_view raw_folder) {
+  return account_archive_folder(data, account_id) / archive_component(raw_folder);
 }
 
 }  // namespace quorvel::mail

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 
 #include "../support/temp_dir.hpp"
 #include "desktop/data_folder_notice.hpp"
@@ -30,6 +31,30 @@ TEST(SanitizeComponent, OneCharacterForEachCharacter) {
       {std::string("\xc3", 1), "_"},         // a cut sequence
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(sanitize_component(in), out) << in;
+}
+
+TEST(ArchiveComponent, OneNameForEachTextWithinTheFileSystemsLimits) {
+  // Plain names stay as they are, so the folders of earlier archives are where they were.
+  for (const char* plain : {"INBOX", "Sent", "a.b-c", "..a", "acc"}) EXPECT_EQ(archive_component(plain), plain);
+  const std::vector<std::string> texts = {"Clientes/Norte", "Clientes_Norte", "Clientes Norte", ".", "..", "...", "/",
+                                          "~", "", "_", "a b", "a_b", "ana@example.com", "ana_example.com",
+                                          std::string(300, 'L'), std::string(301, 'L'), "INBOX"};
+  std::set<std::string> names;
+  for (const auto& text : texts) {
+    const std::string name = archive_component(text);
+    EXPECT_TRUE(names.insert(name).second) << text << " -> " << name;
+    EXPECT_LE(name.size(), kMaxReadableComponent + 17) << text;
+    EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._"), std::string::npos);
+    EXPECT_NE(name.find_first_not_of('.'), std::string::npos) << text;
+  }
+  EXPECT_EQ(archive_component("Clientes/Norte").substr(0, 15), "Clientes_Norte_");  // the readable part first
+}
+
+TEST(ArchiveComponent, AnAccountsEarlierFolderIsItsOwnUnlessAnotherHadItToo) {
+  EXPECT_EQ(earlier_account_component("acc", {"acc", "otra"}), std::nullopt);  // a plain id: the same folder
+  EXPECT_EQ(earlier_account_component("a b", {"a b", "otra"}), std::optional<std::string>("a_b"));
+  EXPECT_EQ(earlier_account_component("a b", {"a b", "a_b"}), std::nullopt);
+  EXPECT_EQ(earlier_account_component("a b", {"a b", "a@b"}), std::nullopt);
 }
 
 TEST(DataFolder, CreatesTheFolderAndItsParentsPrivatelyAndNoneWithoutOne) {

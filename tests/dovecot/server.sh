@@ -5,6 +5,8 @@
 #                              carol (passwords alice-secret, b"o\b-secret and contraseña-secreta), and
 #                              starts imaps on PORT
 #   server.sh stop DIR
+#   server.sh certs DIR                         only the test CA and the certificates, for the tests'
+#                                               own servers
 #   server.sh save DIR USER FOLDER < message    stores one message (the folder is created if needed)
 #   server.sh doveadm DIR ARGS...               any doveadm command against this server
 # Tests trust the CA with SSL_CERT_FILE=DIR/ca.pem.
@@ -91,6 +93,10 @@ CONF
   ;;
 stop)
   doveadm -c "$conf" stop 2>/dev/null || true
+  ;;
+certs)
+  mkdir -p "$dir"
+  make_certs
   ;;
 save)
   user=$3

@@ -52,6 +52,7 @@ class HostProcess {
   }
 
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   void send(const std::string& line) {
     const std::string text = line + "\n";

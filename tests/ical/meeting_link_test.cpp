@@ -39,6 +39,10 @@ TEST(MeetingLink, ChoosesJoinAddress) {
       {"https://example.com/caf\u00e9 x", "https://example.com/caf\u00e9"},
       {"https://teams.live.com/meet/123", "https://teams.live.com/meet/123"},
       {"https://other.example.com/meetup-join/5", "https://other.example.com/meetup-join/5"},
+      // The host is what follows the user information ("name@"), as a URL parser takes it.
+      {"https://meet.google.com@evil.example/x https://zoom.us/j/7", "https://zoom.us/j/7"},
+      {"https://zoom.us:pw@evil.example/j/1 https://whereby.com/sala", "https://whereby.com/sala"},
+      {"https://privacy@evil.example/x", "https://privacy@evil.example/x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(find_meeting_link(c.text).value_or(""), c.link) << c.text;

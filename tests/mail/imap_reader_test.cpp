@@ -73,6 +73,58 @@ TEST(ResponseReader, RefusesWhatWouldGrowPastItsCaps) {
   }
 }
 
+TEST(ResponseReader, HoldsNoMoreThanAResponseOrAReplyMay) {
+  const std::string two = "* 1 FETCH (BODY[] {30}\r\n" + std::string(30, 'a') + " BODY[] {30}\r\n" + std::string(30, 'b') + ")\r\n";
+  {
+    ResponseReader reader(64, 1000, 80);  // the second literal would make the response hold more than 80
+    read_all(two, 7, reader);
+    ASSERT_TRUE(reader.error());
+    EXPECT_EQ(*reader.error(), "respuesta del servidor de más de 0 MiB");
+  }
+  {
+    ResponseReader reader(64, 1000, 200);
+    reader.limit_held(100);  // each response is small enough; the two together are not
+    const auto got = read_all(two + two, 7, reader);
+    EXPECT_EQ(got.size(), 1u);
+    ASSERT_TRUE(reader.error());
+  }
+  {
+    ResponseReader reader(64, 1000, 200);
+    reader.limit_held(100);
+    EXPECT_EQ(read_all(two, 7, reader).size(), 1u);
+    reader.limit_held(100);  // a new reply
+    EXPECT_EQ(read_all(two, 7, reader).size(), 1u);
+    EXPECT_FALSE(reader.error());
+  }
+}
+
+// Wants the BODY[] literal of UID 7 only.
+struct PickySink : LiteralSink {
+  bool wanted(std::string_view text) override { return text.find("UID 7 BODY[]") != std::string_view::npos; }
+  std::optional<std::uint32_t> open(std::string_view, std::uint64_t) override { return std::nullopt; }
+  void write(std::string_view) override {}
+  void close() override {}
+};
+
+TEST(ResponseReader, ReadsTheLiteralsItsSinkDoesNotWantToNowhere) {
+  const std::string stream = "* 1 FETCH (UID 9 BODY[] {40}\r\n" + std::string(40, 'x') + ")\r\n" +
+                             "* 2 FETCH (UID 7 BODY[] {5}\r\nHello)\r\n";
+  for (std::size_t piece = 1; piece <= stream.size(); piece += 5) {
+    PickySink sink;
+    ResponseReader reader(64, 1000, 40);  // the unwanted literal would make its response hold more
+    reader.set_sink(&sink);
+    auto got = read_all(stream, piece, reader);
+    ASSERT_FALSE(reader.error()) << piece;
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].literals, std::vector<std::string>{""});
+    const auto unwanted = parse_fetch(got[0]);
+    ASSERT_TRUE(unwanted);
+    EXPECT_EQ(unwanted->uid, 9u);
+    EXPECT_FALSE(unwanted->body);
+    EXPECT_EQ(parse_fetch(got[1])->body, std::string("Hello"));
+  }
+}
+
 RawResponse one(const std::string& stream) {
   ResponseReader reader;
   reader.feed(stream);

@@ -131,10 +131,20 @@ TEST_F(SyncThroughTheHost, RunsQueriesRawCopiesAndExport) {
   EXPECT_EQ(count_with(round, "Nueva reunión por correo"), 1u);
   EXPECT_EQ(count_with(round, "Revisión D · 05/03 16:00"), 1u);
 
-  // A changed UIDVALIDITY fetches the folder again under new ids.
-  ASSERT_TRUE(server.doveadm({"mailbox", "update", "-u", "alice", "--uid-validity", "777", "INBOX"}));
-  EXPECT_EQ(host.exchange(".mail-auto").back(), "ok");
-  EXPECT_NE(host.ask(R"(mail_messages {"query":"presupuesto"})").find("acc|INBOX|777|"), std::string::npos);
+  // A changed UIDVALIDITY (twice) fetches the folder again, but what it already holds is not stored,
+  // listed or archived again: the rows and copies of the first UIDVALIDITY stay, alone.
+  auto inbox_copies = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(data.path() / "mail-archive" / "acc" / "INBOX")) n += entry.is_regular_file();
+    return n;
+  };
+  for (const char* validity : {"777", "778"}) {
+    ASSERT_TRUE(server.doveadm({"mailbox", "update", "-u", "alice", "--uid-validity", validity, "INBOX"}));
+    EXPECT_EQ(host.exchange(".mail-auto").back(), "ok");
+    EXPECT_EQ(host.ask(R"(mail_messages {"query":"presupuesto"})"), listed) << validity;
+    EXPECT_TRUE(host.ask("mail_stats").starts_with(R"(ok [{"accountId":"acc","messages":8,)")) << validity;
+    EXPECT_EQ(inbox_copies(), 6u) << validity;
+  }
 
   // Nothing turned \Seen on the server.
   EXPECT_EQ(server.doveadm_output({"search", "-u", "alice", "mailbox", "*", "SEEN"}), "");

@@ -28,6 +28,11 @@ TEST(WebRules, OnlyWebMailAndTelephoneLinksGoToTheSystem) {
       {"https://example.org/a?b=1", true},
       {"HTTP://EXAMPLE.ORG", true},
       {"mailto:ana@example.org", true},
+      {"mailto:ana@example.org?subject=Informe&body=adjunto", true},
+      // A mail program honours "attach": a link must not send out a file.
+      {"mailto:ana@example.org?attach=/etc/passwd", false},
+      {"mailto:ana@example.org?subject=x&ATTACHMENT=%2Fetc%2Fpasswd", false},
+      {"mailto:ana@example.org?%61ttach=/etc/passwd", false},
       {"tel:+34600000000", true},
       {"https:", false},
       {"https:/example.org", false},

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "desktop/events.hpp"
+#include "desktop/mail/argument_bounds.hpp"
 #include "desktop/mail/sync.hpp"
 #include "desktop/reminders/meetings_service.hpp"
 #include "ical/text.hpp"
@@ -43,6 +44,42 @@ void run_ignoring_failure(sqlite::Connection& db, const std::string& sql, const 
   auto statement = db.prepare(sql);
   if (!statement || !statement->bind(1, id)) return;
   (void)statement->run();
+}
+
+// The raw copies of the account's messages that no message of another account names (copies written
+// before archive names were one for each account could be shared).
+std::vector<std::string> own_copies(sqlite::Connection& db, const std::string& id) {
+  std::vector<std::string> out;
+  auto st = db.prepare(
+      "SELECT DISTINCT raw_path FROM messages WHERE account_id = ?1 AND raw_path <> ''\n"
+      "AND raw_path NOT IN (SELECT raw_path FROM messages WHERE account_id <> ?1)");
+  if (!st || !st->bind(1, id)) return out;
+  while (auto row = st->step()) {
+    if (!*row) break;
+    if (auto path = st->column_text(0)) out.push_back(std::move(*path));
+  }
+  return out;
+}
+
+// Removes the account's archive folder, the folder its copies had before when no other account had
+// that name too, and otherwise its own copies there (`copies`), with the folders they leave empty.
+void remove_archive_of(const std::filesystem::path& data, const std::string& id, const std::vector<std::string>& others,
+                       const std::vector<std::string>& copies) {
+  namespace fs = std::filesystem;
+  const fs::path root = mail::mail_archive_root(data);
+  std::error_code ec;
+  fs::remove_all(mail::account_archive_folder(data, id), ec);
+  if (const auto earlier = mail::earlier_account_component(id, others)) {
+    fs::remove_all(root / *earlier, ec);
+    return;
+  }
+  const fs::path shared = root / mail::sanitize_component(id);
+  for (const auto& copy : copies) {
+    const fs::path path(copy);
+    if (path.parent_path().parent_path() != shared || path.extension() != ".eml") continue;
+    fs::remove(path, ec);
+    fs::remove(path.parent_path(), ec);  // only when it is left empty
+  }
 }
 
 }  // namespace
@@ -114,19 +151,20 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
 
 void mail_remove_account(App& app, const std::string& id) {
   const auto data = mail::data_folder(app.platform);
+  std::vector<std::string> others;
   app.mail.with([&](mail::MailState& s) {
     std::erase_if(s.accounts, [&](const MailAccount& a) { return a.id == id; });
     (void)mail::save_accounts(data, s.accounts);
+    for (const auto& a : s.accounts) others.push_back(a.id);
   });
+  std::vector<std::string> copies;
   if (auto db = mail::open_mail_db(data)) {
+    copies = own_copies(*db, id);
     for (const char* table : {"messages", "events", "folders", "responses"}) {
       run_ignoring_failure(*db, std::string("DELETE FROM ") + table + " WHERE account_id = ?1", id);
     }
   }
-  if (data) {
-    std::error_code ec;
-    std::filesystem::remove_all(mail::mail_archive_root(*data) / mail::sanitize_component(id), ec);
-  }
+  if (data) remove_archive_of(*data, id, others, copies);
   (void)mail::delete_password(app.platform, id);
   reminders::refresh_mail_meetings(app);
   desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(mail_accounts(app)));
@@ -142,11 +180,22 @@ void register_account_commands(App& app) {
   using desktop::Outcome;
   auto& d = app.dispatcher;
   d.on<cmd::MailSaveAccount>([](App& a, cmd::MailSaveAccount c) -> Outcome {
-    auto saved = mail_save_account(a, std::move(c.account), c.password);
+    const MailAccount& account = c.account;
+    if (auto refused = oversized_text({{"account.id", account.id},
+                                       {"account.email", account.email},
+                                       {"account.host", account.host},
+                                       {"account.username", account.username},
+                                       {"account.category", account.category},
+                                       {"account.lastError", account.lastError},
+                                       {"password", c.password.value_or("")}})) {
+      return make_error(*refused);
+    }
+    auto saved = mail_save_account(a, std::move(c.account), c.password, a.mail_timeouts);
     if (!saved) return make_error(saved.error());
     return mail_account_reply_json(*saved);
   });
   d.on<cmd::MailRemoveAccount>([](App& a, cmd::MailRemoveAccount c) -> Outcome {
+    if (auto refused = oversized_text({{"id", c.id}})) return make_error(*refused);
     mail_remove_account(a, c.id);
     return desktop::reply::null();
   });

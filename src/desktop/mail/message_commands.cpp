@@ -1,5 +1,6 @@
 #include "desktop/mail/message_commands.hpp"
 
+#include "desktop/mail/argument_bounds.hpp"
 #include "desktop/meetings/cloud_events.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/queries.hpp"
@@ -48,24 +49,31 @@ std::uint64_t dir_size(const fs::path& folder) {
   return total;
 }
 
-MailStats account_stats(sqlite::Connection& db, const std::optional<fs::path>& archive_root, const MailAccount& account) {
+MailStats account_stats(sqlite::Connection& db, const std::optional<fs::path>& archive_root, const MailAccount& account,
+                        const std::vector<std::string>& account_ids) {
   MailStats s;
   s.accountId = account.id;
   s.messages = count_query(db, "SELECT COUNT(*) FROM messages WHERE account_id = ?1", account.id);
   s.meetings = count_query(db, "SELECT COUNT(DISTINCT uid) FROM events WHERE account_id = ?1", account.id);
   s.folders = count_query(db, "SELECT COUNT(*) FROM folders WHERE account_id = ?1", account.id);
-  s.archiveBytes = archive_root ? dir_size(*archive_root / mail::sanitize_component(account.id)) : 0;
+  if (archive_root) {
+    s.archiveBytes = dir_size(*archive_root / mail::archive_component(account.id));
+    if (const auto earlier = mail::earlier_account_component(account.id, account_ids)) {
+      s.archiveBytes += dir_size(*archive_root / *earlier);
+    }
+  }
   return s;
 }
 
-std::optional<fs::path> archived_copy(const fs::path& data, const std::string& raw_path) {
+Result<fs::path> archived_copy(const fs::path& data, const std::string& raw_path) {
   std::error_code ec;
   const fs::path real = fs::canonical(raw_path, ec);
-  if (ec || !fs::is_regular_file(real, ec) || real.extension() != ".eml") return std::nullopt;
+  if (ec) return make_error(ec.message());
+  if (!fs::is_regular_file(real, ec) || real.extension() != ".eml") return make_error("no es una copia de correo");
   const fs::path root = fs::canonical(mail::mail_archive_root(data), ec);
-  if (ec) return std::nullopt;
+  if (ec) return make_error(ec.message());
   const auto [r, p] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-  if (r != root.end()) return std::nullopt;
+  if (r != root.end()) return make_error("está fuera del archivo de correo");
   return real;
 }
 
@@ -81,7 +89,9 @@ Result<void> mail_open_original(App& app, const std::string& id) {
   std::error_code ec;
   if (raw_path.empty() || !fs::exists(raw_path, ec)) return make_error("Este correo no tiene copia íntegra guardada");
   // Only a copy of our own archive is handed to the opener.
-  if (const auto copy = archived_copy(*data, raw_path)) app.platform.open_external(copy->string());
+  const auto copy = archived_copy(*data, raw_path);
+  if (!copy) return make_error("No se pudo abrir el correo original (" + copy.error() + ")");
+  app.platform.open_external(copy->string());
   return {};
 }
 
@@ -90,6 +100,10 @@ void register_message_commands(App& app) {
   using desktop::Outcome;
   auto& d = app.dispatcher;
   d.on<cmd::MailMessages>([](App& a, cmd::MailMessages c) -> Outcome {
+    if (auto refused = oversized_search(c.query)) return make_error(*refused);
+    if (auto refused = oversized_text({{"accountId", c.accountId.value_or("")}, {"folder", c.folder.value_or("")}})) {
+      return make_error(*refused);
+    }
     auto db = mail::open_mail_db(mail::data_folder(a.platform));
     if (!db) return make_error(db.error());
     auto list = mail::query_messages(*db, {c.accountId, c.folder, c.query, c.limit, c.offset});
@@ -97,6 +111,7 @@ void register_message_commands(App& app) {
     return mail_message_list_to_json(*list);
   });
   d.on<cmd::GetMailMessage>([](App& a, cmd::GetMailMessage c) -> Outcome {
+    if (auto refused = oversized_text({{"id", c.id}, {"messageId", c.messageId.value_or("")}})) return make_error(*refused);
     auto db = mail::open_mail_db(mail::data_folder(a.platform));
     if (!db) return make_error(db.error());
     auto found = mail::query_message(*db, c.id, c.messageId);
@@ -121,11 +136,15 @@ void register_message_commands(App& app) {
     if (!db) return make_error(db.error());
     std::optional<fs::path> root;
     if (data) root = mail::mail_archive_root(*data);
+    const auto accounts = accounts_copy(a);
+    std::vector<std::string> ids;
+    for (const auto& account : accounts) ids.push_back(account.id);
     std::vector<MailStats> stats;
-    for (const auto& account : accounts_copy(a)) stats.push_back(account_stats(*db, root, account));
+    for (const auto& account : accounts) stats.push_back(account_stats(*db, root, account, ids));
     return mail_stats_list_to_json(stats);
   });
   d.on<cmd::MailOpenOriginal>([](App& a, cmd::MailOpenOriginal c) -> Outcome {
+    if (auto refused = oversized_text({{"id", c.id}})) return make_error(*refused);
     auto opened = mail_open_original(a, c.id);
     if (!opened) return make_error(opened.error());
     return desktop::reply::null();

@@ -1,10 +1,13 @@
 #include "desktop/mail/sync.hpp"
 
+#include <thread>
+
 #include "desktop/events.hpp"
 #include "desktop/reminders/meetings_service.hpp"
 #include "mail/accounts_file.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/folder_names.hpp"
+#include "mail/imap/bounded_text.hpp"
 #include "mail/imap/session.hpp"
 #include "mail/passwords.hpp"
 #include "mail/store/mail_db.hpp"
@@ -66,24 +69,31 @@ PassResult account_pass(App& app, sqlite::Connection& db, const MailAccount& acc
   };
   context.account_present = [&app, id = account.id] { return account_present(app, id); };
 
-  std::vector<std::string> errors;
+  // The failures of the folders, joined by " · " up to the bound of an error text.
+  std::string errors;
   for (const auto& folder : mail::folders_to_sync(*listed)) {
     auto synced = mail::sync_folder(context, *session, folder);
     if (synced) continue;
     (void)db.exec("ROLLBACK");
     const std::string& text = synced.error();
-    if (text.find("Lectura IMAP") != std::string::npos || text.find("Búsqueda IMAP") != std::string::npos) {
+    // A failed fetch or search, or a server that ended the connection, ends the pass.
+    if (text.find("Lectura IMAP") != std::string::npos || text.find("Búsqueda IMAP") != std::string::npos ||
+        (*session)->said_bye()) {
       return {false, text, {}};
     }
-    errors.push_back(text);
+    if (errors.size() <= mail::kMaxErrorChars * 4) errors += (errors.empty() ? "" : " · ") + mail::bounded_error(text);
   }
   (void)(*session)->logout();
-  if (!errors.empty()) {
-    std::string joined;
-    for (const auto& e : errors) joined += (joined.empty() ? "" : " · ") + e;
-    return {false, joined, {}};
-  }
+  if (!errors.empty()) return {false, std::move(errors), {}};
   return {true, {}, std::move(context.notices)};
+}
+
+// One account's pass on a connection of its own, so that the passes of the accounts run side by
+// side and one that hangs holds no other back.
+PassResult account_pass_on_own_connection(App& app, const MailAccount& account, const mail::imap::Timeouts& timeouts) {
+  auto db = mail::open_mail_db(mail::data_folder(app.platform));
+  if (!db) return {false, db.error(), {}};
+  return account_pass(app, *db, account, timeouts);
 }
 
 }  // namespace
@@ -105,7 +115,18 @@ platform::Notification meeting_notification(const mail::MeetingNotice& notice) {
   return platform::Notification{"Nueva reunión por correo", notice.subject + " · " + shown, std::nullopt};
 }
 
-void sync_all(App& app, const mail::imap::Timeouts& timeouts) {
+std::vector<platform::Notification> run_notifications(const std::vector<mail::MeetingNotice>& notices) {
+  std::vector<platform::Notification> out;
+  for (std::size_t i = 0; i < notices.size() && i < kMaxMeetingNotices; ++i) out.push_back(meeting_notification(notices[i]));
+  if (notices.size() > kMaxMeetingNotices) {
+    out.push_back({"Nuevas reuniones por correo",
+                   "Y " + std::to_string(notices.size() - kMaxMeetingNotices) + " reuniones nuevas más", std::nullopt});
+  }
+  return out;
+}
+
+void sync_all(App& app) {
+  const mail::imap::Timeouts timeouts = app.mail_timeouts;
   std::vector<MailAccount> accounts;
   const bool started = app.mail.with([&](mail::MailState& s) {
     if (s.syncing) return false;
@@ -120,23 +141,32 @@ void sync_all(App& app, const mail::imap::Timeouts& timeouts) {
   auto db = mail::open_mail_db(data);
   if (!db) {
     app.mail.with([&](mail::MailState& s) {
-      for (auto& a : s.accounts) a.lastError = db.error();
+      for (auto& a : s.accounts) a.lastError = mail::bounded_error(db.error());
     });
     return;
   }
-  std::vector<mail::MeetingNotice> notices;
-  for (const auto& account : accounts) {
-    PassResult result = account_pass(app, *db, account, timeouts);
-    app.mail.with([&](mail::MailState& s) {
-      for (auto& a : s.accounts) {
-        if (a.id != account.id) continue;
-        a.lastSync = app.platform.now_ms();
-        a.lastError = result.ok ? "" : result.error;
-        if (result.ok) notices.insert(notices.end(), result.notices.begin(), result.notices.end());
-        break;
-      }
-    });
+  // Each account's result is recorded as its pass ends; the notices are taken in account order.
+  std::vector<std::vector<mail::MeetingNotice>> found(accounts.size());
+  {
+    std::vector<std::jthread> passes;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+      passes.emplace_back([&, i] {
+        const MailAccount& account = accounts[i];
+        PassResult result = account_pass_on_own_connection(app, account, timeouts);
+        app.mail.with([&](mail::MailState& s) {
+          for (auto& a : s.accounts) {
+            if (a.id != account.id) continue;
+            a.lastSync = app.platform.now_ms();
+            a.lastError = result.ok ? "" : mail::bounded_error(result.error);
+            if (result.ok) found[i] = std::move(result.notices);
+            break;
+          }
+        });
+      });
+    }
   }
+  std::vector<mail::MeetingNotice> notices;
+  for (auto& list : found) notices.insert(notices.end(), list.begin(), list.end());
   flag.reset();
   const auto list = app.mail.with([&](mail::MailState& s) {
     (void)mail::save_accounts(data, s.accounts);
@@ -145,7 +175,7 @@ void sync_all(App& app, const mail::imap::Timeouts& timeouts) {
   reminders::refresh_mail_meetings(app);
   desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(list));
   reminders::refresh_meetings(app);
-  for (const auto& notice : notices) (void)app.platform.notify(meeting_notification(notice));
+  for (const auto& notification : run_notifications(notices)) (void)app.platform.notify(notification);
 }
 
 void spawn_sync(App& app) {

@@ -13,8 +13,9 @@ namespace quorvel::mail_shell {
 inline constexpr std::chrono::seconds kFirstAutoSync{5};
 inline constexpr std::chrono::seconds kAutoSyncPeriod{180};
 
-// One run on the calling thread; returns at once when another run is going.
-void sync_all(desktop::App& app, const mail::imap::Timeouts& timeouts = {});
+// One run on the calling thread, with the app's IMAP time-outs; returns at once when another run
+// is going.
+void sync_all(desktop::App& app);
 // Starts one run on a detached thread of its own and returns at once.
 void spawn_sync(desktop::App& app);
 // One round of the auto-sync thread: a run when a user is signed in.
@@ -26,5 +27,12 @@ void mail_autosync_loop(desktop::App& app);
 std::vector<MailAccount> clone_enabled_accounts(const std::vector<MailAccount>& accounts);
 // "Nueva reunión por correo" with "{subject} · {dd/mm HH:MM}" (the start as it came when unreadable).
 platform::Notification meeting_notification(const mail::MeetingNotice& notice);
+
+// A run shows one notification per new meeting up to this many (more than a day's new invitations
+// of any real mailbox), and says the rest in one.
+inline constexpr std::size_t kMaxMeetingNotices = 20;
+// The notifications of a run's notices: the first kMaxMeetingNotices, then "Nuevas reuniones por
+// correo" with "Y {n} reuniones nuevas más" for the rest.
+std::vector<platform::Notification> run_notifications(const std::vector<mail::MeetingNotice>& notices);
 
 }  // namespace quorvel::mail_shell

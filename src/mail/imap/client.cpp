@@ -1,5 +1,8 @@
 #include "mail/imap/client.hpp"
 
+#include <algorithm>
+
+#include "mail/imap/bounded_text.hpp"
 #include "mail/imap/parser.hpp"
 
 namespace quorvel::mail::imap {
@@ -10,31 +13,100 @@ Failure malformed(std::string_view what) { return fail(FailureKind::Protocol, "m
 // The completion's status word and text, as the failure's cause: "NO [AUTHENTICATIONFAILED] ...".
 Failure rejected(const Classified& c) {
   const char* word = c.status == Status::No ? "NO" : c.status == Status::Bad ? "BAD" : "unexpected completion";
-  return fail(FailureKind::Rejected, c.rest.empty() ? std::string(word) : std::string(word) + " " + c.rest);
+  return fail(FailureKind::Rejected, c.rest.empty() ? std::string(word) : std::string(word) + " " + bounded_cause(c.rest));
+}
+
+// An untagged BYE: the server ends the connection, and says why.
+bool is_bye(const RawResponse& r) {
+  const auto head = untagged_head(r);
+  return head && !head->number && head->word == "BYE";
 }
 
 }  // namespace
 
-Client::Client(std::unique_ptr<TlsStream> stream) : stream_(std::move(stream)) {}
+// The reader's sink: FETCH literals that no fetch in progress asked for are read to nowhere; the
+// others go to the fetch's own sink, if it has one.
+class Client::FetchLiterals : public LiteralSink {
+ public:
+  FetchLiterals(const Client& client, LiteralSink* inner) : client_(client), inner_(inner) {}
+  bool wanted(std::string_view text) override {
+    return client_.asked_literal(text) && (inner_ == nullptr || inner_->wanted(text));
+  }
+  std::optional<std::uint32_t> open(std::string_view text, std::uint64_t size) override {
+    return inner_ != nullptr ? inner_->open(text, size) : std::nullopt;
+  }
+  void write(std::string_view bytes) override { inner_->write(bytes); }
+  void close() override { inner_->close(); }
+
+ private:
+  const Client& client_;
+  LiteralSink* inner_;
+};
+
+Client::Client(std::unique_ptr<TlsStream> stream, const Timeouts& timeouts)
+    : stream_(std::move(stream)),
+      reply_time_(timeouts.reply),
+      literal_rate_floor_(std::max<std::uint64_t>(timeouts.literal_rate_floor, 1)),
+      idle_literals_(std::make_unique<FetchLiterals>(*this, nullptr)) {
+  reader_.set_sink(idle_literals_.get());
+}
+
+Client::~Client() = default;
+
+Failure Client::bye_failure(const Classified& c) {
+  bye_ = bounded_cause(c.rest);
+  return fail(FailureKind::Rejected, *bye_);
+}
+
+void Client::begin_reply() {
+  reply_start_ = std::chrono::steady_clock::now();
+  reply_literal_start_ = reader_.literal_bytes();
+  reader_.limit_held(kMaxReply);
+}
+
+bool Client::asked_literal(std::string_view text) const {
+  const auto literal = fetch_literal_ahead(text);
+  if (!literal) return true;
+  const bool whole = literal->item == "BODY[]";
+  if (!whole && literal->item != "BODY[HEADER]") return false;
+  if (!literal->uid) return true;  // whose it is shows once the response is whole
+  return std::any_of(fetching_.begin(), fetching_.end(), [&](const auto& entry) {
+    const Fetching& f = entry.second;
+    return (whole ? f.whole : f.header) && std::binary_search(f.uids.begin(), f.uids.end(), *literal->uid);
+  });
+}
 
 Expected<RawResponse> Client::read_response() {
+  using namespace std::chrono;
   for (;;) {
     if (!pending_.empty()) pending_.remove_prefix(reader_.feed(pending_));
     if (reader_.error()) return fail(FailureKind::Protocol, *reader_.error());
     if (reader_.ready()) return reader_.take();
+    const std::uint64_t literal = reader_.literal_bytes() - reply_literal_start_;
+    stream_->set_deadline(reply_start_ + reply_time_ + milliseconds(literal * 1000 / literal_rate_floor_));
     auto chunk = stream_->read_some();
-    if (!chunk) return chunk.failure();
+    if (!chunk) {
+      if (!stream_->past_deadline()) return chunk.failure();
+      const auto waited = duration_cast<seconds>(steady_clock::now() - reply_start_).count();
+      return fail(FailureKind::Io, "el servidor no terminó su respuesta en " + std::to_string(waited) + " s");
+    }
     pending_ = *chunk;
   }
 }
 
 Expected<void> Client::read_greeting() {
+  begin_reply();
   auto greeting = read_response();
   if (!greeting) return greeting.failure();
+  // A server that greets with BYE refuses the connection: no command would get an answer.
+  if (is_bye(*greeting)) {
+    if (const auto c = classify(*greeting)) return bye_failure(*c);
+  }
   return {};
 }
 
 Expected<void> Client::await_continuation(const std::string& tag, const UntaggedHandler& untagged) {
+  begin_reply();
   for (;;) {
     auto response = read_response();
     if (!response) return response.failure();
@@ -42,6 +114,7 @@ Expected<void> Client::await_continuation(const std::string& tag, const Untagged
     if (!c) return malformed("response");
     if (c->kind == ResponseKind::Continuation) return {};
     if (c->kind == ResponseKind::Tagged && c->tag == tag) return rejected(*c);
+    if (c->kind == ResponseKind::Untagged && is_bye(*response)) return bye_failure(*c);
     if (c->kind == ResponseKind::Untagged) {
       if (auto handled = untagged(*response); !handled) return handled;
     }
@@ -49,6 +122,7 @@ Expected<void> Client::await_continuation(const std::string& tag, const Untagged
 }
 
 Expected<std::string> Client::send(std::string_view verb, const std::vector<Arg>& args, const UntaggedHandler& untagged) {
+  if (bye_) return fail(FailureKind::Rejected, *bye_);
   std::string tag = "A" + std::to_string(next_tag_++);
   std::string line = tag + " " + std::string(verb);
   for (const Arg& arg : args) {
@@ -82,6 +156,7 @@ Expected<void> Client::finish(const std::string& tag, const UntaggedHandler& unt
     completed_.erase(done);
     return outcome(c);
   }
+  begin_reply();
   for (;;) {
     auto response = read_response();
     if (!response) return response.failure();
@@ -92,6 +167,7 @@ Expected<void> Client::finish(const std::string& tag, const UntaggedHandler& unt
       completed_.emplace(c->tag, std::move(*c));
       continue;
     }
+    if (c->kind == ResponseKind::Untagged && !logging_out_ && is_bye(*response)) return bye_failure(*c);
     if (c->kind == ResponseKind::Untagged) {
       if (auto handled = untagged(*response); !handled) return handled;
     }
@@ -159,17 +235,30 @@ Expected<std::string> Client::send_uid_fetch(const std::vector<std::uint32_t>& u
     if (!set.empty()) set += ',';
     set += std::to_string(uid);
   }
-  return send("UID FETCH", {{set, false}, {std::string(items), false}}, [](RawResponse&) -> Expected<void> { return {}; });
+  auto tag = send("UID FETCH", {{set, false}, {std::string(items), false}}, [](RawResponse&) -> Expected<void> { return {}; });
+  if (tag) {
+    Fetching& f = fetching_[*tag];
+    f.uids = uids;
+    std::sort(f.uids.begin(), f.uids.end());
+    f.whole = items.find("BODY.PEEK[]") != std::string_view::npos;
+    f.header = items.find("BODY.PEEK[HEADER]") != std::string_view::npos;
+  }
+  return tag;
 }
 
 Expected<void> Client::await_fetch(const std::string& tag, const std::function<void(FetchItem&&)>& on_item,
                                    LiteralSink* sink) {
-  // The sink takes literals while this call reads, however it ends.
+  // The sink takes literals while this call reads, however it ends; the fetch is over then.
+  FetchLiterals literals(*this, sink);
   struct SinkScope {
-    ResponseReader& reader;
-    ~SinkScope() { reader.set_sink(nullptr); }
-  } scope{reader_};
-  reader_.set_sink(sink);
+    Client& client;
+    const std::string& tag;
+    ~SinkScope() {
+      client.reader_.set_sink(client.idle_literals_.get());
+      client.fetching_.erase(tag);
+    }
+  } scope{*this, tag};
+  reader_.set_sink(&literals);
   return finish(tag, [&](RawResponse& r) -> Expected<void> {
     const auto head = untagged_head(r);
     if (!head || head->word != "FETCH") return {};
@@ -187,6 +276,9 @@ Expected<void> Client::uid_fetch(const std::vector<std::uint32_t>& uids, std::st
   return await_fetch(*tag, on_item, sink);
 }
 
-Expected<void> Client::logout() { return run("LOGOUT", {}, ignore); }
+Expected<void> Client::logout() {
+  logging_out_ = true;
+  return run("LOGOUT", {}, ignore);
+}
 
 }  // namespace quorvel::mail::imap

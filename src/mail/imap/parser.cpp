@@ -102,6 +102,7 @@ class Cursor {
     if (close == std::string_view::npos || literal_index_ >= r_.literals.size()) return {Token::Bad, {}};
     pos_ = close + 1;
     const std::size_t index = literal_index_++;
+    if (r_.dropped.count(index) != 0) return {Token::Nil, {}};
     if (const auto sunk = r_.sunk.find(index); sunk != r_.sunk.end()) return {Token::Sunk, {}, sunk->second};
     return {Token::String, std::move(r_.literals[index])};
   }
@@ -287,7 +288,7 @@ std::optional<FetchItem> parse_fetch(RawResponse& response) {
   return item;
 }
 
-std::optional<BodyLiteral> body_literal_ahead(std::string_view text) {
+std::optional<FetchLiteral> fetch_literal_ahead(std::string_view text) {
   if (!text.starts_with("* ")) return std::nullopt;
   std::string_view rest = text.substr(2);
   const std::size_t digits = rest.find(' ');
@@ -296,14 +297,13 @@ std::optional<BodyLiteral> body_literal_ahead(std::string_view text) {
   rest.remove_prefix(digits + 1);
   if (rest.size() < 7 || !iequal(rest.substr(0, 7), "FETCH (")) return std::nullopt;
   rest.remove_prefix(7);
-  // The announcement "{n}" at the end, right after the item name BODY[].
+  // The announcement "{n}" at the end, right after the item's name.
   const std::size_t open = rest.rfind('{');
-  if (open == std::string_view::npos || open < 7 || rest[open - 1] != ' ') return std::nullopt;
-  const std::string_view item = rest.substr(open - 7, 6);
-  if (!iequal(item, "BODY[]") || (open > 7 && rest[open - 8] != ' ' && rest[open - 8] != '(')) return std::nullopt;
-  BodyLiteral out{*sequence, std::nullopt};
+  if (open == std::string_view::npos || open < 2 || rest[open - 1] != ' ') return std::nullopt;
+  const std::size_t name_start = rest.find_last_of(" (", open - 2) + 1;  // npos + 1 is 0
+  FetchLiteral out{*sequence, std::nullopt, upper(rest.substr(name_start, open - 1 - name_start))};
   // The UID when an earlier item gave it: "UID n" among the words before.
-  const std::string_view before = rest.substr(0, open - 7);
+  const std::string_view before = rest.substr(0, name_start);
   std::size_t at = 0;
   std::string_view previous;
   while (at < before.size()) {
@@ -319,6 +319,12 @@ std::optional<BodyLiteral> body_literal_ahead(std::string_view text) {
     at = end + 1;
   }
   return out;
+}
+
+std::optional<BodyLiteral> body_literal_ahead(std::string_view text) {
+  const auto literal = fetch_literal_ahead(text);
+  if (!literal || literal->item != "BODY[]") return std::nullopt;
+  return BodyLiteral{literal->sequence, literal->uid};
 }
 
 std::string quoted(std::string_view text) {

@@ -52,6 +52,15 @@ struct BodyLiteral {
 };
 std::optional<BodyLiteral> body_literal_ahead(std::string_view text);
 
+// The same for any literal of a FETCH response: also the name of the item it is the value of,
+// upper-cased ("BODY[]", "BODY[HEADER]", "RFC822", ...).
+struct FetchLiteral {
+  std::uint32_t sequence = 0;
+  std::optional<std::uint32_t> uid;
+  std::string item;
+};
+std::optional<FetchLiteral> fetch_literal_ahead(std::string_view text);
+
 // `text` as an IMAP quoted string, backslash and double quote escaped.
 std::string quoted(std::string_view text);
 // Whether `text` must go as a literal: it holds 8-bit bytes, CR, LF or NUL.

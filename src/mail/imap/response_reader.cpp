@@ -38,6 +38,7 @@ std::size_t ResponseReader::feed(std::string_view data) {
       } else if (!dropping_) {
         current_.literals.back().append(rest.data(), n);
       }
+      if (!dropping_) literal_bytes_ += n;
       literal_left_ -= n;
       used += n;
       if (literal_left_ == 0) end_literal();
@@ -49,6 +50,7 @@ std::size_t ResponseReader::feed(std::string_view data) {
       error_ = "response line too long";
       break;
     }
+    if (!hold(n)) break;
     current_.text.append(rest.data(), n);
     used += n;
     if (nl != std::string_view::npos) {
@@ -73,6 +75,15 @@ void ResponseReader::end_line() {
     return;
   }
   current_.literals.emplace_back();
+  literal_left_ = static_cast<std::size_t>(*size);
+  in_literal_ = true;
+  if (sink_ != nullptr && !sink_->wanted(current_.text)) {
+    current_.dropped.insert(current_.literals.size() - 1);
+    dropping_ = true;
+    if (literal_left_ == 0) end_literal();
+    return;
+  }
+  if (!hold(*size)) return;
   const std::optional<std::uint32_t> handle = sink_ != nullptr ? sink_->open(current_.text, *size) : std::nullopt;
   if (handle) {
     current_.sunk.emplace(current_.literals.size() - 1, *handle);
@@ -80,9 +91,21 @@ void ResponseReader::end_line() {
   } else {
     current_.literals.back().reserve(static_cast<std::size_t>(*size));
   }
-  literal_left_ = static_cast<std::size_t>(*size);
-  in_literal_ = true;
   if (literal_left_ == 0) end_literal();
+}
+
+bool ResponseReader::hold(std::uint64_t bytes) {
+  if (response_held_ + bytes > max_response_) {
+    error_ = "respuesta del servidor de más de " + std::to_string(max_response_ >> 20) + " MiB";
+    return false;
+  }
+  if (held_ + bytes > held_limit_) {
+    error_ = "respuesta del servidor de más de " + std::to_string(limit_given_ >> 20) + " MiB";
+    return false;
+  }
+  response_held_ += bytes;
+  held_ += bytes;
+  return true;
 }
 
 void ResponseReader::set_sink(LiteralSink* sink) {
@@ -104,6 +127,7 @@ void ResponseReader::end_literal() {
 RawResponse ResponseReader::take() {
   RawResponse out = std::move(current_);
   current_ = RawResponse{};
+  response_held_ = 0;
   line_start_ = 0;
   ready_ = false;
   return out;

@@ -32,7 +32,7 @@ Result<ImapSession> imap_connect(const MailAccount& account, const std::string& 
                                  const imap::Timeouts& timeouts) {
   auto stream = imap::TlsStream::open(account.host, account.port, timeouts);
   if (!stream) return make_error(connect_failure_text(stream.failure(), account.host, account.port));
-  auto client = std::make_unique<imap::Client>(std::move(*stream));
+  auto client = std::make_unique<imap::Client>(std::move(*stream), timeouts);
   if (auto greeting = client->read_greeting(); !greeting) {
     return make_error(imap_greeting_error(greeting.failure().cause));
   }

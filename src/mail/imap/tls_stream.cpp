@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,9 @@ namespace quorvel::mail::imap {
 struct SocketIo {
   int fd = -1;
   int last_errno = 0;
+  std::chrono::milliseconds read_timeout{0};
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  bool past_deadline = false;
 };
 
 namespace {
@@ -38,9 +42,41 @@ int io_write(BIO* bio, const char* data, int length) {
   }
 }
 
+// Waits until the socket can be read, for at most the read time-out and up to the deadline; false
+// (last_errno set) when either came first.
+bool wait_readable(SocketIo* io) {
+  using std::chrono::steady_clock;
+  const auto started = steady_clock::now();
+  for (;;) {
+    const auto now = steady_clock::now();
+    auto wait = io->read_timeout - std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
+    if (io->deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*io->deadline - now);
+      if (left.count() <= 0) {
+        io->past_deadline = true;
+        io->last_errno = ETIMEDOUT;
+        return false;
+      }
+      wait = std::min(wait, left);
+    }
+    if (wait.count() <= 0) {
+      io->last_errno = EAGAIN;
+      return false;
+    }
+    pollfd p{io->fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(wait.count(), 3'600'000)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) {
+      io->last_errno = errno;
+      return false;
+    }
+  }
+}
+
 int io_read(BIO* bio, char* data, int length) {
   auto* io = static_cast<SocketIo*>(BIO_get_data(bio));
   BIO_clear_retry_flags(bio);
+  if (!wait_readable(io)) return -1;
   for (;;) {
     const ssize_t n = ::recv(io->fd, data, static_cast<std::size_t>(length), 0);
     if (n >= 0) return static_cast<int>(n);
@@ -137,7 +173,7 @@ struct TlsStream::Impl {
     if (code == SSL_ERROR_SYSCALL) {
       const int e = io.last_errno;
       ERR_clear_error();
-      if (e == EAGAIN || e == EWOULDBLOCK) return "timed out";
+      if (e == EAGAIN || e == EWOULDBLOCK || e == ETIMEDOUT) return "timed out";
       if (e == 0) return "connection closed by the server";
       return errno_text(e);
     }
@@ -167,6 +203,7 @@ Expected<std::unique_ptr<TlsStream>> TlsStream::open(const std::string& host, st
   if (error != 0) return fail(FailureKind::Connect, errno_text(error));
   set_timeout(impl->io.fd, SO_RCVTIMEO, timeouts.read);
   set_timeout(impl->io.fd, SO_SNDTIMEO, timeouts.write);
+  impl->io.read_timeout = timeouts.read;
 
   ERR_clear_error();
   impl->ctx = SSL_CTX_new(TLS_client_method());
@@ -194,7 +231,9 @@ Expected<std::unique_ptr<TlsStream>> TlsStream::open(const std::string& host, st
   }
 
   impl->io.last_errno = 0;
+  impl->io.deadline = std::chrono::steady_clock::now() + timeouts.reply;
   const int done = SSL_connect(impl->ssl);
+  impl->io.deadline.reset();
   if (done != 1) {
     const int code = SSL_get_error(impl->ssl, done);
     std::string cause;
@@ -211,8 +250,15 @@ Expected<std::unique_ptr<TlsStream>> TlsStream::open(const std::string& host, st
   return std::unique_ptr<TlsStream>(new TlsStream(std::move(impl)));
 }
 
+void TlsStream::set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  impl_->io.deadline = deadline;
+}
+
+bool TlsStream::past_deadline() const { return impl_->io.past_deadline; }
+
 Expected<std::string_view> TlsStream::read_some() {
   impl_->io.last_errno = 0;
+  impl_->io.past_deadline = false;
   ERR_clear_error();
   const int n = SSL_read(impl_->ssl, impl_->in, static_cast<int>(kStreamBuffer));
   if (n <= 0) return fail(FailureKind::Io, impl_->io_failure(n));

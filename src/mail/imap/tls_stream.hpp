@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ struct Timeouts {
   std::chrono::milliseconds connect{15'000};
   std::chrono::milliseconds read{120'000};
   std::chrono::milliseconds write{30'000};
+  // The whole of one reply (and of the TLS handshake), however the server spaces its bytes out.
+  std::chrono::milliseconds reply{120'000};
+  // Each byte of a literal received adds its share of this rate to the reply's time: a message
+  // coming at least this fast (256 kbit/s, below a poor mobile link) always arrives.
+  std::uint64_t literal_rate_floor = 32 * 1024;
 };
 
 inline constexpr std::size_t kStreamBuffer = 8192;
@@ -31,9 +37,13 @@ class TlsStream {
   TlsStream(const TlsStream&) = delete;
   TlsStream& operator=(const TlsStream&) = delete;
 
-  // Up to kStreamBuffer bytes read from the connection (blocking up to the read time-out); an Io
-  // failure when it times out, fails or the peer has closed the connection.
+  // Up to kStreamBuffer bytes read from the connection (blocking up to the read time-out and the
+  // deadline); an Io failure when it times out, fails or the peer has closed the connection.
   Expected<std::string_view> read_some();
+  // No read goes past `deadline` (none: only the read time-out bounds them).
+  void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Whether the last failed read failed because the deadline had come.
+  bool past_deadline() const;
   // Buffers `bytes`, sending whenever the buffer fills.
   Expected<void> write(std::string_view bytes);
   Expected<void> flush();

@@ -31,7 +31,7 @@ ArchiveSpool::ArchiveSpool(const std::optional<std::filesystem::path>& data, con
     : uid_validity_(uid_validity) {
   if (data) {
     data_ = *data;
-    dir_ = mail_archive_root(*data) / sanitize_component(account) / sanitize_component(folder);
+    dir_ = folder_archive_folder(*data, account, folder);
   }
 }
 
@@ -123,6 +123,27 @@ std::optional<std::filesystem::path> ArchiveSpool::keep(std::uint32_t handle, st
   if (std::rename(s.temporary.c_str(), target.c_str()) != 0) return std::nullopt;
   s.kept = true;
   return target;
+}
+
+void ArchiveSpool::discard(std::uint32_t handle) {
+  if (handle >= spooled_.size() || spooled_[handle].kept) return;
+  (void)::unlink(spooled_[handle].temporary.c_str());
+  spooled_[handle].whole = false;
+}
+
+void remove_stray_copies(const std::filesystem::path& folder, const std::set<std::string>& stored) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return;
+  std::vector<std::filesystem::path> stray;
+  for (const auto& entry : it) {
+    std::error_code e;
+    if (!entry.is_regular_file(e) || e) continue;
+    const auto& path = entry.path();
+    const auto ext = path.extension();
+    if (ext == ".tmp" || (ext == ".eml" && stored.count(path.filename().string()) == 0)) stray.push_back(path);
+  }
+  for (const auto& path : stray) std::filesystem::remove(path, ec);
 }
 
 bool flush_archive_copies(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& copies) {

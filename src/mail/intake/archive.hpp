@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ class ArchiveSpool : public imap::LiteralSink {
   // The literal that went to the sink under `handle`, renamed as the copy of message `uid`; none
   // when its bytes could not all be written (they are then lost).
   std::optional<std::filesystem::path> keep(std::uint32_t handle, std::uint32_t uid);
+  // The literal that went to the sink under `handle` is not wanted: its file is removed now.
+  void discard(std::uint32_t handle);
   // The literals of `uids` are coming (their full fetch is planned): their files are made ahead.
   void expect(const std::vector<std::uint32_t>& uids);
   // The folder of the copies; none when there is no data folder or it could not be made.
@@ -67,6 +70,10 @@ class ArchiveSpool : public imap::LiteralSink {
   std::string buffer_;    // bytes of that literal not yet written
   std::optional<CopyFiles> files_;  // once the folder is made
 };
+
+// Removes from `folder` every temporary file ("*.tmp": made ahead, or a copy being streamed when a
+// pass ended) and every copy "*.eml" whose file name is not in `stored` (its batch never committed).
+void remove_stray_copies(const std::filesystem::path& folder, const std::set<std::string>& stored);
 
 // Brings `copies` (files under `folder`, renamed there) and the folder's entries to the disk: the
 // data of each file and one flush of the folder, nothing else of the file system; false when the

@@ -1,5 +1,7 @@
 #include "mail/intake/intake.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "datetime/local_zone.hpp"
@@ -19,6 +21,12 @@ constexpr std::string_view kInsertMessage =
     "           (id, account_id, folder, uid, message_id, from_name, from_email, subject, date, preview, body, "
     "has_invite, raw_path)\n"
     "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+
+// A row of the folder with the same Message-ID, date, sender address and subject under another
+// UIDVALIDITY than ?7's (the row id's prefix "{account}|{folder}|{uidvalidity}|").
+constexpr std::string_view kStoredBefore =
+    "SELECT 1 FROM messages WHERE message_id = ?1 AND account_id = ?2 AND folder = ?3 AND date = ?4\n"
+    "         AND from_email = ?5 AND subject = ?6 AND substr(id, 1, length(?7)) <> ?7 LIMIT 1";
 
 constexpr std::string_view kUpsertReply =
     "INSERT INTO responses (uid, account_id, partstat, stamp) VALUES (?1, ?2, ?3, ?4)\n"
@@ -130,19 +138,15 @@ Result<void> store_events(SyncContext& c, const std::vector<MailEvent>& events, 
 
 }  // namespace
 
-std::string truncate_chars(std::string_view text, std::size_t n) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == n) return std::string(text.substr(0, i)) + "…";
-    ++count;
-  }
-  return std::string(text);
-}
-
 std::string message_row_id(const std::string& account, const std::string& folder, std::uint32_t uid_validity,
                            std::uint32_t uid) {
   return account + "|" + folder + "|" + std::to_string(uid_validity) + "|" + std::to_string(uid);
+}
+
+std::string message_row_prefix(const std::string& account, const std::string& folder, std::uint32_t uid_validity) {
+  std::string id = message_row_id(account, folder, uid_validity, 0);
+  id.pop_back();  // the UID 0
+  return id;
 }
 
 PreparedMessage prepare_message(const std::string& account_id, const std::string& folder, std::uint32_t uid_validity,
@@ -164,8 +168,11 @@ PreparedMessage prepare_message(const std::string& account_id, const std::string
       row.preview = preview_of(body, kPreviewChars);
       row.body = truncate_chars(body, kBodyChars);
       for (const auto& text : parsed->calendars) {
+        if (out.events.size() >= kMaxEventsPerMessage) break;
         auto found = ical::parse_ics(text, account_id);
-        out.events.insert(out.events.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        const std::size_t room = std::min(found.size(), kMaxEventsPerMessage - out.events.size());
+        out.events.insert(out.events.end(), std::make_move_iterator(found.begin()),
+                          std::make_move_iterator(found.begin() + static_cast<std::ptrdiff_t>(room)));
       }
       for (const auto& e : out.events) row.has_invite = row.has_invite || e.method != "REPLY";
     }
@@ -176,12 +183,41 @@ PreparedMessage prepare_message(const std::string& account_id, const std::string
   return out;
 }
 
-BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start)
-    : context_(context), folder_(folder), start_(start) {}
+BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start,
+                         std::optional<std::uint32_t> changed_uid_validity)
+    : context_(context), folder_(folder), start_(start) {
+  if (changed_uid_validity) current_prefix_ = message_row_prefix(context.account.id, folder, *changed_uid_validity);
+}
+
+Result<bool> BatchIntake::stored_before(const MessageRow& row, const std::string& date) {
+  if (!earlier_) {
+    auto prepared = context_.db->prepare(kStoredBefore);
+    if (!prepared) return make_error(prepared.error());
+    earlier_.emplace(std::move(*prepared));
+  }
+  sqlite::Statement& st = *earlier_;
+  if (auto reset = st.reset(); !reset) return make_error(reset.error());
+  const std::string_view values[] = {row.message_id, context_.account.id, folder_, date, row.from_email, row.subject,
+                                     *current_prefix_};
+  for (int i = 0; i < 7; ++i) {
+    if (auto b = st.bind(i + 1, values[i]); !b) return make_error(b.error());
+  }
+  auto found = st.step();
+  if (!found) return make_error(found.error());
+  return *found;
+}
 
 Result<void> BatchIntake::store(const PreparedMessage& message) {
   SyncContext& c = context_;
   const std::string date = message.row.date.empty() ? c.local_now() : message.row.date;
+  if (current_prefix_ && !message.row.message_id.empty()) {
+    auto before = stored_before(message.row, date);
+    if (!before) return make_error(before.error());
+    if (*before) {
+      if (!message.row.raw_path.empty()) (void)std::remove(message.row.raw_path.c_str());
+      return {};
+    }
+  }
   if (!insert_) {
     auto prepared = c.db->prepare(kInsertMessage);
     if (!prepared) return make_error(prepared.error());

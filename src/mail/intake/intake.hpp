@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datetime/local_zone.hpp"
+#include "mail/imap/bounded_text.hpp"
 #include "mail/intake/archive.hpp"
 #include "mail/store/sqlite.hpp"
 #include "mail/sync/context.hpp"
@@ -18,12 +19,11 @@
 
 namespace quorvel::mail {
 
-// The first `n` characters (Unicode scalar values) of `text`, followed by "…" when it was longer.
-std::string truncate_chars(std::string_view text, std::size_t n);
-
 // The row id "{account}|{folder}|{uidvalidity}|{uid}".
 std::string message_row_id(const std::string& account, const std::string& folder, std::uint32_t uid_validity,
                            std::uint32_t uid);
+// What the row ids of a folder's messages under one UIDVALIDITY begin with: "{account}|{folder}|{uidvalidity}|".
+std::string message_row_prefix(const std::string& account, const std::string& folder, std::uint32_t uid_validity);
 
 // One message of a batch's FETCH reply: the bytes in memory, or the raw copy they went to.
 struct FetchedMessage {
@@ -38,6 +38,11 @@ struct MessageRow {
   std::string id, message_id, from_name, from_email, subject, date, preview, body, raw_path;
   bool has_invite = false;
 };
+
+// The calendar events taken from one message, in part order; the rest are passed over. A real
+// invitation holds one event, or a series with its changed occurrences; this keeps one mail from
+// flooding the meeting list (a daily series adds some 380 meetings).
+inline constexpr std::size_t kMaxEventsPerMessage = 25;
 
 // One message parsed: its row as far as the message gives it (the date empty when it has none
 // that can be read) and its calendar events.
@@ -57,18 +62,28 @@ PreparedMessage prepare_message(const std::string& account_id, const std::string
 // prepared once for the batch.
 class BatchIntake {
  public:
-  BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start);
+  // `changed_uid_validity`: the folder's UIDVALIDITY when the folder holds messages stored under
+  // another one (whose rows stay); a message stored under another one is then not stored again.
+  BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start,
+              std::optional<std::uint32_t> changed_uid_validity = std::nullopt);
 
   // Stores one message: its row (dated with the time of intake when the message gave no date), and
   // the invitations and replies found in it, with the notices of new meetings. The error is the
   // database's, for a statement that failed other than by the ignored conflict; the batch then fails.
+  // After a change of UIDVALIDITY, a message the folder already holds under another one (the same
+  // non-empty Message-ID, date, sender address and subject) is passed over and its new raw copy removed.
   Result<void> store(const PreparedMessage& message);
 
  private:
+  // Whether the folder holds `row` under a UIDVALIDITY before the changed one.
+  Result<bool> stored_before(const MessageRow& row, const std::string& date);
+
   SyncContext& context_;
   const std::string& folder_;
   std::uint32_t start_;
+  std::optional<std::string> current_prefix_;  // "{account}|{folder}|{uidvalidity}|" once it changed
   std::optional<sqlite::Statement> insert_;
+  std::optional<sqlite::Statement> earlier_;
 };
 
 }  // namespace quorvel::mail

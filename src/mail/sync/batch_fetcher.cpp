@@ -72,12 +72,16 @@ void BatchFetcher::run() {
   std::size_t next_chunk = 0;
   bool sending = true;  // false once the consumer stopped or the account is gone: only the rest is read
 
-  // Each FETCH result goes to the command that asked for its UID; one nobody asked for, to the
-  // oldest (it is stored like the others when it carries a UID and bytes).
+  // Each FETCH result goes to the command that asked for its UID; one nobody asked for (or without
+  // UID) is dropped with its copy, so that a server cannot make the pass hold what it sends unasked.
   auto route = [&](imap::FetchItem&& item) {
     auto owner = item.uid ? std::find_if(flight.begin(), flight.end(), [&](const Command& c) { return c.asked(*item.uid); })
                           : flight.end();
-    (owner != flight.end() ? *owner : flight.front()).items.push_back(std::move(item));
+    if (owner != flight.end()) {
+      owner->items.push_back(std::move(item));
+    } else if (item.sunk_body) {
+      spool.discard(*item.sunk_body);
+    }
   };
   auto send = [&](std::vector<std::uint32_t> uids, std::optional<FetchBatch> batch) {
     const std::string_view items = !batch ? imap::kFetchSizes : batch->full ? imap::kFetchWhole : imap::kFetchHeaders;

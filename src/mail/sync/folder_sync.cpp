@@ -3,8 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
 
+#include "mail/data_folder.hpp"
 #include "mail/folder_names.hpp"
+#include "mail/intake/archive.hpp"
 #include "mail/intake/intake.hpp"
 #include "mail/store/checkpointer.hpp"
 #include "mail/store/search_index.hpp"
@@ -27,12 +32,42 @@ struct FolderState {
   std::uint32_t last_uid = 0;
 };
 
-FolderState read_state(sqlite::Connection& db, const std::string& account, const std::string& folder) {
-  auto st = db.prepare(kReadState);
-  if (!st || !st->bind(1, account) || !st->bind(2, folder)) return {};
+// Whether the folder holds messages stored under another UIDVALIDITY than `uid_validity` (also after
+// a pass that stopped before it had fetched the whole folder again).
+bool holds_earlier_uid_validity(sqlite::Connection& db, const std::string& account, const std::string& folder,
+                                std::uint32_t uid_validity) {
+  const std::string prefix = message_row_prefix(account, folder, uid_validity);
+  auto st = db.prepare(
+      "SELECT 1 FROM messages WHERE account_id = ?1 AND folder = ?2 AND substr(id, 1, length(?3)) <> ?3 LIMIT 1");
+  if (!st || !st->bind(1, account) || !st->bind(2, folder) || !st->bind(3, prefix)) return true;
   auto row = st->step();
-  if (!row || !*row) return {};
-  return {static_cast<std::uint32_t>(st->column_int64(0)), static_cast<std::uint32_t>(st->column_int64(1))};
+  return !row || *row;
+}
+
+// The stored state; none when there is no row or it cannot be read.
+std::optional<FolderState> read_state(sqlite::Connection& db, const std::string& account, const std::string& folder) {
+  auto st = db.prepare(kReadState);
+  if (!st || !st->bind(1, account) || !st->bind(2, folder)) return std::nullopt;
+  auto row = st->step();
+  if (!row || !*row) return std::nullopt;
+  return FolderState{static_cast<std::uint32_t>(st->column_int64(0)), static_cast<std::uint32_t>(st->column_int64(1))};
+}
+
+// The file names of the raw copies the folder's stored messages name; none when they cannot all be
+// read (then no copy may be taken for an orphan).
+std::optional<std::set<std::string>> stored_copy_names(sqlite::Connection& db, const std::string& account,
+                                                       const std::string& folder) {
+  std::set<std::string> names;
+  auto st = db.prepare("SELECT raw_path FROM messages WHERE account_id = ?1 AND folder = ?2 AND raw_path <> ''");
+  if (!st || !st->bind(1, account) || !st->bind(2, folder)) return std::nullopt;
+  for (;;) {
+    auto row = st->step();
+    if (!row) return std::nullopt;
+    if (!*row) return names;
+    auto path = st->column_text(0);
+    if (!path) return std::nullopt;
+    names.insert(std::filesystem::path(*path).filename().string());
+  }
 }
 
 Result<void> write_state(sqlite::Connection& db, const std::string& account, const std::string& folder,
@@ -53,6 +88,7 @@ struct Pass {
   const std::string& raw;
   std::uint32_t uid_validity;
   std::uint32_t start;
+  bool uid_validity_changed;
   std::uint64_t done = 0;
   std::uint64_t total = 0;
 };
@@ -66,7 +102,8 @@ Result<void> store_batch(Pass& p, ParsedBatch& batch) {
   sqlite::Connection& db = *p.context.db;
   auto transaction = sqlite::Transaction::begin_immediate(db);
   if (!transaction) return make_error(transaction.error());
-  BatchIntake intake(p.context, p.raw, p.start);
+  BatchIntake intake(p.context, p.raw, p.start,
+                     p.uid_validity_changed ? std::optional<std::uint32_t>(p.uid_validity) : std::nullopt);
   for (const auto& message : batch.messages) {
     if (auto stored = intake.store(message); !stored) return make_error(stored.error());
   }
@@ -135,8 +172,15 @@ Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::str
     return make_error("No se pudo abrir la carpeta " + folder_display_name(raw) + " (" + status.failure().cause + ")");
   }
   const std::uint32_t uid_validity = status->uid_validity.value_or(0);
-  const FolderState stored = read_state(*context.db, context.account.id, raw);
+  const FolderState stored = read_state(*context.db, context.account.id, raw).value_or(FolderState{});
   const std::uint32_t start = stored.uid_validity == uid_validity ? stored.last_uid : 0;
+  // What an earlier pass left in the archive (files made ahead, copies whose batch never committed)
+  // goes, whatever the server holds now.
+  if (context.data) {
+    if (const auto names = stored_copy_names(*context.db, context.account.id, raw)) {
+      remove_stray_copies(folder_archive_folder(*context.data, context.account.id, raw), *names);
+    }
+  }
   if (status->exists == 0 || start == kHighestUid) {
     (void)write_state(*context.db, context.account.id, raw, uid_validity, start);
     return {};
@@ -153,7 +197,8 @@ Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::str
   // did not move), and the next batch's flush takes the log to the disk as well.
   (void)context.db->exec("PRAGMA synchronous = NORMAL");
   sqlite::Checkpointer checkpointer(*context.db);
-  Pass pass{context, raw, uid_validity, start, 0, fresh.size()};
+  const bool changed = holds_earlier_uid_validity(*context.db, context.account.id, raw, uid_validity);
+  Pass pass{context, raw, uid_validity, start, changed, 0, fresh.size()};
   BatchFetcher fetcher(context, imap, raw, uid_validity, fresh);
   BatchParser parser(fetcher, context, raw, uid_validity);
   while (auto batch = parser.next()) {
