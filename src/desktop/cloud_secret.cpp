@@ -26,7 +26,7 @@ Result<void> cloud_secret_set(platform::Platform& p, const std::string& key, con
 Result<void> cloud_secret_delete(platform::Platform& p, const std::string& key) {
   if (key != cloud_secret_key) return key_refused();
   auto deleted = p.credential_delete(service, key);
-  if (!deleted) return make_error(deleted.error());
+  if (!deleted) return deleted;
   return {};
 }
 
@@ -38,17 +38,17 @@ void install_cloud_secret_commands(App& app) {
   auto& d = app.dispatcher;
   d.on<cmd::CloudSecretGet>([](App& a, cmd::CloudSecretGet c) -> Outcome {
     auto secret = cloud_secret_get(a.platform, c.key);
-    if (!secret) return make_error(secret.error());
+    if (!secret) return secret;
     return *secret ? reply::text(**secret) : reply::null();
   });
   d.on<cmd::CloudSecretSet>([](App& a, cmd::CloudSecretSet c) -> Outcome {
     auto stored = cloud_secret_set(a.platform, c.key, c.value);
-    if (!stored) return make_error(stored.error());
+    if (!stored) return stored;
     return reply::null();
   });
   d.on<cmd::CloudSecretDelete>([](App& a, cmd::CloudSecretDelete c) -> Outcome {
     auto deleted = cloud_secret_delete(a.platform, c.key);
-    if (!deleted) return make_error(deleted.error());
+    if (!deleted) return deleted;
     return reply::null();
   });
   d.on<cmd::OpenUrl>([](App& a, cmd::OpenUrl c) -> Outcome {

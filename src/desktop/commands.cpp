@@ -14,7 +14,7 @@ namespace cmd {
 #define QUORVEL_READ(field, expr)              \
   do {                                         \
     auto r_ = (expr);                          \
-    if (!r_) return make_error(r_.error());    \
+    if (!r_) return r_;                        \
     field = std::move(r_).value();             \
   } while (false)
 

@@ -79,7 +79,7 @@ class Dispatcher {
   template <typename C>
   static Result<Runner> prepare(const Dispatcher& d, const ArgReader& args) {
     auto read = C::read(args);
-    if (!read) return make_error(read.error());
+    if (!read) return read;
     const auto it = d.bodies_.find(C::command_name);
     if (it == d.bodies_.end()) return Runner{};
     auto body = std::static_pointer_cast<Body<C>>(it->second);

@@ -19,7 +19,7 @@ using platform::fake::FakeWindow;
 
 Result<std::int32_t> i32_from_value(const json::Value& v) {
   auto wide = i64_from_value(v);
-  if (!wide) return make_error(wide.error());
+  if (!wide) return wide;
   if (*wide < std::numeric_limits<std::int32_t>::min() || *wide > std::numeric_limits<std::int32_t>::max()) {
     return make_error("integer out of the 32-bit range: " + std::to_string(*wide));
   }
@@ -40,7 +40,7 @@ Result<bool> read_member(const json::Value& object, std::string_view key, Reader
 #define QUORVEL_TRY(expr)                       \
   do {                                          \
     auto r_ = (expr);                           \
-    if (!r_) return make_error(r_.error());     \
+    if (!r_) return r_;                         \
   } while (false)
 
 Result<platform::Rect> rect_from_value(const json::Value& v) {
@@ -73,7 +73,7 @@ Result<MonitorScript> monitors_from_json(const json::Value& value) {
     bool primary = false;
     QUORVEL_TRY(read_member(item, "name", string_from_value, m.name));
     auto bounds = read_member(item, "bounds", rect_from_value, m.bounds);
-    if (!bounds) return make_error(bounds.error());
+    if (!bounds) return bounds;
     if (!*bounds) return make_error("a monitor needs its `bounds`");
     m.work_area = m.bounds;
     QUORVEL_TRY(read_member(item, "workArea", rect_from_value, m.work_area));
@@ -150,9 +150,9 @@ void install_desktop_controls(Host& host) {
 
   host.add_control("monitors", [shared](Host& h, std::string_view rest) -> Result<void> {
     auto value = json::parse(rest);
-    if (!value) return make_error(value.error());
+    if (!value) return value;
     auto script = monitors_from_json(*value);
-    if (!script) return make_error(script.error());
+    if (!script) return script;
     {
       std::lock_guard lock(shared->mutex);
       shared->monitors = script->monitors.value_or(std::vector<platform::Monitor>{});
@@ -191,7 +191,7 @@ void install_desktop_controls(Host& host) {
     if (label_view.empty()) return make_error("usage: .window <label> <json state>");
     const std::string label(label_view);
     auto state = json::parse(state_text.empty() ? "{}" : state_text);
-    if (!state) return make_error(state.error());
+    if (!state) return state;
     if (const json::Value* exists = state->find("exists"); exists != nullptr && exists->is_bool() && !exists->as_bool()) {
       h.fake().remove_window(label);
       return {};

@@ -9,7 +9,7 @@ Result<CredentialEntry> credential_entry(platform::Platform& store, const std::s
 
 Result<std::string> get_password(platform::Platform& store, const std::string& account_id) {
   auto entry = credential_entry(store, account_id);
-  if (!entry) return make_error(entry.error());
+  if (!entry) return entry;
   auto secret = entry->store->credential_get(entry->service, entry->user);
   if (!secret || !secret->has_value()) return make_error(std::string(kMissingPassword));
   return std::move(**secret);
@@ -17,7 +17,7 @@ Result<std::string> get_password(platform::Platform& store, const std::string& a
 
 Result<void> save_password(platform::Platform& store, const std::string& account_id, const std::string& password) {
   auto entry = credential_entry(store, account_id);
-  if (!entry) return make_error(entry.error());
+  if (!entry) return entry;
   if (auto stored = entry->store->credential_set(entry->service, entry->user, password); !stored) {
     return make_error("No se pudo guardar la contraseña: " + stored.error());
   }
@@ -26,9 +26,9 @@ Result<void> save_password(platform::Platform& store, const std::string& account
 
 Result<void> delete_password(platform::Platform& store, const std::string& account_id) {
   auto entry = credential_entry(store, account_id);
-  if (!entry) return make_error(entry.error());
+  if (!entry) return entry;
   auto deleted = entry->store->credential_delete(entry->service, entry->user);
-  if (!deleted) return make_error(deleted.error());
+  if (!deleted) return deleted;
   return {};
 }
 

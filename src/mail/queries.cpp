@@ -108,11 +108,11 @@ Result<std::optional<std::vector<MailMessage>>> read_page(sqlite::Connection& db
                                                           const MessageQuery& q, const std::string& pattern,
                                                           const std::string& match) {
   auto st = db.prepare(sql);
-  if (!st) return make_error(st.error());
-  if (auto b = st->bind(1, q.account_id.value_or("")); !b) return make_error(b.error());
-  if (auto b = st->bind(2, pattern); !b) return make_error(b.error());
+  if (!st) return st;
+  if (auto b = st->bind(1, q.account_id.value_or("")); !b) return b;
+  if (auto b = st->bind(2, pattern); !b) return b;
   if (!match.empty()) {
-    if (auto b = st->bind(3, match); !b) return make_error(b.error());
+    if (auto b = st->bind(3, match); !b) return b;
   }
   const std::int64_t limit = page_limit(q.limit);
   std::int64_t skip = q.offset && *q.offset > 0 ? *q.offset : 0;
@@ -157,13 +157,13 @@ Result<MailMessage> row_to_message(const sqlite::Statement& row, bool with_body)
                 {"subject", &m.subject}, {"date", &m.date},            {"preview", &m.preview}};
   for (const auto& f : fields) {
     auto value = text_of(row, f.name);
-    if (!value) return make_error(value.error());
+    if (!value) return value;
     *f.into = std::move(*value);
   }
   m.folder = folder_display_name(m.folder);
   if (with_body) {
     auto body = text_of(row, "body");
-    if (!body) return make_error(body.error());
+    if (!body) return body;
     m.body = std::move(*body);
   }
   const int invite = column(row, "has_invite");
@@ -172,7 +172,7 @@ Result<MailMessage> row_to_message(const sqlite::Statement& row, bool with_body)
   }
   m.hasInvite = row.column_int64(invite) != 0;
   auto raw = text_of(row, "raw_path");
-  if (!raw) return make_error(raw.error());
+  if (!raw) return raw;
   m.hasRaw = !raw->empty();
   return m;
 }
@@ -184,12 +184,12 @@ Result<std::vector<MailMessage>> query_messages(sqlite::Connection& db, const Me
     std::optional<StepBudget> budget(std::in_place, db, kScanSteps);
     auto page = read_page(db, kListMessages, q, pattern, {});
     budget.reset();
-    if (!page) return make_error(page.error());
+    if (!page) return page;
     if (*page) return std::move(**page);
   }
   auto page = read_page(db, plan.kind == Plan::Few ? kListFew : plan.kind == Plan::Many ? kListMany : kListMessages, q,
                         pattern, plan.match);
-  if (!page) return make_error(page.error());
+  if (!page) return page;
   return std::move(*page).value_or(std::vector<MailMessage>{});
 }
 
@@ -197,13 +197,13 @@ Result<std::optional<MailMessage>> query_message(sqlite::Connection& db, const s
                                                  const std::optional<std::string>& message_id) {
   auto first = [&](std::string_view sql, const std::string& value) -> Result<std::optional<MailMessage>> {
     auto st = db.prepare(sql);
-    if (!st) return make_error(st.error());
-    if (auto b = st->bind(1, value); !b) return make_error(b.error());
+    if (!st) return st;
+    if (auto b = st->bind(1, value); !b) return b;
     auto row = st->step();
-    if (!row) return make_error(row.error());
+    if (!row) return row;
     if (!*row) return std::optional<MailMessage>{};
     auto m = row_to_message(*st, true);
-    if (!m) return make_error(m.error());
+    if (!m) return m;
     return std::optional<MailMessage>{std::move(*m)};
   };
   auto by_id = first("SELECT * FROM messages WHERE id = ?1", id);
@@ -220,7 +220,7 @@ bool folder_display_less(const std::string& a, const std::string& b) {
 
 Result<std::vector<std::string>> query_folders(sqlite::Connection& db) {
   auto st = db.prepare("SELECT DISTINCT folder FROM messages");
-  if (!st) return make_error(st.error());
+  if (!st) return st;
   std::vector<std::string> names;
   for (;;) {
     auto row = st->step();

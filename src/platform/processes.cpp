@@ -176,7 +176,7 @@ bool drain(Pipe& out, Pipe& err, CapturedOutput& captured,
 
 Result<std::unique_ptr<Process>> spawn_process(const std::vector<std::string>& argv, ProcessOptions options) {
   auto pid = start(argv, options, {});
-  if (!pid) return make_error(pid.error());
+  if (!pid) return pid;
   return std::unique_ptr<Process>(std::make_unique<SpawnedProcess>(*pid, options.own_process_group));
 }
 
@@ -193,7 +193,7 @@ Result<CapturedOutput> run_captured_process(const std::vector<std::string>& argv
   auto pid = start(argv, options, Streams{out.write, err.write});
   out.close_write();
   err.close_write();
-  if (!pid) return make_error(pid.error());
+  if (!pid) return pid;
   CapturedOutput captured;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;

@@ -3,7 +3,7 @@
 //
 //   auto read = [](const CommandArgs& args) -> Result<Reminders> {
 //     auto tasks = args.required("tasks", task_list_from_value);
-//     if (!tasks) return make_error(tasks.error());
+//     if (!tasks) return tasks;
 //     auto done = args.optional("meetingsDone", string_list_from_value);  // Result<std::optional<...>>
 //     ...
 //   };
@@ -140,13 +140,13 @@ template <typename Read>
 std::invoke_result_t<Read&, const CommandArgs&> read_command_args(std::string_view command, std::string_view text,
                                                                  Read&& read) {
   Result<json::ListsKept> kept = json::parse_keeping_lists(text);
-  if (!kept) return make_error(kept.error());
+  if (!kept) return kept;
   const CommandArgs args(command, *kept);
   auto result = read(args);
   if (args.well_formed()) return result;
   // A kept list is badly formed: the answer is parse's own error for the whole text.
   Result<json::Value> strict = json::parse(text);
-  if (!strict) return make_error(strict.error());
+  if (!strict) return strict;
   return read(CommandArgs(command, *strict));  // not reached: parse refuses what a check refused
 }
 

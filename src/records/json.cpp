@@ -142,7 +142,7 @@ Result<ListsKept> parse_keeping_lists(std::string_view text) {
   // that stands before the one it met.
   auto refuse = [&]() -> Result<ListsKept> {
     Result<Value> strict = parse(text);
-    if (!strict) return make_error(strict.error());
+    if (!strict) return strict;
     return ListsKept{std::move(*strict), {}, {}};  // not reached: whatever parse reads, this reads too
   };
   if (in.peek_ws() != '{') {

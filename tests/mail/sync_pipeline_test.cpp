@@ -1,7 +1,7 @@
 // A folder's pass against Dovecot when its store fails while the fetch is ahead of it: the batches
 // already in progress on the connection are read to their end, nothing of the failed batch is
 // committed, no temporary copy is left, the same session synchronises the next folder, and a later
-// pass stores everything once.
+// pass stores everything once; a batch whose new position cannot be written is not committed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -57,8 +57,10 @@ TEST(SyncPipeline, AStoreThatFailsWhileTheFetchIsAheadLeavesTheSessionUsable) {
 
   auto failed = sync_folder(context, *session, "Archivo");
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "no se guarda");
-  (void)db->exec("ROLLBACK");  // as the account's pass does after a failed folder
+  EXPECT_EQ(failed.error().step, SyncStep::Store);
+  EXPECT_EQ(failure_text(failed.error()), "no se guarda");
+  // The failed batch's transaction is rolled back: none is left open on the connection.
+  EXPECT_FALSE(db->in_transaction());
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM messages"), 0);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM folders WHERE folder = 'Archivo'"), 0);
   EXPECT_TRUE(progress.empty());
@@ -78,6 +80,23 @@ TEST(SyncPipeline, AStoreThatFailsWhileTheFetchIsAheadLeavesTheSessionUsable) {
   EXPECT_EQ(count(*db, "SELECT COUNT(DISTINCT uid) FROM messages WHERE folder = 'Archivo'"), 30);
   EXPECT_EQ(count(*db, "SELECT last_uid FROM folders WHERE folder = 'Archivo'"), 30);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM messages_search_pending"), 0);
+
+  // A batch whose new position cannot be written is not committed either; once it can be, the
+  // batch is stored once.
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(server.save("alice", "INBOX", message(200 + i)));
+  ASSERT_TRUE(db->exec("CREATE TRIGGER keep_position BEFORE UPDATE ON folders WHEN new.folder = 'INBOX' "
+                       "BEGIN SELECT RAISE(ABORT, 'no se guarda la posición'); END"));
+  auto unplaced = sync_folder(context, *session, "INBOX");
+  ASSERT_FALSE(unplaced);
+  EXPECT_EQ(unplaced.error().step, SyncStep::Store);
+  EXPECT_EQ(failure_text(unplaced.error()), "no se guarda la posición");
+  EXPECT_FALSE(db->in_transaction());
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM messages WHERE folder = 'INBOX'"), 3);
+  EXPECT_EQ(count(*db, "SELECT last_uid FROM folders WHERE folder = 'INBOX'"), 3);
+  ASSERT_TRUE(db->exec("DROP TRIGGER keep_position"));
+  ASSERT_TRUE(sync_folder(context, *session, "INBOX"));
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM messages WHERE folder = 'INBOX'"), 5);
+  EXPECT_EQ(count(*db, "SELECT last_uid FROM folders WHERE folder = 'INBOX'"), 5);
   EXPECT_TRUE((*session)->logout());
 }
 

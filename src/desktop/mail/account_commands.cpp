@@ -32,7 +32,7 @@ std::optional<MailAccount> find_account(App& app, const std::string& id) {
 Result<void> test_connection(const MailAccount& account, const std::string& password,
                              const mail::imap::Timeouts& timeouts) {
   auto session = mail::imap_connect(account, password, timeouts);
-  if (!session) return make_error(session.error());
+  if (!session) return session;
   if (auto inbox = (*session)->examine("INBOX"); !inbox) {
     return make_error("No se pudo abrir la Bandeja de entrada (" + inbox.failure().cause + ")");
   }
@@ -107,14 +107,14 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
     test_password = *password;
   } else if (changed) {
     auto kept = mail::get_password(app.platform, account.id);
-    if (!kept) return make_error(kept.error());
+    if (!kept) return kept;
     test_password = std::move(*kept);
   }
   if (test_password) {
-    if (auto tested = test_connection(account, *test_password, timeouts); !tested) return make_error(tested.error());
+    if (auto tested = test_connection(account, *test_password, timeouts); !tested) return tested;
   }
   if (given) {
-    if (auto saved = mail::save_password(app.platform, account.id, *password); !saved) return make_error(saved.error());
+    if (auto saved = mail::save_password(app.platform, account.id, *password); !saved) return saved;
   }
 
   const auto data = mail::data_folder(app.platform);
@@ -191,7 +191,7 @@ void register_account_commands(App& app) {
       return make_error(*refused);
     }
     auto saved = mail_save_account(a, std::move(c.account), c.password, a.mail_timeouts);
-    if (!saved) return make_error(saved.error());
+    if (!saved) return saved;
     return mail_account_reply_json(*saved);
   });
   d.on<cmd::MailRemoveAccount>([](App& a, cmd::MailRemoveAccount c) -> Outcome {

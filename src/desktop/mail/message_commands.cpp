@@ -80,7 +80,7 @@ Result<fs::path> archived_copy(const fs::path& data, const std::string& raw_path
 Result<void> mail_open_original(App& app, const std::string& id) {
   const auto data = mail::data_folder(app.platform);
   auto db = mail::open_mail_db(data);
-  if (!db) return make_error(db.error());
+  if (!db) return db;
   auto st = db->prepare("SELECT raw_path FROM messages WHERE id = ?1");
   if (!st || !st->bind(1, id)) return make_error("Correo no encontrado");
   auto row = st->step();
@@ -105,24 +105,24 @@ void register_message_commands(App& app) {
       return make_error(*refused);
     }
     auto db = mail::open_mail_db(mail::data_folder(a.platform));
-    if (!db) return make_error(db.error());
+    if (!db) return db;
     auto list = mail::query_messages(*db, {c.accountId, c.folder, c.query, c.limit, c.offset});
-    if (!list) return make_error(list.error());
+    if (!list) return list;
     return mail_message_list_to_json(*list);
   });
   d.on<cmd::GetMailMessage>([](App& a, cmd::GetMailMessage c) -> Outcome {
     if (auto refused = oversized_text({{"id", c.id}, {"messageId", c.messageId.value_or("")}})) return make_error(*refused);
     auto db = mail::open_mail_db(mail::data_folder(a.platform));
-    if (!db) return make_error(db.error());
+    if (!db) return db;
     auto found = mail::query_message(*db, c.id, c.messageId);
-    if (!found) return make_error(found.error());
+    if (!found) return found;
     return mail_message_to_json(*found);
   });
   d.on<cmd::MailFolders>([](App& a, cmd::MailFolders) -> Outcome {
     auto db = mail::open_mail_db(mail::data_folder(a.platform));
-    if (!db) return make_error(db.error());
+    if (!db) return db;
     auto names = mail::query_folders(*db);
-    if (!names) return make_error(names.error());
+    if (!names) return names;
     std::string out = "[";
     for (const auto& n : *names) {
       if (out.size() > 1) out += ',';
@@ -133,7 +133,7 @@ void register_message_commands(App& app) {
   d.on<cmd::GetMailStats>([](App& a, cmd::GetMailStats) -> Outcome {
     const auto data = mail::data_folder(a.platform);
     auto db = mail::open_mail_db(data);
-    if (!db) return make_error(db.error());
+    if (!db) return db;
     std::optional<fs::path> root;
     if (data) root = mail::mail_archive_root(*data);
     const auto accounts = accounts_copy(a);
@@ -146,12 +146,12 @@ void register_message_commands(App& app) {
   d.on<cmd::MailOpenOriginal>([](App& a, cmd::MailOpenOriginal c) -> Outcome {
     if (auto refused = oversized_text({{"id", c.id}})) return make_error(*refused);
     auto opened = mail_open_original(a, c.id);
-    if (!opened) return make_error(opened.error());
+    if (!opened) return opened;
     return desktop::reply::null();
   });
   d.on<cmd::MailExportEvents>([](App& a, cmd::MailExportEvents) -> Outcome {
     auto db = mail::open_mail_db(mail::data_folder(a.platform));
-    if (!db) return make_error(db.error());
+    if (!db) return db;
     meetings::AccountsById by_id;
     for (auto& account : accounts_copy(a)) by_id[account.id] = account;
     const auto declined = mail::declined_set(*db);

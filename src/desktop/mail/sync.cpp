@@ -44,20 +44,18 @@ bool account_present(App& app, const std::string& id) {
   });
 }
 
-struct PassResult {
-  bool ok = false;
-  std::string error;
-  std::vector<mail::MeetingNotice> notices;
-};
+// An account's pass: the meeting notices it found, or the step that failed.
+using PassResult = mail::SyncResult<std::vector<mail::MeetingNotice>>;
 
 PassResult account_pass(App& app, sqlite::Connection& db, const MailAccount& account,
                         const mail::imap::Timeouts& timeouts) {
+  using mail::SyncStep, mail::sync_failure;
   auto password = mail::get_password(app.platform, account.id);
-  if (!password) return {false, password.error(), {}};
+  if (!password) return sync_failure(SyncStep::Password, password.error());
   auto session = mail::imap_connect(account, *password, timeouts);
-  if (!session) return {false, session.error(), {}};
+  if (!session) return sync_failure(SyncStep::Connect, session.error());
   auto listed = (*session)->list();
-  if (!listed) return {false, "No se pudieron listar las carpetas (" + listed.failure().cause + ")", {}};
+  if (!listed) return sync_failure(SyncStep::List, listed.failure().cause);
 
   mail::SyncContext context;
   context.account = account;
@@ -74,25 +72,22 @@ PassResult account_pass(App& app, sqlite::Connection& db, const MailAccount& acc
   for (const auto& folder : mail::folders_to_sync(*listed)) {
     auto synced = mail::sync_folder(context, *session, folder);
     if (synced) continue;
-    (void)db.exec("ROLLBACK");
-    const std::string& text = synced.error();
     // A failed fetch or search, or a server that ended the connection, ends the pass.
-    if (text.find("Lectura IMAP") != std::string::npos || text.find("Búsqueda IMAP") != std::string::npos ||
-        (*session)->said_bye()) {
-      return {false, text, {}};
-    }
+    if (mail::ends_pass(synced.failure()) || (*session)->said_bye()) return synced;
+    const std::string text = mail::failure_text(synced.failure());
     if (errors.size() <= mail::kMaxErrorChars * 4) errors += (errors.empty() ? "" : " · ") + mail::bounded_error(text);
   }
+  // The pass's work is stored; a LOGOUT the server does not answer changes nothing of it.
   (void)(*session)->logout();
-  if (!errors.empty()) return {false, std::move(errors), {}};
-  return {true, {}, std::move(context.notices)};
+  if (!errors.empty()) return sync_failure(SyncStep::Folders, std::move(errors));
+  return std::move(context.notices);
 }
 
 // One account's pass on a connection of its own, so that the passes of the accounts run side by
 // side and one that hangs holds no other back.
 PassResult account_pass_on_own_connection(App& app, const MailAccount& account, const mail::imap::Timeouts& timeouts) {
   auto db = mail::open_mail_db(mail::data_folder(app.platform));
-  if (!db) return {false, db.error(), {}};
+  if (!db) return mail::sync_failure(mail::SyncStep::Store, db.error());
   return account_pass(app, *db, account, timeouts);
 }
 
@@ -157,8 +152,8 @@ void sync_all(App& app) {
           for (auto& a : s.accounts) {
             if (a.id != account.id) continue;
             a.lastSync = app.platform.now_ms();
-            a.lastError = result.ok ? "" : mail::bounded_error(result.error);
-            if (result.ok) found[i] = std::move(result.notices);
+            a.lastError = result ? "" : mail::bounded_error(mail::failure_text(result.failure()));
+            if (result) found[i] = std::move(*result);
             break;
           }
         });

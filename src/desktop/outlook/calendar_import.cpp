@@ -49,14 +49,14 @@ Result<void> store_calendar_events(sqlite::Connection& db, const std::string& te
   EmailCounts reassigned;
   EmailCounts left_out;
   auto transaction = sqlite::Transaction::begin(db);
-  if (!transaction) return make_error(transaction.error());
+  if (!transaction) return transaction;
   for (MailEvent& event : ical::parse_ics(text, store.id)) {
     const Owner owner = choose_owner(event, store, accounts, known);
     const std::string key = mail::event_storage_key(event);
     switch (owner.kind) {
       case Owner::Kind::LeftOut:
         ++left_out[owner.counted];
-        (void)mail::delete_account_event(db, key, store.id);
+        if (auto deleted = mail::delete_account_event(db, key, store.id); !deleted) return deleted;
         continue;
       case Owner::Kind::OwnAppointment:
         ++summary.ownAppointments;
@@ -69,8 +69,9 @@ Result<void> store_calendar_events(sqlite::Connection& db, const std::string& te
     }
     ++summary.events;
     if (event.recurrence) ++summary.series;
-    if (auto version = version_to_store(std::move(event), mail::load_event(db, key), owner.account->id))
-      (void)mail::upsert_event(db, *version);
+    if (auto version = version_to_store(std::move(event), mail::load_event(db, key), owner.account->id)) {
+      if (auto stored = mail::upsert_event(db, *version); !stored) return stored;
+    }
   }
   if (auto committed = transaction->commit(); !committed) return committed;
   summary.reassigned = sorted_email_counts(reassigned);
@@ -134,7 +135,7 @@ Result<std::vector<OutlookImportSummary>> import_outlook_calendars(desktop::App&
   KnownAddresses known;
   collect_known_addresses(exported->accounts, accounts, known);
   auto db = mail::open_mail_db(data);
-  if (!db) return make_error(db.error());
+  if (!db) return db;
   const std::string stamp = local_stamp(app.platform);
 
   std::vector<OutlookImportSummary> summaries;
@@ -152,9 +153,9 @@ Result<std::vector<OutlookImportSummary>> import_outlook_calendars(desktop::App&
     }
     if (!processed.insert(summary.accountEmail).second) continue;
     auto text = read_exported_calendar(folder, calendar.path);
-    if (!text) return make_error(text.error());
+    if (!text) return text;
     if (auto stored = store_calendar_events(*db, *text, *account, accounts, known, summary); !stored)
-      return make_error(stored.error());
+      return stored;
     const fs::path archive = mail::account_archive_folder(*data, account->id);
     const std::string copy = "outlook-calendario-" + stamp + ".ics";
     mail::create_private_folders(archive);
@@ -173,7 +174,7 @@ void install_calendar_import(desktop::App& app) {
   app.dispatcher.on<desktop::cmd::MailImportOutlook>(
       [](desktop::App& a, desktop::cmd::MailImportOutlook) -> desktop::Outcome {
         auto summaries = import_outlook_calendars(a);
-        if (!summaries) return make_error(summaries.error());
+        if (!summaries) return summaries;
         return outlook_import_summary_list_to_json(*summaries);
       });
 }

@@ -65,7 +65,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 Result<PowershellOutput> run_powershell(platform::Platform& platform, const std::vector<std::string>& command) {
   auto run = platform.run_captured(command, platform::ProcessOptions{true, true},
                                    std::chrono::duration_cast<std::chrono::milliseconds>(kPowershellTimeLimit));
-  if (!run) return make_error(run.error());
+  if (!run) return run;
   if (run->timed_out) return PowershellOutput{};
   return PowershellOutput{decoded(run->out), decoded(run->err)};
 }

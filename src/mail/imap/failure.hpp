@@ -3,7 +3,8 @@
 // reads are made from these once, where a command or a run reports them.
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "records/result.hpp"
 
 namespace quorvel::mail::imap {
 
@@ -25,36 +26,7 @@ struct Failure {
 
 // A value or a Failure.
 template <typename T>
-class [[nodiscard]] Expected {
- public:
-  Expected(T value) : data_(std::in_place_index<0>, std::move(value)) {}
-  Expected(Failure failure) : data_(std::in_place_index<1>, std::move(failure)) {}
-
-  bool ok() const { return data_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(data_); }
-  T&& value() && { return std::get<0>(std::move(data_)); }
-  T& operator*() & { return value(); }
-  T* operator->() { return &value(); }
-  const Failure& failure() const { return std::get<1>(data_); }
-
- private:
-  std::variant<T, Failure> data_;
-};
-
-template <>
-class [[nodiscard]] Expected<void> {
- public:
-  Expected() = default;
-  Expected(Failure failure) : failure_(std::move(failure)), failed_(true) {}
-  bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
-  const Failure& failure() const { return failure_; }
-
- private:
-  Failure failure_;
-  bool failed_ = false;
-};
+using Expected = Result<T, Failure>;
 
 inline Failure fail(FailureKind kind, std::string cause) { return Failure{kind, std::move(cause)}; }
 

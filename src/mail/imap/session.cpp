@@ -2,8 +2,6 @@
 
 namespace quorvel::mail {
 
-std::string imap_read_error(std::string_view cause) { return "Lectura IMAP fallida (" + std::string(cause) + ")"; }
-
 std::string imap_greeting_error(std::string_view cause) {
   return "El servidor no respondió como IMAP (" + std::string(cause) + ")";
 }

@@ -30,7 +30,6 @@ class ImapSession {
 Result<ImapSession> imap_connect(const MailAccount& account, const std::string& password,
                                  const imap::Timeouts& timeouts = {});
 
-std::string imap_read_error(std::string_view cause);      // "Lectura IMAP fallida (…)"
 std::string imap_greeting_error(std::string_view cause);  // "El servidor no respondió como IMAP (…)"
 std::string imap_login_error(std::string_view cause);     // "Usuario o contraseña incorrectos (…)"
 

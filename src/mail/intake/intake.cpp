@@ -72,7 +72,7 @@ std::string preview_of(std::string_view text, std::size_t n) {
 
 Result<void> run(sqlite::Statement& st) {
   auto done = st.run();
-  if (!done) return make_error(done.error());
+  if (!done) return done;
   return {};
 }
 
@@ -95,7 +95,7 @@ Result<void> insert_row(sqlite::Statement& st, const SyncContext& c, const Messa
 
 Result<void> upsert_reply(SyncContext& c, const MailEvent& e, const std::string& partstat, const std::string& stamp) {
   auto st = c.db->prepare(kUpsertReply);
-  if (!st) return make_error(st.error());
+  if (!st) return st;
   for (const auto& [i, v] : {std::pair<int, std::string_view>{1, e.uid}, {2, c.account.id}, {3, partstat}, {4, stamp}}) {
     if (auto b = st->bind(i, v); !b) return b;
   }
@@ -122,10 +122,10 @@ Result<void> store_events(SyncContext& c, const std::vector<MailEvent>& events, 
     const auto stored = load_event(*c.db, event_storage_key(e));
     bool is_new = false;
     if (!stored) {
-      if (auto u = upsert_event(*c.db, e); !u) return make_error(u.error());
+      if (auto u = upsert_event(*c.db, e); !u) return u;
       is_new = !e.cancelled;
     } else if (e.sequence >= stored->sequence) {
-      if (auto u = upsert_event(*c.db, e); !u) return make_error(u.error());
+      if (auto u = upsert_event(*c.db, e); !u) return u;
     }
     if (start != 0 && is_new) {
       const bool upcoming = e.start.size() >= 10 && (e.start.size() == 10 || (static_cast<unsigned char>(e.start[10]) & 0xC0) != 0x80) &&
@@ -192,18 +192,18 @@ BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::u
 Result<bool> BatchIntake::stored_before(const MessageRow& row, const std::string& date) {
   if (!earlier_) {
     auto prepared = context_.db->prepare(kStoredBefore);
-    if (!prepared) return make_error(prepared.error());
+    if (!prepared) return prepared;
     earlier_.emplace(std::move(*prepared));
   }
   sqlite::Statement& st = *earlier_;
-  if (auto reset = st.reset(); !reset) return make_error(reset.error());
+  if (auto reset = st.reset(); !reset) return reset;
   const std::string_view values[] = {row.message_id, context_.account.id, folder_, date, row.from_email, row.subject,
                                      *current_prefix_};
   for (int i = 0; i < 7; ++i) {
-    if (auto b = st.bind(i + 1, values[i]); !b) return make_error(b.error());
+    if (auto b = st.bind(i + 1, values[i]); !b) return b;
   }
   auto found = st.step();
-  if (!found) return make_error(found.error());
+  if (!found) return found;
   return *found;
 }
 
@@ -212,7 +212,7 @@ Result<void> BatchIntake::store(const PreparedMessage& message) {
   const std::string date = message.row.date.empty() ? c.local_now() : message.row.date;
   if (current_prefix_ && !message.row.message_id.empty()) {
     auto before = stored_before(message.row, date);
-    if (!before) return make_error(before.error());
+    if (!before) return before;
     if (*before) {
       if (!message.row.raw_path.empty()) (void)std::remove(message.row.raw_path.c_str());
       return {};
@@ -220,7 +220,7 @@ Result<void> BatchIntake::store(const PreparedMessage& message) {
   }
   if (!insert_) {
     auto prepared = c.db->prepare(kInsertMessage);
-    if (!prepared) return make_error(prepared.error());
+    if (!prepared) return prepared;
     insert_.emplace(std::move(*prepared));
   }
   if (auto inserted = insert_row(*insert_, c, message.row, date, folder_, message.uid); !inserted) return inserted;

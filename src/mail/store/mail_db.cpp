@@ -65,7 +65,7 @@ Result<sqlite::Connection> open_mail_db(const std::optional<std::filesystem::pat
   if (!db) return make_error("No se pudo abrir el archivo de correo (" + db.error() + ")");
   (void)db->exec("PRAGMA journal_mode = WAL");
   (void)db->set_busy_timeout(kMailBusyTimeoutMs);
-  if (auto schema = db->exec(std::string(kMailSchema)); !schema) return make_error(schema.error());
+  if (auto schema = db->exec(std::string(kMailSchema)); !schema) return schema;
   ensure_search_index(*db);
   return std::move(*db);
 }
@@ -74,19 +74,19 @@ std::string event_storage_key(const MailEvent& event) { return event.uid + "|" +
 
 Result<std::int64_t> upsert_event(sqlite::Connection& db, const MailEvent& event) {
   auto stmt = db.prepare(kUpsertEvent);
-  if (!stmt) return make_error(stmt.error());
+  if (!stmt) return stmt;
   const std::string key = event_storage_key(event);
   const std::string data = mail_event_to_json(event);
   for (auto bound : {stmt->bind(1, key), stmt->bind(2, event.uid), stmt->bind(3, event.accountId), stmt->bind(4, data)})
-    if (!bound) return make_error(bound.error());
+    if (!bound) return bound;
   return stmt->run();
 }
 
 Result<std::int64_t> delete_account_event(sqlite::Connection& db, std::string_view key, std::string_view account_id) {
   auto stmt = db.prepare("DELETE FROM events WHERE key = ?1 AND account_id = ?2");
-  if (!stmt) return make_error(stmt.error());
+  if (!stmt) return stmt;
   for (auto bound : {stmt->bind(1, key), stmt->bind(2, account_id)})
-    if (!bound) return make_error(bound.error());
+    if (!bound) return bound;
   return stmt->run();
 }
 

@@ -63,6 +63,8 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 std::string Connection::last_error() const { return sqlite3_errmsg(db_); }
 
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
 Statement::Statement(Statement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
 
@@ -103,7 +105,7 @@ Result<bool> Statement::step() {
 Result<std::int64_t> Statement::run() {
   for (;;) {
     auto row = step();
-    if (!row) return make_error(row.error());
+    if (!row) return row;
     if (!*row) return sqlite3_changes64(db_);
   }
 }
@@ -124,12 +126,12 @@ std::int64_t Statement::column_int64(int column) const { return sqlite3_column_i
 bool Statement::column_is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 Result<Transaction> Transaction::begin(Connection& connection) {
-  if (auto begun = connection.exec("BEGIN"); !begun) return make_error(begun.error());
+  if (auto begun = connection.exec("BEGIN"); !begun) return begun;
   return Transaction(connection);
 }
 
 Result<Transaction> Transaction::begin_immediate(Connection& connection) {
-  if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return make_error(begun.error());
+  if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return begun;
   return Transaction(connection);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A thin RAII wrapper over the SQLite C API: a connection, a prepared statement and a transaction
 // guard. Values reach SQL only through bound parameters. Errors are SQLite's own message texts.
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,10 +31,16 @@ class Connection {
   // Runs one or more statements that take no parameters (schema batches, BEGIN, COMMIT, pragmas).
   Result<void> exec(const std::string& sql);
   Result<Statement> prepare(std::string_view sql);
+  // The statement with `values` bound to ?1, ?2, … (see Statement::bind_all).
+  template <typename... V>
+  Result<Statement> prepare(std::string_view sql, const V&... values);
   Result<void> set_busy_timeout(int milliseconds);
   // Rows changed by the most recent INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
   std::string last_error() const;
+  // Whether a transaction is open (false once SQLite rolled one back by itself).
+  bool in_transaction() const;
+  // See Statement::handle.
   sqlite3* handle() const { return db_; }
 
  private:
@@ -53,6 +60,15 @@ class Statement {
   Result<void> bind(int index, std::string_view text);
   Result<void> bind(int index, std::int64_t value);
   Result<void> bind_null(int index);
+  // Binds `values` to ?1, ?2, … in order: texts, integers (bool as 0 or 1), and optionals of them
+  // (none as NULL); the first failure.
+  template <typename... V>
+  Result<void> bind_all(const V&... values) {
+    int index = 0;
+    Result<void> bound;
+    (void)((bound = bind_value(++index, values)).ok() && ...);
+    return bound;
+  }
 
   // true: a row is ready; false: the statement has finished.
   Result<bool> step();
@@ -64,10 +80,21 @@ class Statement {
   std::optional<std::string> column_text(int column) const;
   std::int64_t column_int64(int column) const;
   bool column_is_null(int column) const;
+  // The raw handles, for the store's own modules (the search index, the checkpoints, the step
+  // budget of the queries); nothing outside src/mail/store/ uses them.
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
   friend class Connection;
+  Result<void> bind_value(int index, std::string_view text) { return bind(index, text); }
+  template <std::integral I>
+  Result<void> bind_value(int index, I value) {
+    return bind(index, static_cast<std::int64_t>(value));
+  }
+  template <typename T>
+  Result<void> bind_value(int index, const std::optional<T>& value) {
+    return value ? bind_value(index, *value) : bind_null(index);
+  }
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
@@ -92,5 +119,13 @@ class Transaction {
   explicit Transaction(Connection& connection) : connection_(&connection) {}
   Connection* connection_ = nullptr;  // not owned; none once committed or rolled back
 };
+
+template <typename... V>
+Result<Statement> Connection::prepare(std::string_view sql, const V&... values) {
+  auto st = prepare(sql);
+  if (!st) return st;
+  if (auto bound = st->bind_all(values...); !bound) return bound;
+  return st;
+}
 
 }  // namespace quorvel::sqlite

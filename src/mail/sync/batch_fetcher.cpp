@@ -87,7 +87,7 @@ void BatchFetcher::run() {
     const std::string_view items = !batch ? imap::kFetchSizes : batch->full ? imap::kFetchWhole : imap::kFetchHeaders;
     auto tag = imap_->send_uid_fetch(uids, items);
     if (!tag) {
-      error_ = imap_read_error(tag.failure().cause);
+      failure_ = tag.failure();
       return false;
     }
     flight.push_back({std::move(*tag), std::move(uids), std::move(batch), {}});
@@ -95,7 +95,7 @@ void BatchFetcher::run() {
   };
 
   for (;;) {
-    while (sending && flight.size() < kInProgress && error_.empty()) {
+    while (sending && flight.size() < kInProgress && !failure_) {
       const bool sizes_coming = std::any_of(flight.begin(), flight.end(), [](const Command& c) { return !c.batch; });
       if (!planned.empty()) {
         if (out_.stopped() || (context_.account_present && !context_.account_present())) {
@@ -114,10 +114,10 @@ void BatchFetcher::run() {
         break;
       }
     }
-    if (!error_.empty() || flight.empty()) break;
+    if (failure_ || flight.empty()) break;
     auto done = imap_->await_fetch(flight.front().tag, route, &spool);
     if (!done) {
-      error_ = imap_read_error(done.failure().cause);
+      failure_ = done.failure();
       break;
     }
     Command command = std::move(flight.front());

@@ -43,9 +43,9 @@ class BatchFetcher {
 
   // The next batch, in order; none once the walk has ended.
   std::optional<FetchedBatch> next() { return out_.take(); }
-  // Once `next` gave none: why the walk ended, the failed fetch's text ("Lectura IMAP fallida (…)");
-  // empty when it ran to its end, was stopped, or found the account removed.
-  const std::string& error() const { return error_; }
+  // Once `next` gave none: why the walk ended, the failed fetch's failure; none when it ran to its
+  // end, was stopped, or found the account removed.
+  const std::optional<imap::Failure>& failure() const { return failure_; }
 
  private:
   void run();
@@ -56,7 +56,7 @@ class BatchFetcher {
   const std::uint32_t uid_validity_;
   const std::vector<std::uint32_t> fresh_;
   Handoff<FetchedBatch> out_;
-  std::string error_;  // written before the walk's end is handed over, read after
+  std::optional<imap::Failure> failure_;  // written before the walk's end is handed over, read after
   std::thread thread_;
 };
 

@@ -1,7 +1,5 @@
 #include "mail/sync/folder_sync.hpp"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "mail/intake/intake.hpp"
 #include "mail/store/checkpointer.hpp"
 #include "mail/store/search_index.hpp"
+#include "mail/store/sync_position.hpp"
 #include "mail/sync/batch_fetcher.hpp"
 #include "mail/sync/batch_parser.hpp"
 
@@ -20,17 +19,6 @@ namespace quorvel::mail {
 namespace {
 
 constexpr std::uint32_t kHighestUid = 4294967295u;
-
-constexpr std::string_view kReadState = "SELECT uid_validity, last_uid FROM folders WHERE account_id = ?1 AND folder = ?2";
-constexpr std::string_view kWriteState =
-    "INSERT INTO folders (account_id, folder, uid_validity, last_uid) VALUES (?1, ?2, ?3, ?4)\n"
-    "         ON CONFLICT(account_id, folder) DO UPDATE SET uid_validity = excluded.uid_validity, last_uid = "
-    "excluded.last_uid";
-
-struct FolderState {
-  std::uint32_t uid_validity = 0;
-  std::uint32_t last_uid = 0;
-};
 
 // Whether the folder holds messages stored under another UIDVALIDITY than `uid_validity` (also after
 // a pass that stopped before it had fetched the whole folder again).
@@ -42,15 +30,6 @@ bool holds_earlier_uid_validity(sqlite::Connection& db, const std::string& accou
   if (!st || !st->bind(1, account) || !st->bind(2, folder) || !st->bind(3, prefix)) return true;
   auto row = st->step();
   return !row || *row;
-}
-
-// The stored state; none when there is no row or it cannot be read.
-std::optional<FolderState> read_state(sqlite::Connection& db, const std::string& account, const std::string& folder) {
-  auto st = db.prepare(kReadState);
-  if (!st || !st->bind(1, account) || !st->bind(2, folder)) return std::nullopt;
-  auto row = st->step();
-  if (!row || !*row) return std::nullopt;
-  return FolderState{static_cast<std::uint32_t>(st->column_int64(0)), static_cast<std::uint32_t>(st->column_int64(1))};
 }
 
 // The file names of the raw copies the folder's stored messages name; none when they cannot all be
@@ -70,19 +49,6 @@ std::optional<std::set<std::string>> stored_copy_names(sqlite::Connection& db, c
   }
 }
 
-Result<void> write_state(sqlite::Connection& db, const std::string& account, const std::string& folder,
-                         std::uint32_t uid_validity, std::uint32_t last_uid) {
-  auto st = db.prepare(kWriteState);
-  if (!st) return make_error(st.error());
-  if (auto b = st->bind(1, account); !b) return b;
-  if (auto b = st->bind(2, folder); !b) return b;
-  if (auto b = st->bind(3, static_cast<std::int64_t>(uid_validity)); !b) return b;
-  if (auto b = st->bind(4, static_cast<std::int64_t>(last_uid)); !b) return b;
-  auto done = st->run();
-  if (!done) return make_error(done.error());
-  return {};
-}
-
 struct Pass {
   SyncContext& context;
   const std::string& raw;
@@ -93,26 +59,29 @@ struct Pass {
   std::uint64_t total = 0;
 };
 
-constexpr std::string_view kCopiesFailed = "No se pudieron guardar las copias de los correos";
+SyncFailure store_failure(std::string cause) { return sync_failure(SyncStep::Store, std::move(cause)); }
 
 // Stores one batch in one transaction with the folder's new position, commits, tells. The flush of
 // the batch's raw copies runs meanwhile; the transaction commits only once it is done.
-Result<void> store_batch(Pass& p, ParsedBatch& batch) {
-  if (batch.copies_lost) return make_error(std::string(kCopiesFailed));
+SyncResult<> store_batch(Pass& p, ParsedBatch& batch) {
+  if (batch.copies_lost) return sync_failure(SyncStep::Copies, {});
   sqlite::Connection& db = *p.context.db;
   auto transaction = sqlite::Transaction::begin_immediate(db);
-  if (!transaction) return make_error(transaction.error());
+  if (!transaction) return store_failure(transaction.error());
   BatchIntake intake(p.context, p.raw, p.start,
                      p.uid_validity_changed ? std::optional<std::uint32_t>(p.uid_validity) : std::nullopt);
   for (const auto& message : batch.messages) {
-    if (auto stored = intake.store(message); !stored) return make_error(stored.error());
+    if (auto stored = intake.store(message); !stored) return store_failure(stored.error());
   }
-  if (auto indexed = index_pending_messages(db); !indexed) return make_error(indexed.error());
-  (void)write_state(db, p.context.account.id, p.raw, p.uid_validity, batch.plan.uids.back());
-  if (!batch.flushed.get()) return make_error(std::string(kCopiesFailed));
+  if (auto indexed = index_pending_messages(db); !indexed) return store_failure(indexed.error());
+  const SyncPosition reached{p.uid_validity, batch.plan.uids.back()};
+  if (auto saved = save_sync_position(db, p.context.account.id, p.raw, reached); !saved) {
+    return store_failure(saved.error());
+  }
+  if (!batch.flushed.get()) return sync_failure(SyncStep::Copies, {});
   // A transaction SQLite rolled back by itself (disk full, I/O error) is never committed in part.
-  if (sqlite3_get_autocommit(db.handle()) != 0) return make_error(db.last_error());
-  if (auto committed = transaction->commit(); !committed) return make_error(committed.error());
+  if (!db.in_transaction()) return store_failure(db.last_error());
+  if (auto committed = transaction->commit(); !committed) return store_failure(committed.error());
 
   p.done += batch.plan.uids.size();
   if (p.context.progress) p.context.progress(MailProgress{p.context.account.id, folder_display_name(p.raw), p.done, p.total});
@@ -166,14 +135,14 @@ std::vector<FetchBatch> plan_batches(const std::vector<std::uint32_t>& chunk,
   return out;
 }
 
-Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::string& raw) {
+SyncResult<> sync_folder(SyncContext& context, ImapSession& imap, const std::string& raw) {
   auto status = imap->examine(raw);
-  if (!status) {
-    return make_error("No se pudo abrir la carpeta " + folder_display_name(raw) + " (" + status.failure().cause + ")");
-  }
+  if (!status) return sync_failure(SyncStep::Open, status.failure().cause, raw);
   const std::uint32_t uid_validity = status->uid_validity.value_or(0);
-  const FolderState stored = read_state(*context.db, context.account.id, raw).value_or(FolderState{});
-  const std::uint32_t start = stored.uid_validity == uid_validity ? stored.last_uid : 0;
+  auto stored = load_sync_position(*context.db, context.account.id, raw);
+  if (!stored) return store_failure(stored.error());
+  const SyncPosition position = stored->value_or(SyncPosition{});
+  const std::uint32_t start = position.uid_validity == uid_validity ? position.last_uid : 0;
   // What an earlier pass left in the archive (files made ahead, copies whose batch never committed)
   // goes, whatever the server holds now.
   if (context.data) {
@@ -181,20 +150,22 @@ Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::str
       remove_stray_copies(folder_archive_folder(*context.data, context.account.id, raw), *names);
     }
   }
-  if (status->exists == 0 || start == kHighestUid) {
-    (void)write_state(*context.db, context.account.id, raw, uid_validity, start);
+  // Nothing new: the position stays, under the folder's UIDVALIDITY now.
+  auto stays = [&]() -> SyncResult<> {
+    if (auto saved = save_sync_position(*context.db, context.account.id, raw, {uid_validity, start}); !saved) {
+      return store_failure(saved.error());
+    }
     return {};
-  }
+  };
+  if (status->exists == 0 || start == kHighestUid) return stays();
   auto found = imap->uid_search_from(start + 1);
-  if (!found) return make_error("Búsqueda IMAP fallida (" + found.failure().cause + ")");
+  if (!found) return sync_failure(SyncStep::Search, found.failure().cause);
   const auto fresh = uids_above(*found, start);
-  if (fresh.empty()) {
-    (void)write_state(*context.db, context.account.id, raw, uid_validity, start);
-    return {};
-  }
+  if (fresh.empty()) return stays();
   // Each batch's raw copies reach the disk before its COMMIT; the COMMIT itself needs no flush of its
   // own: a commit lost to a power cut only means its batch is fetched again (the folder's position
-  // did not move), and the next batch's flush takes the log to the disk as well.
+  // did not move), and the next batch's flush takes the log to the disk as well. Where the pragma
+  // cannot be set the commits only flush more.
   (void)context.db->exec("PRAGMA synchronous = NORMAL");
   sqlite::Checkpointer checkpointer(*context.db);
   const bool changed = holds_earlier_uid_validity(*context.db, context.account.id, raw, uid_validity);
@@ -204,9 +175,9 @@ Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::str
   while (auto batch = parser.next()) {
     // An account removed meanwhile gets nothing more.
     if (context.account_present && !context.account_present()) return {};
-    if (auto stored = store_batch(pass, *batch); !stored) return stored;
+    if (auto stored_batch = store_batch(pass, *batch); !stored_batch) return stored_batch;
   }
-  if (!fetcher.error().empty()) return make_error(fetcher.error());
+  if (const auto& failed = fetcher.failure()) return sync_failure(SyncStep::Read, failed->cause);
   return {};
 }
 

@@ -9,7 +9,7 @@
 #include "mail/imap/objects.hpp"
 #include "mail/imap/session.hpp"
 #include "mail/sync/context.hpp"
-#include "records/result.hpp"
+#include "mail/sync/sync_failure.hpp"
 
 namespace quorvel::mail {
 
@@ -35,7 +35,8 @@ std::map<std::uint32_t, std::uint32_t> collect_uid_sizes(const std::vector<imap:
 std::vector<FetchBatch> plan_batches(const std::vector<std::uint32_t>& chunk,
                                      const std::map<std::uint32_t, std::uint32_t>& sizes);
 
-// Synchronises the folder `raw` on the session; the error text of the step that failed.
-Result<void> sync_folder(SyncContext& context, ImapSession& imap, const std::string& raw);
+// Synchronises the folder `raw` on the session; the step that failed, with its cause. A failed batch
+// leaves no transaction open and nothing of it stored.
+SyncResult<> sync_folder(SyncContext& context, ImapSession& imap, const std::string& raw);
 
 }  // namespace quorvel::mail

@@ -405,7 +405,7 @@ Result<int> FakePlatform::run_event_loop() {
     std::lock_guard lock(mutex_);
     assembly_.push_back("run");
   }
-  if (auto setup = run_setup_hook(); !setup) return make_error(setup.error());
+  if (auto setup = run_setup_hook(); !setup) return setup;
   for (;;) {
     std::function<void()> task;
     {

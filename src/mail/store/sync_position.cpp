@@ -1,0 +1,40 @@
+#include "mail/store/sync_position.hpp"
+
+#include <string_view>
+
+namespace quorvel::mail {
+namespace {
+
+constexpr std::string_view kLoad = "SELECT uid_validity, last_uid FROM folders WHERE account_id = ?1 AND folder = ?2";
+constexpr std::string_view kSave =
+    "INSERT INTO folders (account_id, folder, uid_validity, last_uid) VALUES (?1, ?2, ?3, ?4)\n"
+    "         ON CONFLICT(account_id, folder) DO UPDATE SET uid_validity = excluded.uid_validity, last_uid = "
+    "excluded.last_uid";
+
+}  // namespace
+
+Result<std::optional<SyncPosition>> load_sync_position(sqlite::Connection& db, const std::string& account,
+                                                       const std::string& folder) {
+  auto st = db.prepare(kLoad);
+  if (!st) return st;
+  if (auto bound = st->bind(1, account); !bound) return bound;
+  if (auto bound = st->bind(2, folder); !bound) return bound;
+  auto row = st->step();
+  if (!row) return row;
+  if (!*row) return std::optional<SyncPosition>();
+  return std::optional<SyncPosition>(SyncPosition{static_cast<std::uint32_t>(st->column_int64(0)),
+                                                  static_cast<std::uint32_t>(st->column_int64(1))});
+}
+
+Result<void> save_sync_position(sqlite::Connection& db, const std::string& account, const std::string& folder,
+                                const SyncPosition& position) {
+  auto st = db.prepare(kSave);
+  if (!st) return st;
+  if (auto bound = st->bind(1, account); !bound) return bound;
+  if (auto bound = st->bind(2, folder); !bound) return bound;
+  if (auto bound = st->bind(3, static_cast<std::int64_t>(position.uid_validity)); !bound) return bound;
+  if (auto bound = st->bind(4, static_cast<std::int64_t>(position.last_uid)); !bound) return bound;
+  return st->run();
+}
+
+}  // namespace quorvel::mail
