@@ -11,7 +11,9 @@
 #include "mail/data_folder.hpp"
 #include "mail/imap/session.hpp"
 #include "mail/passwords.hpp"
+#include "mail/store/account_rows.hpp"
 #include "mail/store/mail_db.hpp"
+#include "mail/store/sync_position.hpp"
 #include "records/records_json.hpp"
 
 namespace quorvel::mail_shell {
@@ -38,27 +40,6 @@ Result<void> test_connection(const MailAccount& account, const std::string& pass
   }
   (void)(*session)->logout();
   return {};
-}
-
-void run_ignoring_failure(sqlite::Connection& db, const std::string& sql, const std::string& id) {
-  auto statement = db.prepare(sql);
-  if (!statement || !statement->bind(1, id)) return;
-  (void)statement->run();
-}
-
-// The raw copies of the account's messages that no message of another account names (copies written
-// before archive names were one for each account could be shared).
-std::vector<std::string> own_copies(sqlite::Connection& db, const std::string& id) {
-  std::vector<std::string> out;
-  auto st = db.prepare(
-      "SELECT DISTINCT raw_path FROM messages WHERE account_id = ?1 AND raw_path <> ''\n"
-      "AND raw_path NOT IN (SELECT raw_path FROM messages WHERE account_id <> ?1)");
-  if (!st || !st->bind(1, id)) return out;
-  while (auto row = st->step()) {
-    if (!*row) break;
-    if (auto path = st->column_text(0)) out.push_back(std::move(*path));
-  }
-  return out;
 }
 
 // Removes the account's archive folder, the folder its copies had before when no other account had
@@ -121,7 +102,9 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
   if (stored) {
     account.lastSync = stored->lastSync;
     if (changed) {
-      if (auto db = mail::open_mail_db(data)) run_ignoring_failure(*db, "DELETE FROM folders WHERE account_id = ?1", account.id);
+      // Its folders are fetched again from the new server; positions left by a failed delete are
+      // still checked against each folder's UIDVALIDITY.
+      if (auto db = mail::open_mail_db(data)) (void)mail::forget_sync_positions(*db, account.id);
     }
   }
   account.lastError.clear();
@@ -159,10 +142,9 @@ void mail_remove_account(App& app, const std::string& id) {
   });
   std::vector<std::string> copies;
   if (auto db = mail::open_mail_db(data)) {
-    copies = own_copies(*db, id);
-    for (const char* table : {"messages", "events", "folders", "responses"}) {
-      run_ignoring_failure(*db, std::string("DELETE FROM ") + table + " WHERE account_id = ?1", id);
-    }
+    copies = mail::account_only_copies(*db, id);
+    // The account is gone from the list whatever the store gives; the command answers as always.
+    (void)mail::delete_account_rows(*db, id);
   }
   if (data) remove_archive_of(*data, id, others, copies);
   (void)mail::delete_password(app.platform, id);

@@ -4,6 +4,7 @@
 #include "desktop/meetings/cloud_events.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/queries.hpp"
+#include "mail/store/account_rows.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/json.hpp"
 #include "records/records_json.hpp"
@@ -13,14 +14,6 @@ namespace {
 
 using desktop::App;
 namespace fs = std::filesystem;
-
-std::int64_t count_query(sqlite::Connection& db, std::string_view sql, const std::string& id) {
-  auto st = db.prepare(sql);
-  if (!st || !st->bind(1, id)) return 0;
-  auto row = st->step();
-  if (!row || !*row) return 0;
-  return st->column_int64(0);
-}
 
 std::vector<MailAccount> accounts_copy(App& app) {
   return app.mail.with([](mail::MailState& s) { return s.accounts; });
@@ -53,9 +46,10 @@ MailStats account_stats(sqlite::Connection& db, const std::optional<fs::path>& a
                         const std::vector<std::string>& account_ids) {
   MailStats s;
   s.accountId = account.id;
-  s.messages = count_query(db, "SELECT COUNT(*) FROM messages WHERE account_id = ?1", account.id);
-  s.meetings = count_query(db, "SELECT COUNT(DISTINCT uid) FROM events WHERE account_id = ?1", account.id);
-  s.folders = count_query(db, "SELECT COUNT(*) FROM folders WHERE account_id = ?1", account.id);
+  const mail::AccountCounts counts = mail::account_counts(db, account.id);
+  s.messages = counts.messages;
+  s.meetings = counts.meetings;
+  s.folders = counts.folders;
   if (archive_root) {
     s.archiveBytes = dir_size(*archive_root / mail::archive_component(account.id));
     if (const auto earlier = mail::earlier_account_component(account.id, account_ids)) {
@@ -81,11 +75,9 @@ Result<void> mail_open_original(App& app, const std::string& id) {
   const auto data = mail::data_folder(app.platform);
   auto db = mail::open_mail_db(data);
   if (!db) return db;
-  auto st = db->prepare("SELECT raw_path FROM messages WHERE id = ?1");
-  if (!st || !st->bind(1, id)) return make_error("Correo no encontrado");
-  auto row = st->step();
-  if (!row || !*row) return make_error("Correo no encontrado");
-  const std::string raw_path = st->column_text(0).value_or("");
+  const auto stored = mail::message_raw_path(*db, id);
+  if (!stored) return make_error("Correo no encontrado");
+  const std::string& raw_path = *stored;
   std::error_code ec;
   if (raw_path.empty() || !fs::exists(raw_path, ec)) return make_error("Este correo no tiene copia íntegra guardada");
   // Only a copy of our own archive is handed to the opener.

@@ -6,12 +6,9 @@
 #include "desktop/reminders/meetings_service.hpp"
 #include "mail/accounts_file.hpp"
 #include "mail/data_folder.hpp"
-#include "mail/folder_names.hpp"
 #include "mail/imap/bounded_text.hpp"
-#include "mail/imap/session.hpp"
-#include "mail/passwords.hpp"
 #include "mail/store/mail_db.hpp"
-#include "mail/sync/folder_sync.hpp"
+#include "mail/sync/account_pass.hpp"
 #include "records/records_json.hpp"
 
 namespace quorvel::mail_shell {
@@ -44,51 +41,19 @@ bool account_present(App& app, const std::string& id) {
   });
 }
 
-// An account's pass: the meeting notices it found, or the step that failed.
-using PassResult = mail::SyncResult<std::vector<mail::MeetingNotice>>;
-
-PassResult account_pass(App& app, sqlite::Connection& db, const MailAccount& account,
-                        const mail::imap::Timeouts& timeouts) {
-  using mail::SyncStep, mail::sync_failure;
-  auto password = mail::get_password(app.platform, account.id);
-  if (!password) return sync_failure(SyncStep::Password, password.error());
-  auto session = mail::imap_connect(account, *password, timeouts);
-  if (!session) return sync_failure(SyncStep::Connect, session.error());
-  auto listed = (*session)->list();
-  if (!listed) return sync_failure(SyncStep::List, listed.failure().cause);
-
+// One account's pass, told to the app as it goes: progress events, and whether the account is still
+// configured before each batch.
+mail::SyncResult<std::vector<mail::MeetingNotice>> run_account_pass(App& app, const MailAccount& account,
+                                                                    const mail::imap::Timeouts& timeouts) {
   mail::SyncContext context;
   context.account = account;
-  context.db = &db;
   context.data = mail::data_folder(app.platform);
   context.local_now = [&app] { return local_minutes(app); };
   context.progress = [&app](const MailProgress& p) {
     desktop::events::emit(app.platform, desktop::events::kMailProgress, mail_progress_to_json(p));
   };
   context.account_present = [&app, id = account.id] { return account_present(app, id); };
-
-  // The failures of the folders, joined by " · " up to the bound of an error text.
-  std::string errors;
-  for (const auto& folder : mail::folders_to_sync(*listed)) {
-    auto synced = mail::sync_folder(context, *session, folder);
-    if (synced) continue;
-    // A failed fetch or search, or a server that ended the connection, ends the pass.
-    if (mail::ends_pass(synced.failure()) || (*session)->said_bye()) return synced;
-    const std::string text = mail::failure_text(synced.failure());
-    if (errors.size() <= mail::kMaxErrorChars * 4) errors += (errors.empty() ? "" : " · ") + mail::bounded_error(text);
-  }
-  // The pass's work is stored; a LOGOUT the server does not answer changes nothing of it.
-  (void)(*session)->logout();
-  if (!errors.empty()) return sync_failure(SyncStep::Folders, std::move(errors));
-  return std::move(context.notices);
-}
-
-// One account's pass on a connection of its own, so that the passes of the accounts run side by
-// side and one that hangs holds no other back.
-PassResult account_pass_on_own_connection(App& app, const MailAccount& account, const mail::imap::Timeouts& timeouts) {
-  auto db = mail::open_mail_db(mail::data_folder(app.platform));
-  if (!db) return mail::sync_failure(mail::SyncStep::Store, db.error());
-  return account_pass(app, *db, account, timeouts);
+  return mail::account_pass(app.platform, std::move(context), timeouts);
 }
 
 }  // namespace
@@ -147,7 +112,7 @@ void sync_all(App& app) {
     for (std::size_t i = 0; i < accounts.size(); ++i) {
       passes.emplace_back([&, i] {
         const MailAccount& account = accounts[i];
-        PassResult result = account_pass_on_own_connection(app, account, timeouts);
+        auto result = run_account_pass(app, account, timeouts);
         app.mail.with([&](mail::MailState& s) {
           for (auto& a : s.accounts) {
             if (a.id != account.id) continue;

@@ -16,23 +16,6 @@ namespace {
 constexpr std::size_t kPreviewChars = 220;
 constexpr std::size_t kBodyChars = 200'000;
 
-constexpr std::string_view kInsertMessage =
-    "INSERT OR IGNORE INTO messages\n"
-    "           (id, account_id, folder, uid, message_id, from_name, from_email, subject, date, preview, body, "
-    "has_invite, raw_path)\n"
-    "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
-
-// A row of the folder with the same Message-ID, date, sender address and subject under another
-// UIDVALIDITY than ?7's (the row id's prefix "{account}|{folder}|{uidvalidity}|").
-constexpr std::string_view kStoredBefore =
-    "SELECT 1 FROM messages WHERE message_id = ?1 AND account_id = ?2 AND folder = ?3 AND date = ?4\n"
-    "         AND from_email = ?5 AND subject = ?6 AND substr(id, 1, length(?7)) <> ?7 LIMIT 1";
-
-constexpr std::string_view kUpsertReply =
-    "INSERT INTO responses (uid, account_id, partstat, stamp) VALUES (?1, ?2, ?3, ?4)\n"
-    "         ON CONFLICT(uid, account_id) DO UPDATE SET partstat = excluded.partstat, stamp = excluded.stamp\n"
-    "         WHERE excluded.stamp >= responses.stamp";
-
 // The local wall time of an instant, as "%Y-%m-%dT%H:%M".
 std::string local_minutes(const datetime::LocalZone& zone, std::time_t t) {
   const auto local = zone.to_local(datetime::UtcTime{std::chrono::seconds{t}});
@@ -70,41 +53,9 @@ std::string preview_of(std::string_view text, std::size_t n) {
   return out;
 }
 
-Result<void> run(sqlite::Statement& st) {
-  auto done = st.run();
-  if (!done) return done;
-  return {};
-}
-
-Result<void> insert_row(sqlite::Statement& st, const SyncContext& c, const MessageRow& r, const std::string& date,
-                        const std::string& folder, std::uint32_t uid) {
-  if (auto reset = st.reset(); !reset) return reset;
-  const std::string_view texts[] = {r.id, c.account.id, folder};
-  for (int i = 0; i < 3; ++i) {
-    if (auto b = st.bind(i + 1, texts[i]); !b) return b;
-  }
-  if (auto b = st.bind(4, static_cast<std::int64_t>(uid)); !b) return b;
-  const std::string_view rest[] = {r.message_id, r.from_name, r.from_email, r.subject, date, r.preview, r.body};
-  for (int i = 0; i < 7; ++i) {
-    if (auto b = st.bind(i + 5, rest[i]); !b) return b;
-  }
-  if (auto b = st.bind(12, static_cast<std::int64_t>(r.has_invite ? 1 : 0)); !b) return b;
-  if (auto b = st.bind(13, r.raw_path); !b) return b;
-  return run(st);
-}
-
-Result<void> upsert_reply(SyncContext& c, const MailEvent& e, const std::string& partstat, const std::string& stamp) {
-  auto st = c.db->prepare(kUpsertReply);
-  if (!st) return st;
-  for (const auto& [i, v] : {std::pair<int, std::string_view>{1, e.uid}, {2, c.account.id}, {3, partstat}, {4, stamp}}) {
-    if (auto b = st->bind(i, v); !b) return b;
-  }
-  return run(*st);
-}
-
 // Stores the invitations, cancellations and replies of one message; appends the notices.
-Result<void> store_events(SyncContext& c, const std::vector<MailEvent>& events, const std::string& stamp,
-                          std::uint32_t start) {
+Result<void> store_events(SyncContext& c, MessageRowWriter& rows, const std::vector<MailEvent>& events,
+                          const std::string& stamp, std::uint32_t start) {
   if (events.empty()) return {};
   const std::string email = ical::unicode_lower(c.account.email);
   const std::string today = c.local_now().substr(0, 10);
@@ -113,7 +64,7 @@ Result<void> store_events(SyncContext& c, const std::vector<MailEvent>& events, 
       for (const auto& attendee : e.attendees) {
         if (attendee.email != email) continue;
         if (!attendee.partstat.empty()) {
-          if (auto r = upsert_reply(c, e, attendee.partstat, stamp); !r) return r;
+          if (auto r = rows.store_reply(e.uid, attendee.partstat, stamp); !r) return r;
         }
         break;
       }
@@ -185,46 +136,23 @@ PreparedMessage prepare_message(const std::string& account_id, const std::string
 
 BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::uint32_t start,
                          std::optional<std::uint32_t> changed_uid_validity)
-    : context_(context), folder_(folder), start_(start) {
+    : context_(context), folder_(folder), start_(start), rows_(*context.db, context.account.id, folder) {
   if (changed_uid_validity) current_prefix_ = message_row_prefix(context.account.id, folder, *changed_uid_validity);
-}
-
-Result<bool> BatchIntake::stored_before(const MessageRow& row, const std::string& date) {
-  if (!earlier_) {
-    auto prepared = context_.db->prepare(kStoredBefore);
-    if (!prepared) return prepared;
-    earlier_.emplace(std::move(*prepared));
-  }
-  sqlite::Statement& st = *earlier_;
-  if (auto reset = st.reset(); !reset) return reset;
-  const std::string_view values[] = {row.message_id, context_.account.id, folder_, date, row.from_email, row.subject,
-                                     *current_prefix_};
-  for (int i = 0; i < 7; ++i) {
-    if (auto b = st.bind(i + 1, values[i]); !b) return b;
-  }
-  auto found = st.step();
-  if (!found) return found;
-  return *found;
 }
 
 Result<void> BatchIntake::store(const PreparedMessage& message) {
   SyncContext& c = context_;
   const std::string date = message.row.date.empty() ? c.local_now() : message.row.date;
   if (current_prefix_ && !message.row.message_id.empty()) {
-    auto before = stored_before(message.row, date);
+    auto before = rows_.stored_before(message.row, date, *current_prefix_);
     if (!before) return before;
     if (*before) {
       if (!message.row.raw_path.empty()) (void)std::remove(message.row.raw_path.c_str());
       return {};
     }
   }
-  if (!insert_) {
-    auto prepared = c.db->prepare(kInsertMessage);
-    if (!prepared) return prepared;
-    insert_.emplace(std::move(*prepared));
-  }
-  if (auto inserted = insert_row(*insert_, c, message.row, date, folder_, message.uid); !inserted) return inserted;
-  return store_events(c, message.events, date, start_);
+  if (auto inserted = rows_.insert(message.row, message.uid, date); !inserted) return inserted;
+  return store_events(c, rows_, message.events, date, start_);
 }
 
 }  // namespace quorvel::mail

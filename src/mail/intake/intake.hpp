@@ -12,7 +12,7 @@
 #include "datetime/local_zone.hpp"
 #include "mail/imap/bounded_text.hpp"
 #include "mail/intake/archive.hpp"
-#include "mail/store/sqlite.hpp"
+#include "mail/store/message_rows.hpp"
 #include "mail/sync/context.hpp"
 #include "records/records.hpp"
 #include "records/result.hpp"
@@ -34,10 +34,6 @@ struct FetchedMessage {
 };
 
 // The row of the messages table made of one message.
-struct MessageRow {
-  std::string id, message_id, from_name, from_email, subject, date, preview, body, raw_path;
-  bool has_invite = false;
-};
 
 // The calendar events taken from one message, in part order; the rest are passed over. A real
 // invitation holds one event, or a series with its changed occurrences; this keeps one mail from
@@ -75,15 +71,11 @@ class BatchIntake {
   Result<void> store(const PreparedMessage& message);
 
  private:
-  // Whether the folder holds `row` under a UIDVALIDITY before the changed one.
-  Result<bool> stored_before(const MessageRow& row, const std::string& date);
-
   SyncContext& context_;
   const std::string& folder_;
   std::uint32_t start_;
   std::optional<std::string> current_prefix_;  // "{account}|{folder}|{uidvalidity}|" once it changed
-  std::optional<sqlite::Statement> insert_;
-  std::optional<sqlite::Statement> earlier_;
+  MessageRowWriter rows_;
 };
 
 }  // namespace quorvel::mail

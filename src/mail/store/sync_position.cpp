@@ -15,10 +15,8 @@ constexpr std::string_view kSave =
 
 Result<std::optional<SyncPosition>> load_sync_position(sqlite::Connection& db, const std::string& account,
                                                        const std::string& folder) {
-  auto st = db.prepare(kLoad);
+  auto st = db.prepare(kLoad, account, folder);
   if (!st) return st;
-  if (auto bound = st->bind(1, account); !bound) return bound;
-  if (auto bound = st->bind(2, folder); !bound) return bound;
   auto row = st->step();
   if (!row) return row;
   if (!*row) return std::optional<SyncPosition>();
@@ -28,12 +26,14 @@ Result<std::optional<SyncPosition>> load_sync_position(sqlite::Connection& db, c
 
 Result<void> save_sync_position(sqlite::Connection& db, const std::string& account, const std::string& folder,
                                 const SyncPosition& position) {
-  auto st = db.prepare(kSave);
+  auto st = db.prepare(kSave, account, folder, position.uid_validity, position.last_uid);
   if (!st) return st;
-  if (auto bound = st->bind(1, account); !bound) return bound;
-  if (auto bound = st->bind(2, folder); !bound) return bound;
-  if (auto bound = st->bind(3, static_cast<std::int64_t>(position.uid_validity)); !bound) return bound;
-  if (auto bound = st->bind(4, static_cast<std::int64_t>(position.last_uid)); !bound) return bound;
+  return st->run();
+}
+
+Result<void> forget_sync_positions(sqlite::Connection& db, const std::string& account) {
+  auto st = db.prepare("DELETE FROM folders WHERE account_id = ?1", account);
+  if (!st) return st;
   return st->run();
 }
 

@@ -26,5 +26,7 @@ Result<std::optional<SyncPosition>> load_sync_position(sqlite::Connection& db, c
 // cannot be written.
 Result<void> save_sync_position(sqlite::Connection& db, const std::string& account, const std::string& folder,
                                 const SyncPosition& position);
+// Forgets the positions of every folder of the account: its next pass fetches each folder again.
+Result<void> forget_sync_positions(sqlite::Connection& db, const std::string& account);
 
 }  // namespace quorvel::mail

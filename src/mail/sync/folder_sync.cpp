@@ -1,15 +1,14 @@
 #include "mail/sync/folder_sync.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
-#include <set>
 
 #include "mail/data_folder.hpp"
 #include "mail/folder_names.hpp"
 #include "mail/intake/archive.hpp"
 #include "mail/intake/intake.hpp"
 #include "mail/store/checkpointer.hpp"
+#include "mail/store/message_rows.hpp"
 #include "mail/store/search_index.hpp"
 #include "mail/store/sync_position.hpp"
 #include "mail/sync/batch_fetcher.hpp"
@@ -19,35 +18,6 @@ namespace quorvel::mail {
 namespace {
 
 constexpr std::uint32_t kHighestUid = 4294967295u;
-
-// Whether the folder holds messages stored under another UIDVALIDITY than `uid_validity` (also after
-// a pass that stopped before it had fetched the whole folder again).
-bool holds_earlier_uid_validity(sqlite::Connection& db, const std::string& account, const std::string& folder,
-                                std::uint32_t uid_validity) {
-  const std::string prefix = message_row_prefix(account, folder, uid_validity);
-  auto st = db.prepare(
-      "SELECT 1 FROM messages WHERE account_id = ?1 AND folder = ?2 AND substr(id, 1, length(?3)) <> ?3 LIMIT 1");
-  if (!st || !st->bind(1, account) || !st->bind(2, folder) || !st->bind(3, prefix)) return true;
-  auto row = st->step();
-  return !row || *row;
-}
-
-// The file names of the raw copies the folder's stored messages name; none when they cannot all be
-// read (then no copy may be taken for an orphan).
-std::optional<std::set<std::string>> stored_copy_names(sqlite::Connection& db, const std::string& account,
-                                                       const std::string& folder) {
-  std::set<std::string> names;
-  auto st = db.prepare("SELECT raw_path FROM messages WHERE account_id = ?1 AND folder = ?2 AND raw_path <> ''");
-  if (!st || !st->bind(1, account) || !st->bind(2, folder)) return std::nullopt;
-  for (;;) {
-    auto row = st->step();
-    if (!row) return std::nullopt;
-    if (!*row) return names;
-    auto path = st->column_text(0);
-    if (!path) return std::nullopt;
-    names.insert(std::filesystem::path(*path).filename().string());
-  }
-}
 
 struct Pass {
   SyncContext& context;
@@ -168,7 +138,10 @@ SyncResult<> sync_folder(SyncContext& context, ImapSession& imap, const std::str
   // cannot be set the commits only flush more.
   (void)context.db->exec("PRAGMA synchronous = NORMAL");
   sqlite::Checkpointer checkpointer(*context.db);
-  const bool changed = holds_earlier_uid_validity(*context.db, context.account.id, raw, uid_validity);
+  // Whether the folder holds messages stored under another UIDVALIDITY (also after a pass that
+  // stopped before it had fetched the whole folder again).
+  const bool changed =
+      holds_other_rows(*context.db, context.account.id, raw, message_row_prefix(context.account.id, raw, uid_validity));
   Pass pass{context, raw, uid_validity, start, changed, 0, fresh.size()};
   BatchFetcher fetcher(context, imap, raw, uid_validity, fresh);
   BatchParser parser(fetcher, context, raw, uid_validity);
