@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../tests/support/temp_dir.hpp"
-#include "mail/queries.hpp"
+#include "mail/store/queries.hpp"
 #include "mail/store/mail_db.hpp"
 #include "mail/store/search_index.hpp"
 

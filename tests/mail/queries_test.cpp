@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "../support/temp_dir.hpp"
-#include "mail/queries.hpp"
+#include "mail/store/queries.hpp"
 #include "mail/store/mail_db.hpp"
 #include "mail/store/search_index.hpp"
 

@@ -9,11 +9,11 @@
 #include "ical/text.hpp"
 #include "mail/accounts_file.hpp"
 #include "mail/data_folder.hpp"
-#include "mail/imap/session.hpp"
 #include "mail/passwords.hpp"
 #include "mail/store/account_rows.hpp"
 #include "mail/store/mail_db.hpp"
 #include "mail/store/sync_position.hpp"
+#include "mail/sync/connection_check.hpp"
 #include "records/records_json.hpp"
 
 namespace quorvel::mail_shell {
@@ -28,18 +28,6 @@ std::optional<MailAccount> find_account(App& app, const std::string& id) {
     }
     return std::nullopt;
   });
-}
-
-// Connects, logs in, opens INBOX read-only and logs out.
-Result<void> test_connection(const MailAccount& account, const std::string& password,
-                             const mail::imap::Timeouts& timeouts) {
-  auto session = mail::imap_connect(account, password, timeouts);
-  if (!session) return session;
-  if (auto inbox = (*session)->examine("INBOX"); !inbox) {
-    return make_error("No se pudo abrir la Bandeja de entrada (" + inbox.failure().cause + ")");
-  }
-  (void)(*session)->logout();
-  return {};
 }
 
 // Removes the account's archive folder, the folder its copies had before when no other account had
@@ -92,7 +80,7 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
     test_password = std::move(*kept);
   }
   if (test_password) {
-    if (auto tested = test_connection(account, *test_password, timeouts); !tested) return tested;
+    if (auto tested = mail::check_connection(account, *test_password, timeouts); !tested) return tested;
   }
   if (given) {
     if (auto saved = mail::save_password(app.platform, account.id, *password); !saved) return saved;

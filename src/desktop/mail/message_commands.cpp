@@ -3,7 +3,7 @@
 #include "desktop/mail/argument_bounds.hpp"
 #include "desktop/meetings/cloud_events.hpp"
 #include "mail/data_folder.hpp"
-#include "mail/queries.hpp"
+#include "mail/store/queries.hpp"
 #include "mail/store/account_rows.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/json.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desktop/app.hpp"
-#include "mail/store/sqlite.hpp"
+#include "mail/store/mail_db.hpp"
 #include "records/records.hpp"
 #include "records/result.hpp"
 

@@ -1,4 +1,4 @@
-#include "mail/queries.hpp"
+#include "mail/store/queries.hpp"
 
 #include <sqlite3.h>
 
