@@ -74,68 +74,153 @@ MeetingSources merge_meeting_sources(std::vector<MailEvent> stored, DeclinedSet 
   return merged;
 }
 
-mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
-                                          const std::vector<MailAccount>& accounts, Day today) {
-  // Kept within the 32-bit days of the list (beyond year five million).
-  const Day horizon = std::min<Day>(saturating_add(today, kMeetingHorizonDays), std::numeric_limits<std::int32_t>::max());
+namespace {
 
-  std::unordered_map<std::string_view, const MailAccount*> enabled;
+using EnabledAccounts = std::unordered_map<std::string_view, const MailAccount*>;
+
+// The last day of the list: a year from today, kept within its 32-bit days (beyond year five million).
+Day meeting_horizon(Day today) {
+  return std::min<Day>(saturating_add(today, kMeetingHorizonDays), std::numeric_limits<std::int32_t>::max());
+}
+
+// The enabled accounts by id (the last of a repeated id).
+EnabledAccounts enabled_accounts(const std::vector<MailAccount>& accounts) {
+  EnabledAccounts enabled;
   for (const auto& a : accounts)
     if (a.enabled) enabled.insert_or_assign(a.id, &a);
+  return enabled;
+}
 
-  // The days each uid's overrides replace (by their recurrenceId), and the cancelled series.
+// What the events say of each other: the days each uid's overrides replace (by their recurrenceId,
+// sorted), the cancelled series, and an id set for each uid that several events share.
+struct EventFacts {
   std::unordered_map<std::string_view, std::vector<Day>> override_days;
   std::unordered_set<std::string_view> cancelled_series;
+  UsedMinutes used;
+};
+
+EventFacts event_facts(const std::vector<MailEvent>& events) {
+  EventFacts facts;
   std::unordered_map<std::string_view, int> uid_events;
   for (const auto& e : events) {
     if (!e.recurrenceId.empty()) {
-      auto& days = override_days[e.uid];
+      auto& days = facts.override_days[e.uid];
       if (const auto d = day_written_as(e.recurrenceId)) days.push_back(*d);
     } else if (e.cancelled) {
-      cancelled_series.insert(e.uid);
+      facts.cancelled_series.insert(e.uid);
     }
     ++uid_events[e.uid];
   }
-  for (auto& [uid, days] : override_days) std::sort(days.begin(), days.end());
-  UsedMinutes used;
+  for (auto& [uid, days] : facts.override_days) std::sort(days.begin(), days.end());
   for (const auto& [uid, count] : uid_events)
-    if (count > 1) used[uid];
+    if (count > 1) facts.used[uid];
+  return facts;
+}
 
-  // First what each event that takes part makes, and room for its days; then the days.
-  struct Planned {
-    const MailEvent* event;
-    const MailAccount* account;
-    Day first;
-    std::int64_t minutes_of_day;
-    std::optional<OccurrenceCursor> series;  // none for a single occurrence
-    std::unordered_set<std::int64_t>* used;  // the ids of its uid, when other events share it
-  };
+// An event that takes part in the list, with what its occurrences share.
+struct Planned {
+  const MailEvent* event;
+  const MailAccount* account;
+  Day first;
+  std::int64_t minutes_of_day;
+  std::optional<OccurrenceCursor> series;  // none for a single occurrence
+  std::unordered_set<std::int64_t>* used;  // the ids of its uid, when other events share it
+};
+
+struct Plan {
   std::vector<Planned> planned;
-  std::size_t room = 0;
+  std::size_t room = 0;  // days at most
+};
+
+// The events that take part (of an enabled account, neither cancelled nor declined, with a readable
+// start, a single one not past the horizon), in event order, and room for their days.
+Plan plan_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined, const EnabledAccounts& enabled,
+                   EventFacts& facts, Day horizon) {
+  Plan plan;
   for (const auto& e : events) {
     const auto account = enabled.find(e.accountId);
-    if (account == enabled.end() || e.cancelled || cancelled_series.contains(e.uid) ||
+    if (account == enabled.end() || e.cancelled || facts.cancelled_series.contains(e.uid) ||
         declined.contains({e.uid, e.accountId}))
       continue;
     const auto start = parse_date_time(e.start);
     if (!start) continue;
     Planned p{&e, account->second, day_of(*start), ms_of_day(*start) / kMsPerMinute, std::nullopt, nullptr};
-    if (const auto shared = used.find(e.uid); shared != used.end()) p.used = &shared->second;
+    if (const auto shared = facts.used.find(e.uid); shared != facts.used.end()) p.used = &shared->second;
     if (e.recurrence && is_recurring(*e.recurrence) && e.recurrenceId.empty()) {
       p.series.emplace(*e.recurrence, p.first);
-      room += std::min<std::uint64_t>(p.series->bound(horizon), kMaxOccurrencesPerSeries);
+      plan.room += std::min<std::uint64_t>(p.series->bound(horizon), kMaxOccurrencesPerSeries);
     } else if (p.first <= horizon) {
-      ++room;
+      ++plan.room;
     } else {
       continue;
     }
-    planned.push_back(std::move(p));
+    plan.planned.push_back(std::move(p));
   }
+  return plan;
+}
+
+// The days a series leaves out, sorted: its exdates and the days its uid's overrides replace.
+void skipped_days(const MailEvent& e, const EventFacts& facts, std::vector<Day>& skipped) {
+  skipped.clear();
+  for (const auto& text : e.exdates)
+    if (const auto d = day_written_as(text)) skipped.push_back(*d);
+  if (const auto o = facts.override_days.find(e.uid); o != facts.override_days.end())
+    skipped.insert(skipped.end(), o->second.begin(), o->second.end());
+  std::sort(skipped.begin(), skipped.end());
+}
+
+// Walks the series' rule up to the horizon and adds its days to the run begun for it: at most
+// kMaxOccurrencesPerSeries, none past its until text, none it skips.
+void add_series_days(mail::MeetingOccurrences& out, Planned& p, const std::vector<Day>& skipped, Day horizon) {
+  const RecurrenceDto& rule = *p.event->recurrence;
+  // The walk stops at the first day whose written form sorts after an until text.
+  const bool until_text = rule.end == "until" && !rule.until.empty();
+  const Day fast_last = std::min(horizon, kLastFourDigitDay);
+  const Day until_last =
+      until_text && p.first <= fast_last ? last_day_not_after(rule.until, p.first, fast_last) : fast_last;
+  std::size_t made = 0;
+  std::size_t next_skipped = 0;
+  // The rule's days in batches; the walk may stop inside one, and the rest of it is dropped.
+  std::array<Day, 64> batch;
+  bool walking = true;
+  while (walking && made < kMaxOccurrencesPerSeries) {
+    const std::size_t got = p.series->fill(horizon, batch);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      const Day day = batch[i];
+      if (day <= kLastFourDigitDay) {
+        if (until_text && day > until_last) {
+          walking = false;
+          break;
+        }
+        while (next_skipped < skipped.size() && skipped[next_skipped] < day) ++next_skipped;
+        if (next_skipped < skipped.size() && skipped[next_skipped] == day) continue;
+      } else {
+        if (until_text && MinuteTexts(day, 0).day_text() > std::string_view(rule.until)) {
+          walking = false;
+          break;
+        }
+        if (std::binary_search(skipped.begin(), skipped.end(), written_day(day))) continue;
+      }
+      ++made;  // counted even when the id was used already
+      if (take_id(p.used, day, p.minutes_of_day)) out.add_day(day);
+      if (made == kMaxOccurrencesPerSeries) break;
+    }
+  }
+}
+
+}  // namespace
+
+mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
+                                          const std::vector<MailAccount>& accounts, Day today) {
+  const Day horizon = meeting_horizon(today);
+  EventFacts facts = event_facts(events);
+  Plan plan = plan_meetings(events, declined, enabled_accounts(accounts), facts, horizon);
 
   mail::MeetingOccurrences out;
-  out.reserve(planned.size(), room);
-  std::vector<Day> skipped;  // of one series: its exdates and overridden days, sorted
-  for (auto& p : planned) {
+  out.reserve(plan.planned.size(), plan.room);
+  std::vector<Day> skipped;  // of one series
+  for (auto& p : plan.planned) {
     const MailEvent& e = *p.event;
     if (!p.series) {
       if (take_id(p.used, p.first, p.minutes_of_day)) {
@@ -144,50 +229,9 @@ mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, 
       }
       continue;
     }
-
-    const RecurrenceDto& rule = *e.recurrence;
-    // The walk stops at the first day whose written form sorts after an until text.
-    const bool until_text = rule.end == "until" && !rule.until.empty();
-    const Day fast_last = std::min(horizon, kLastFourDigitDay);
-    const Day until_last =
-        until_text && p.first <= fast_last ? last_day_not_after(rule.until, p.first, fast_last) : fast_last;
-    skipped.clear();
-    for (const auto& text : e.exdates)
-      if (const auto d = day_written_as(text)) skipped.push_back(*d);
-    if (const auto o = override_days.find(e.uid); o != override_days.end())
-      skipped.insert(skipped.end(), o->second.begin(), o->second.end());
-    std::sort(skipped.begin(), skipped.end());
-
+    skipped_days(e, facts, skipped);
     out.add_run(event_texts(e, *p.account, p.minutes_of_day));
-    std::size_t made = 0;
-    std::size_t next_skipped = 0;
-    // The rule's days in batches; the walk may stop inside one, and the rest of it is dropped.
-    std::array<Day, 64> batch;
-    bool walking = true;
-    while (walking && made < kMaxOccurrencesPerSeries) {
-      const std::size_t got = p.series->fill(horizon, batch);
-      if (got == 0) break;
-      for (std::size_t i = 0; i < got; ++i) {
-        const Day day = batch[i];
-        if (day <= kLastFourDigitDay) {
-          if (until_text && day > until_last) {
-            walking = false;
-            break;
-          }
-          while (next_skipped < skipped.size() && skipped[next_skipped] < day) ++next_skipped;
-          if (next_skipped < skipped.size() && skipped[next_skipped] == day) continue;
-        } else {
-          if (until_text && MinuteTexts(day, 0).day_text() > std::string_view(rule.until)) {
-            walking = false;
-            break;
-          }
-          if (std::binary_search(skipped.begin(), skipped.end(), written_day(day))) continue;
-        }
-        ++made;  // counted even when the id was used already
-        if (take_id(p.used, day, p.minutes_of_day)) out.add_day(day);
-        if (made == kMaxOccurrencesPerSeries) break;
-      }
-    }
+    add_series_days(out, p, skipped, horizon);
     out.end_run();
   }
   return out;
