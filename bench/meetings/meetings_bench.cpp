@@ -28,14 +28,15 @@
 
 #include "../support/cases.hpp"
 #include "desktop/reminder_state.hpp"
-#include "desktop/reminders/meeting_alarms.hpp"
-#include "desktop/reminders/meeting_list.hpp"
-#include "desktop/reminders/published_meetings.hpp"
+#include "desktop/meetings/meeting_alarms.hpp"
+#include "desktop/meetings/meeting_list.hpp"
+#include "desktop/meetings/published_meetings.hpp"
 #include "desktop/reminders/reminder_loop.hpp"
 #include "desktop/reminders/task_reminders.hpp"
 #include "records/records_json.hpp"
 
 using namespace quorvel;
+using namespace quorvel::meetings;
 using namespace quorvel::reminders;
 using namespace quorvel::datetime;
 using bench::Case;

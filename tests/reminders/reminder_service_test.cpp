@@ -4,8 +4,8 @@
 
 #include "desktop/app.hpp"
 #include "desktop/reminders/alarm_sound.hpp"
-#include "desktop/reminders/meeting_alarms.hpp"
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meeting_alarms.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 #include "desktop/reminders/reminder_commands.hpp"
 #include "mail/store/mail_db.hpp"
 #include "platform/fake/fake_platform.hpp"
@@ -150,7 +150,7 @@ TEST_F(ReminderServiceTest, AnAlarmBringsTheWindowForwardThenEmitsAndRings) {
   EXPECT_EQ(fake_.sleeps(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(300), std::chrono::milliseconds(300)}));
   // The second sound stopped the first.
   EXPECT_EQ(fake_.killed(), std::vector<std::string>{"/bin/sh"});
-  with_state([](auto& s) { EXPECT_EQ(s.alarm_until.at("m1"), kRang); });
+  with_state([](auto& s) { EXPECT_EQ(s.alarm_until.at("m1"), meetings::kRang); });
 
   fake_.clear_lines();
   reminder_tick(app_);
@@ -306,7 +306,7 @@ TEST_F(ReminderServiceTest, MeetingListFromARealMailDatabase) {
     s.outlook_meetings = {meeting("o1", "2026-03-08T09:00")};
   });
 
-  refresh_meetings(app_);
+  meetings::refresh_meetings(app_);
   const auto updates = lines_starting("event meetings:update ");
   ASSERT_EQ(updates.size(), 1u);
   const MeetingDto c1{"mail:c1|202603071200", "Planificación", "2026-03-07T12:00", "", "", "Trabajo", "cloud:me@example.org@example.org"};
@@ -314,10 +314,10 @@ TEST_F(ReminderServiceTest, MeetingListFromARealMailDatabase) {
 
   // The computation is cached for the day; a new day recomputes.
   fs::remove(dir_ / "mail.db");
-  EXPECT_EQ(mail_meetings(app_)->size(), 2u);
+  EXPECT_EQ(meetings::mail_meetings(app_)->size(), 2u);
   set_now("2026-03-06T00:00");
   // Without the stored events the cloud copy of u1 is no longer shadowed.
-  const auto cloud_only = mail_meetings(app_)->to_list();
+  const auto cloud_only = meetings::mail_meetings(app_)->to_list();
   ASSERT_EQ(cloud_only.size(), 2u);
   EXPECT_EQ(cloud_only[0].id, "mail:u1|202603051800");
   EXPECT_EQ(cloud_only[1], c1);
@@ -329,7 +329,7 @@ TEST_F(ReminderServiceTest, AnUnopenableDatabaseLeavesTheCloudMeetings) {
     s.cloud_events = {invite("c1", "cloud:me", "2026-03-07T12:00")};
     s.cloud_accounts = {account("cloud:me")};
   });
-  refresh_mail_meetings(app_);
+  meetings::refresh_mail_meetings(app_);
   app_.mail.with([](mail::MailState& s) {
     EXPECT_EQ(s.meeting_list->size(), 1u);
     EXPECT_EQ(s.meetings_day, std::chrono::local_days{std::chrono::days{*parse_day("2026-03-05")}});
@@ -341,14 +341,14 @@ TEST_F(ReminderServiceTest, TheMailMeetingsAreOneSharedListThatARecomputationRep
     s.cloud_events = {invite("c1", "cloud:me", "2026-03-07T12:00")};
     s.cloud_accounts = {account("cloud:me")};
   });
-  const mail::MeetingSnapshot first = mail_meetings(app_);
-  EXPECT_EQ(mail_meetings(app_).get(), first.get()) << "a second reader shares the list, uncopied";
+  const mail::MeetingSnapshot first = meetings::mail_meetings(app_);
+  EXPECT_EQ(meetings::mail_meetings(app_).get(), first.get()) << "a second reader shares the list, uncopied";
   const auto before = first->to_list();
   ASSERT_EQ(before.size(), 1u);
 
   app_.mail.with([](mail::MailState& s) { s.cloud_events.push_back(invite("c2", "cloud:me", "2026-03-08T12:00")); });
-  refresh_mail_meetings(app_);
-  const mail::MeetingSnapshot second = mail_meetings(app_);
+  meetings::refresh_mail_meetings(app_);
+  const mail::MeetingSnapshot second = meetings::mail_meetings(app_);
   EXPECT_NE(second.get(), first.get());
   EXPECT_EQ(second->size(), 2u);
   EXPECT_EQ(first->to_list(), before) << "whoever holds the list before keeps it as it was";

@@ -5,7 +5,7 @@
 #include "desktop/events.hpp"
 #include "desktop/mail/argument_bounds.hpp"
 #include "desktop/mail/sync.hpp"
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 #include "ical/text.hpp"
 #include "mail/accounts_file.hpp"
 #include "mail/data_folder.hpp"
@@ -114,8 +114,8 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
   });
   if (!saved) return make_error("No se pudo guardar la cuenta (" + saved.error() + ")");
 
-  reminders::refresh_mail_meetings(app);
-  reminders::refresh_meetings(app);
+  meetings::refresh_mail_meetings(app);
+  meetings::refresh_meetings(app);
   spawn_sync(app);
   return account;
 }
@@ -136,9 +136,9 @@ void mail_remove_account(App& app, const std::string& id) {
   }
   if (data) remove_archive_of(*data, id, others, copies);
   (void)mail::delete_password(app.platform, id);
-  reminders::refresh_mail_meetings(app);
+  meetings::refresh_mail_meetings(app);
   desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(mail_accounts(app)));
-  reminders::refresh_meetings(app);
+  meetings::refresh_meetings(app);
 }
 
 std::vector<MailAccount> mail_accounts(App& app) {

@@ -1,6 +1,6 @@
 #include "desktop/mail/load_state.hpp"
 
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 #include "mail/accounts_file.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/imap/bounded_text.hpp"
@@ -18,8 +18,8 @@ mail::MailState load_mail_state(desktop::App& app) {
   state.accounts = mail::read_accounts_file(data);
   // An error kept by an earlier version may be of any length.
   for (auto& account : state.accounts) account.lastError = mail::bounded_error(account.lastError);
-  const datetime::Day today = reminders::local_today(app.platform);
-  state.meeting_list = reminders::compute_mail_meetings(app.platform, state.accounts, {}, today);
+  const datetime::Day today = meetings::local_today(app.platform);
+  state.meeting_list = meetings::compute_mail_meetings(app.platform, state.accounts, {}, today);
   state.meetings_day = std::chrono::local_days{std::chrono::days{today}};
   return state;
 }

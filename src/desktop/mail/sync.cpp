@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "desktop/events.hpp"
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 #include "mail/accounts_file.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/imap/bounded_text.hpp"
@@ -30,7 +30,7 @@ class SyncingFlag {
   App& app_;
 };
 
-std::string local_minutes(App& app) { return datetime::format_minute_time(reminders::local_now_ms(app.platform)); }
+std::string local_minutes(App& app) { return datetime::format_minute_time(meetings::local_now_ms(app.platform)); }
 
 bool account_present(App& app, const std::string& id) {
   return app.mail.with([&](mail::MailState& s) {
@@ -132,9 +132,9 @@ void sync_all(App& app) {
     (void)mail::save_accounts(data, s.accounts);
     return s.accounts;
   });
-  reminders::refresh_mail_meetings(app);
+  meetings::refresh_mail_meetings(app);
   desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(list));
-  reminders::refresh_meetings(app);
+  meetings::refresh_meetings(app);
   for (const auto& notification : run_notifications(notices)) (void)app.platform.notify(notification);
 }
 

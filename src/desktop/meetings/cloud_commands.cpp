@@ -1,7 +1,7 @@
 #include "desktop/meetings/cloud_commands.hpp"
 
 #include "desktop/meetings/cloud_events.hpp"
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 
 namespace quorvel::meetings {
 
@@ -12,8 +12,8 @@ void cloud_set_events(desktop::App& app, const std::vector<CloudEvent>& events) 
     s.cloud_accounts = std::move(part.accounts);
     s.cloud_declined = std::move(part.declined);
   });
-  reminders::refresh_mail_meetings(app);
-  reminders::refresh_meetings(app);
+  refresh_mail_meetings(app);
+  refresh_meetings(app);
 }
 
 void install_meetings(desktop::App& app) {

@@ -15,7 +15,7 @@
 #include "desktop/outlook/powershell.hpp"
 #include "desktop/outlook/run_turn.hpp"
 #include "desktop/outlook/scripts.hpp"
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/file_io.hpp"
 #include "mail/store/mail_db.hpp"
@@ -164,8 +164,8 @@ Result<std::vector<OutlookImportSummary>> import_outlook_calendars(desktop::App&
   }
 
   fs::remove_all(folder, ec);
-  reminders::refresh_mail_meetings(app);
-  reminders::refresh_meetings(app);
+  meetings::refresh_mail_meetings(app);
+  meetings::refresh_meetings(app);
   desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(copy_accounts(app)));
   return summaries;
 }

@@ -2,7 +2,7 @@
 
 #include "desktop/outlook/run_turn.hpp"
 #include "desktop/outlook/scripts.hpp"
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 #include "records/records_json.hpp"
 
 namespace quorvel::outlook {
@@ -25,7 +25,7 @@ void export_outlook_calendar(desktop::App& app) {
       s.last_outlook_export = finished;
     });
   }
-  reminders::refresh_meetings(app);
+  meetings::refresh_meetings(app);
 }
 
 }  // namespace quorvel::outlook

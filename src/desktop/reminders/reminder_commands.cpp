@@ -2,8 +2,8 @@
 
 #include "desktop/reminders/alarm_sound.hpp"
 #include "datetime/date_time.hpp"
-#include "desktop/reminders/meeting_alarms.hpp"
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meeting_alarms.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 #include "desktop/windows.hpp"
 
 namespace quorvel::reminders {
@@ -23,7 +23,7 @@ void register_reminder_commands(desktop::Dispatcher& dispatcher, ReminderLoopSte
       s.meetings_done = args.meetingsDone ? std::move(*args.meetingsDone) : std::vector<std::string>{};
       return std::pair{s.settings.outlookEnabled, s.last_outlook_export};
     });
-    refresh_meetings(app);
+    meetings::refresh_meetings(app);
     if (outlook && saturating_sub(app.platform.now_ms(), last_export) >= kOutlookExportGapMs &&
         steps.export_outlook_calendar)
       desktop::start_thread(app, steps.export_outlook_calendar);
@@ -32,7 +32,7 @@ void register_reminder_commands(desktop::Dispatcher& dispatcher, ReminderLoopSte
 
   dispatcher.on<cmd::SnoozeAlarm>([](App& app, cmd::SnoozeAlarm args) -> Outcome {
     stop_sound();
-    const std::int64_t until = snooze_end(app.platform.now_ms(), args.minutes);
+    const std::int64_t until = meetings::snooze_end(app.platform.now_ms(), args.minutes);
     app.reminder.with([&](desktop::ReminderState& s) { s.alarm_until.insert_or_assign(std::move(args.id), until); });
     app.platform.hide(desktop::windows::kAlarm);
     return reply::null();
@@ -58,7 +58,7 @@ void register_reminder_commands(desktop::Dispatcher& dispatcher, ReminderLoopSte
 void install_reminders(App& app, ReminderLoopSteps steps) {
   register_reminder_commands(app.dispatcher, steps);
   app.threads.reminder_loop = [steps](App& a) { reminder_loop(a, steps); };
-  app.steps.refresh_meetings = refresh_meetings;
+  app.steps.refresh_meetings = meetings::refresh_meetings;
 }
 
 }  // namespace quorvel::reminders

@@ -4,8 +4,8 @@
 
 #include "desktop/events.hpp"
 #include "desktop/reminders/alarm_sound.hpp"
-#include "desktop/reminders/meeting_alarms.hpp"
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meeting_alarms.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 #include "desktop/windows.hpp"
 #include "records/records_json.hpp"
 
@@ -46,15 +46,15 @@ TickReport decide_tick(desktop::ReminderState& s, const mail::MeetingOccurrences
   TickReport report;
   if (inside_work_hours(s.settings, now_local))
     collect_task_reminders(s.tasks, now_local, now_ms, s.notified, report.notifications);
-  const std::int64_t lead_ms = alarm_lead_ms(s.settings.meetingAlertMinutes);
+  const std::int64_t lead_ms = meetings::alarm_lead_ms(s.settings.meetingAlertMinutes);
   const auto mail_near = mail.starting_between(now_local, saturating_add(now_local, lead_ms));
-  const AlarmSources sources{s.settings.outlookEnabled ? &s.outlook_meetings : nullptr,
+  const meetings::AlarmSources sources{s.settings.outlookEnabled ? &s.outlook_meetings : nullptr,
                              s.imported_meetings,
                              s.tasks,
                              mail_near,
                              s.meetings_done,
                              s.settings.meetingAlertMinutes};
-  report.alarms = choose_meeting_alarms(sources, now_local, now_ms, s.alarm_until);
+  report.alarms = meetings::choose_meeting_alarms(sources, now_local, now_ms, s.alarm_until);
   return report;
 }
 
@@ -62,12 +62,12 @@ TickReport reminder_tick(desktop::App& app) {
   TickReport report;
   if (!desktop::is_session_active(app)) return report;
 
-  const LocalMs now_local = local_now_ms(app.platform);
+  const LocalMs now_local = meetings::local_now_ms(app.platform);
   const std::int64_t now_ms = app.platform.now_ms();
   std::string notification_name = "Default";
   std::string alarm_name(kDefaultAlarmSound);
 
-  const mail::MeetingSnapshot mail = mail_meetings(app);
+  const mail::MeetingSnapshot mail = meetings::mail_meetings(app);
   {
     auto s = app.reminder.lock();
     if (!s->settings.notificationSound.empty()) notification_name = s->settings.notificationSound;

@@ -1,11 +1,11 @@
-#include "desktop/reminders/meeting_list.hpp"
+#include "desktop/meetings/meeting_list.hpp"
 
 #include <gtest/gtest.h>
 
-#include "desktop/reminders/published_meetings.hpp"
+#include "desktop/meetings/published_meetings.hpp"
 #include "records/records_json.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 using namespace datetime;
 namespace {
@@ -191,4 +191,4 @@ TEST(PublishedMeetings, FirstOfEachStartAndSubjectInSourceOrder) {
 }
 
 }  // namespace
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

@@ -1,4 +1,4 @@
-#include "desktop/reminders/published_meetings.hpp"
+#include "desktop/meetings/published_meetings.hpp"
 
 #include <array>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <unordered_set>
 
 #include "datetime/date_time.hpp"
-#include "desktop/reminders/meeting_list.hpp"
+#include "desktop/meetings/meeting_list.hpp"
 #include "records/records_json.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 using namespace datetime;
 
@@ -120,4 +120,4 @@ std::string published_meetings_json(const std::vector<MeetingDto>& front, const 
   return out;
 }
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

@@ -1,4 +1,4 @@
-#include "desktop/reminders/meeting_list.hpp"
+#include "desktop/meetings/meeting_list.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,11 @@
 
 #include "desktop/reminders/recurrence.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 using namespace datetime;
+using reminders::is_recurring;
+using reminders::OccurrenceCursor;
 
 namespace {
 
@@ -239,4 +241,4 @@ mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, 
 
 MeetingDto clone_meeting(const MeetingDto& meeting) { return meeting; }
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

@@ -1,10 +1,11 @@
-#include "desktop/reminders/meeting_alarms.hpp"
+#include "desktop/meetings/meeting_alarms.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 using namespace datetime;
+using reminders::InstantMap;
 namespace {
 
 LocalMs at(const char* text) { return *parse_date_time(text); }
@@ -141,4 +142,4 @@ TEST(MeetingAlarms, MeetingKindTasksOfToday) {
 }
 
 }  // namespace
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

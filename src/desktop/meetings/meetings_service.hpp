@@ -5,10 +5,10 @@
 
 #include "desktop/app.hpp"
 #include "datetime/date_time.hpp"
-#include "desktop/reminders/meeting_list.hpp"
+#include "desktop/meetings/meeting_list.hpp"
 #include "records/records.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 // Today's local date from the platform's clock.
 datetime::Day local_today(platform::Platform& platform);
@@ -26,4 +26,4 @@ mail::MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const 
 // Recomputes the mail and cloud meetings from mail.db and the cloud part, and stores them for today.
 void refresh_mail_meetings(desktop::App& app);
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

@@ -10,7 +10,7 @@
 #include "mail/store/mail_db.hpp"
 #include "records/records.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 using mail::DeclinedSet;
 
@@ -46,4 +46,4 @@ mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, 
 
 MeetingDto clone_meeting(const MeetingDto& meeting);
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "desktop/reminders/meeting_alarms.hpp"
-#include "desktop/reminders/meeting_list.hpp"
-#include "desktop/reminders/published_meetings.hpp"
+#include "desktop/meetings/meeting_alarms.hpp"
+#include "desktop/meetings/meeting_list.hpp"
+#include "desktop/meetings/published_meetings.hpp"
 #include "desktop/reminders/reminder_loop.hpp"
 #include "meeting_list_oracle.hpp"
 #include "records/records_json.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 using namespace datetime;
+using reminders::decide_tick;
+using reminders::TickReport;
 namespace {
 
 // Events, accounts and declined pairs near the ones mail and cloud bring, with the odd ones among
@@ -209,4 +211,4 @@ TEST(MeetingOccurrences, StartingBetweenGivesTheMeetingsOfTheStretchInListOrder)
 }
 
 }  // namespace
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

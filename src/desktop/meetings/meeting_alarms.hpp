@@ -11,7 +11,7 @@
 #include "desktop/reminders/task_reminders.hpp"
 #include "records/records.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 // The value of alarm_until once a meeting has rung.
 constexpr std::int64_t kRang = std::numeric_limits<std::int64_t>::max();
@@ -39,9 +39,9 @@ std::int64_t alarm_lead_ms(std::int64_t alert_minutes);
 // `alarm_until` as rung. A meeting can ring only while its start lies from now to now + the lead,
 // so a list may leave out every meeting that starts elsewhere without changing the outcome.
 std::vector<MeetingDto> choose_meeting_alarms(const AlarmSources& sources, datetime::LocalMs now_local, std::int64_t now_ms,
-                                              InstantMap& alarm_until);
+                                              reminders::InstantMap& alarm_until);
 
 // The end of a snooze of `minutes` (at least 1) from now_ms.
 std::int64_t snooze_end(std::int64_t now_ms, std::int64_t minutes);
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

@@ -9,7 +9,7 @@
 #include "mail/meeting_occurrences.hpp"
 #include "records/records.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 // The Outlook (none while it is off) and imported meetings the list keeps, as copies: what is taken
 // while the reminder state is locked.
@@ -20,4 +20,4 @@ std::vector<MeetingDto> merge_front_meetings(const std::vector<MeetingDto>* outl
 // start and subject no meeting before it has, written straight from the compact list.
 std::string published_meetings_json(const std::vector<MeetingDto>& front, const mail::MeetingOccurrences& mail);
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "datetime/date_time.hpp"
-#include "desktop/reminders/meeting_list.hpp"
+#include "desktop/meetings/meeting_list.hpp"
 #include "desktop/reminders/recurrence.hpp"
 #include "records/records.hpp"
 
-namespace quorvel::reminders::oracle {
+namespace quorvel::meetings::oracle {
 
 using namespace datetime;
+using reminders::is_recurring;
+using reminders::recurrence_matches;
+using reminders::to_monday_weekdays;
 
 class OccurrenceCursor {
  public:
@@ -241,4 +244,4 @@ inline std::vector<MeetingDto> merge_published_meetings(const std::vector<Meetin
   return kept;
 }
 
-}  // namespace quorvel::reminders::oracle
+}  // namespace quorvel::meetings::oracle

@@ -1,4 +1,4 @@
-#include "desktop/reminders/meeting_alarms.hpp"
+#include "desktop/meetings/meeting_alarms.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -6,9 +6,12 @@
 
 #include "desktop/reminders/recurrence.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 using namespace datetime;
+using reminders::InstantMap;
+using reminders::is_recurring;
+using reminders::recurrence_matches;
 
 namespace {
 
@@ -95,4 +98,4 @@ std::int64_t snooze_end(std::int64_t now_ms, std::int64_t minutes) {
   return saturating_add(now_ms, saturating_mul(minutes >= 2 ? minutes : 1, kMsPerMinute));
 }
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings

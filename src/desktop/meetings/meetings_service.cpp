@@ -1,13 +1,13 @@
-#include "desktop/reminders/meetings_service.hpp"
+#include "desktop/meetings/meetings_service.hpp"
 
 #include "desktop/events.hpp"
-#include "desktop/reminders/meeting_list.hpp"
-#include "desktop/reminders/published_meetings.hpp"
+#include "desktop/meetings/meeting_list.hpp"
+#include "desktop/meetings/published_meetings.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/records_json.hpp"
 
-namespace quorvel::reminders {
+namespace quorvel::meetings {
 
 using namespace datetime;
 
@@ -67,4 +67,4 @@ void refresh_mail_meetings(desktop::App& app) {
   });
 }
 
-}  // namespace quorvel::reminders
+}  // namespace quorvel::meetings
