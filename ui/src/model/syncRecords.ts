@@ -222,6 +222,7 @@ function keyCounts<T>(list: readonly T[], keyOf: (element: T) => string): (key: 
  * sets its snapshot entry: the item keeps its object and its place, and no part changes.
  */
 export function applyRemote(data: SyncedData, snapshot: Snapshot, records: readonly SyncRecord[], force: boolean, cache?: RecordCache): Applied {
+  if (records.length === 0) return { data, snapshot, changed: [], dropped: 0 };
   const before = localRecords(data, cache);
   const tasks = new KeyedList(data.tasks, (task) => task.id);
   const events = new KeyedList(data.meetingEvents, eventKey);
