@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <utility>
 
 #include "config/capability.hpp"
@@ -18,6 +19,9 @@ struct WebWindows::Window {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   Press press;
+  // Whether the view holds the document of its page; until it does, the events sent to it wait here.
+  bool committed = false;
+  std::deque<std::string> waiting;
 };
 
 namespace {
@@ -268,6 +272,24 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// The newest events kept for a page that is still loading.
+constexpr std::size_t kWaitingEvents = 1000;
+
+// Events sent while a page loads would reach the document it leaves: they wait until the new
+// document is there, whose own script keeps them until the page listens.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  if (event == WEBKIT_LOAD_STARTED) w.committed = false;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  w.committed = true;
+  std::deque<std::string> waiting;
+  waiting.swap(w.waiting);
+  for (const auto& script : waiting) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
   auto& w = *static_cast<WebWindows::Window*>(data);
   w.window = nullptr;
@@ -420,6 +442,7 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   }
 
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+  g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), &w);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
@@ -461,6 +484,11 @@ void WebWindows::emit(const std::string& event, const std::string& payload_json)
   std::string script = event_script(event, payload_json);
   for (const auto& w : windows_) {
     if (w->view == nullptr) continue;
+    if (!w->committed) {
+      w->waiting.push_back(script);
+      if (w->waiting.size() > kWaitingEvents) w->waiting.pop_front();
+      continue;
+    }
     webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
