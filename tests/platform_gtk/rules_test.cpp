@@ -187,6 +187,8 @@ TEST(WebHelpers, OnlyLiveWebKitChildrenOfTheProcessCount) {
   put("13", "13 (WebKitWebProces) Z 10 13 13 0 -1");  // ended, not reaped yet
   put("14", "14 (paplay) S 10 14 14 0 -1");           // a child, but none of WebKit's
   put("15", "15 (WebKitWebProces) S 99 15 15 0 -1");  // another application's
+  // A status that cannot be read, as for a process that ends while it is read: skipped.
+  std::filesystem::create_directories(proc.path() / "16" / "stat");
   std::filesystem::create_directories(proc.path() / "self");
   std::filesystem::create_directories(proc.path() / "sys");
   std::vector<pid_t> live = live_web_helpers(10, proc.path());
