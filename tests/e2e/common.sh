@@ -208,9 +208,10 @@ sign_in_through_login_window() {
 fill_login_form() {
   local login before
   login=$(window_of login)
-  # The window fits its card: wait until its height settles.
+  # The window fits its card: wait until its height settles. (A page still loading may have sized the
+  # window before its card was laid out; no sign-in card is under 200 px.)
   height() { xdotool getwindowgeometry "$login" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
-  settled() { local h; h=$(height); sleep 0.3; [ "$h" = "$(height)" ] && [ "$h" -lt 600 ]; }
+  settled() { local h; h=$(height); sleep 0.3; [ "$h" = "$(height)" ] && [ "$h" -lt 600 ] && [ "$h" -ge 200 ]; }
   wait_for 100 settled || fail "the login window never fitted its card (height $(height))"
   # A form made afresh is as high as the first one was: until then the window still has the last
   # form's height, with its server field open and its error line.
