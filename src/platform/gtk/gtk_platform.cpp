@@ -17,6 +17,7 @@
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/secret_store.hpp"
+#include "platform/gtk/single_instance.hpp"
 #include "platform/gtk/status_notifier.hpp"
 #include "platform/gtk/web_rules.hpp"
 #include "platform/gtk/web_windows.hpp"
@@ -49,9 +50,12 @@ void use_shared_memory_rendering_without_gpu() {
 
 class GtkPlatform final : public Platform {
  public:
-  GtkPlatform() : started_(std::chrono::steady_clock::now()) { adopt_main_thread(); }
+  explicit GtkPlatform(GtkOptions options) : options_(options), started_(std::chrono::steady_clock::now()) {
+    adopt_main_thread();
+  }
 
   ~GtkPlatform() override {
+    instance_.reset();
     tray_.reset();
     windows_.reset();
     if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -74,12 +78,22 @@ class GtkPlatform final : public Platform {
   void set_command_handler(CommandHandler handler) override { handler_ = std::move(handler); }
   void set_setup_hook(std::function<Result<void>()> hook) override { setup_hook_ = std::move(hook); }
   void add_window_event_listener(WindowEventListener listener) override { listeners_.push_back(std::move(listener)); }
+  void set_activation_handler(std::function<void()> handler) override { activation_ = std::move(handler); }
 
   Result<void> build(std::any context) override {
     auto spec = app_plan_from_context(context);
     if (!spec) return make_error(spec.error());
     app_ = std::move(*spec);
     if (!app_.identifier.empty()) identifier_ = app_.identifier;
+    if (options_.one_running_copy) {
+      instance_ = SingleInstance::claim(identifier_, [this] {
+        if (activation_) activation_();
+      });
+      if (!instance_) {
+        handed_over_ = true;
+        return {};
+      }
+    }
 
     gdk_set_allowed_backends("x11");
     // Both parts of every window's WM_CLASS are the identifier, the StartupWMClass of the desktop
@@ -109,6 +123,7 @@ class GtkPlatform final : public Platform {
   }
 
   Result<int> run_event_loop() override {
+    if (handed_over_) return 0;
     if (!pending_windows_ && !windows_) return make_error("the application was not built");
     loop_ = g_main_loop_new(nullptr, FALSE);
     post_later([this] {
@@ -387,6 +402,7 @@ class GtkPlatform final : public Platform {
     return control.prevent_close;
   }
 
+  GtkOptions options_;
   std::chrono::steady_clock::time_point started_;
   // The windows of the application once it is built: made with the tray, or when the loop starts.
   void make_windows() {
@@ -401,6 +417,10 @@ class GtkPlatform final : public Platform {
     WebHooks hooks;
   };
   std::optional<PendingWindows> pending_windows_;
+  std::unique_ptr<SingleInstance> instance_;
+  // Another copy runs in this session and was asked to come forward: this one ends at once.
+  bool handed_over_ = false;
+  std::function<void()> activation_;
   bool notifications_ = false;
   bool intercept_links_ = false;
   std::string identifier_{config::kIdentifier};
@@ -418,6 +438,6 @@ class GtkPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_gtk_platform() { return std::make_unique<GtkPlatform>(); }
+std::unique_ptr<Platform> make_gtk_platform(GtkOptions options) { return std::make_unique<GtkPlatform>(options); }
 
 }  // namespace quorvel::platform::gtk
