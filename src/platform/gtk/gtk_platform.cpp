@@ -15,6 +15,7 @@
 #include "platform/gtk/app_plan.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
+#include "platform/gtk/page_language.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/secret_store.hpp"
 #include "platform/gtk/single_instance.hpp"
@@ -100,6 +101,7 @@ class GtkPlatform final : public Platform {
     // entry com.halvik.quorvel.desktop: docks and task switchers join the windows to the entry.
     // (GTK's start-up sets the class from the program name, so the class is set after it.)
     g_set_prgname(identifier_.c_str());
+    speak_the_pages_language();
     if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X11 display");
     gdk_set_program_class(identifier_.c_str());
 

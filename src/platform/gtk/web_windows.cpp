@@ -8,6 +8,8 @@
 
 #include "config/capability.hpp"
 #include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/page_language.hpp"
+#include "platform/gtk/script_dialogs.hpp"
 #include "platform/gtk/web_rules.hpp"
 
 namespace quorvel::platform::gtk {
@@ -331,6 +333,9 @@ WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> 
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Date and time fields in the page's language: day, month and year, and its own week.
+  const gchar* languages[] = {kPageLanguage, nullptr};
+  webkit_web_context_set_preferred_languages(context_, languages);
   webkit_web_context_register_uri_scheme(context_, std::string(kScheme).c_str(), on_scheme_request, &assets_, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
                                                         std::string(kScheme).c_str());
@@ -421,6 +426,7 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
 
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &w);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
+  g_signal_connect(view_widget, "script-dialog", G_CALLBACK(on_script_dialog), window);
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &w);
