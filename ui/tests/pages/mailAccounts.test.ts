@@ -107,7 +107,7 @@ describe("the mail accounts panel", () => {
     // The configuration of ana@empresa.es, in other letter case and with a blank, is this computer's.
     expect(await texts(main, ".mail-elsewhere .mail-account")).toEqual(["luis@casa.netimap.casa.net:143 · Personal Conectar aquí"]);
     expect(await texts(main, ".mail-settings > .mail-settings-hint")).toEqual([
-      "Se descarga y guarda en esta PC todo el historial de todas las carpetas (como POP3): aunque se borre del servidor, aquí se conserva. Las invitaciones se vuelven reuniones con alarma. La contraseña se guarda cifrada en Windows.",
+      "Se descarga y guarda en esta PC todo el historial de todas las carpetas (como POP3): aunque se borre del servidor, aquí se conserva. Las invitaciones se vuelven reuniones con alarma. La contraseña se guarda cifrada en el llavero del sistema.",
       "empresa.es → Empresa · uni.edu → Estudios",
     ]);
     expect(await texts(main, ".mail-import > .ghost-btn")).toEqual(["Importar calendario de Outlook"]);
