@@ -22,6 +22,8 @@ packages=(
   # screenshots of the end-to-end runs (through GDK)
   python3-gi gir1.2-gtk-3.0
   tzdata
+  # the fonts the pages ask for: Inter, and emoji in titles
+  fonts-inter fonts-noto-color-emoji
 )
 
 missing=()
