@@ -13,6 +13,7 @@
 #include "config/app_config.hpp"
 #include "config/window_labels.hpp"
 #include "platform/gtk/app_plan.hpp"
+#include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/page_language.hpp"
@@ -57,6 +58,7 @@ class GtkPlatform final : public Platform {
 
   ~GtkPlatform() override {
     instance_.reset();
+    if (notification_picture_ != nullptr) g_object_unref(notification_picture_);
     tray_.reset();
     windows_.reset();
     if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -104,6 +106,11 @@ class GtkPlatform final : public Platform {
     speak_the_pages_language();
     if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X11 display");
     gdk_set_program_class(identifier_.c_str());
+    // Notifications name the icon in the icon theme, where an installed program has it; run from
+    // its build folder it has none there, and the notifications carry the icon's picture as well.
+    if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), identifier_.c_str())) {
+      notification_picture_ = icon_pixbuf(app_.icon);
+    }
 
     std::optional<std::filesystem::path> profile;
     if (auto data = app_data_dir()) {
@@ -329,7 +336,7 @@ class GtkPlatform final : public Platform {
 
   Result<void> notify(const Notification& notification) override {
     if (!notifications_) return make_error("notifications are not registered");
-    return Notifier::show(notification);
+    return Notifier::show(notification, notification_picture_);
   }
 
   Result<std::optional<std::string>> credential_get(const std::string& service, const std::string& user) override {
@@ -424,6 +431,8 @@ class GtkPlatform final : public Platform {
   bool handed_over_ = false;
   std::function<void()> activation_;
   bool notifications_ = false;
+  // The icon's picture for the notifications when the icon theme has no icon of the program.
+  GdkPixbuf* notification_picture_ = nullptr;
   bool intercept_links_ = false;
   std::string identifier_{config::kIdentifier};
   CommandHandler handler_;
