@@ -17,6 +17,8 @@ packages=(
   clang libfuzzer-14-dev
   # the alarm sound player
   pulseaudio-utils
+  # make run: asking whether the local cloud service answers already
+  curl
   # the end-to-end tests: a notification server, and seeding the page's local storage
   dunst sqlite3
   # screenshots of the end-to-end runs (through GDK)

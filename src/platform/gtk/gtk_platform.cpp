@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -88,6 +89,9 @@ class GtkPlatform final : public Platform {
     if (!spec) return make_error(spec.error());
     app_ = std::move(*spec);
     if (!app_.identifier.empty()) identifier_ = app_.identifier;
+    if (const char* server = std::getenv("QUORVEL_SERVER"); server != nullptr && *server != '\0') {
+      app_.built_in_server = server;
+    }
     if (options_.one_running_copy) {
       instance_ = SingleInstance::claim(identifier_, [this] {
         if (activation_) activation_();

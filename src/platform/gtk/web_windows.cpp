@@ -383,6 +383,13 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, label);
   webkit_user_script_unref(label);
+  if (app.built_in_server) {
+    WebKitUserScript* server = webkit_user_script_new(built_in_server_script(*app.built_in_server).c_str(),
+                                                      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, server);
+    webkit_user_script_unref(server);
+  }
   WebKitUserScript* subframes = webkit_user_script_new(subframe_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, subframes);
