@@ -47,6 +47,34 @@ async function setCatField(page: PageHandle, row: number, selector: string, valu
   );
 }
 
+describe("the settings sheet's look", () => {
+  it("keeps its head in view while its content scrolls, and draws a disabled button as disabled", async () => {
+    const main = await openSettings();
+    await main.evaluate(() => {
+      const sheet = document.querySelector(".settings-sheet")!;
+      sheet.scrollTop = sheet.scrollHeight;
+    });
+    await main.waitFor(() => document.querySelector(".settings-sheet")!.scrollTop > 100);
+    const headShown = await main.evaluate(() => {
+      const sheet = document.querySelector(".settings-sheet")!.getBoundingClientRect();
+      const close = document.querySelector(".settings-sheet .sheet-head .icon-button")!.getBoundingClientRect();
+      return close.top >= sheet.top && close.bottom <= sheet.bottom && document.elementFromPoint(close.x + close.width / 2, close.y + close.height / 2)?.closest(".sheet-head .icon-button") !== null;
+    });
+    expect(headShown).toBe(true);
+    await screenshot(main, suite.artefact("settings-scrolled.png"));
+    await main.evaluate(() => (document.querySelector(".settings-sheet")!.scrollTop = 0));
+    await click(main, ".cloud-actions button", "Cambiar contraseña");
+    const looks = await main.evaluate(() => {
+      const save = [...document.querySelectorAll<HTMLButtonElement>(".cloud-account button")].find((b) => b.textContent?.trim() === "Guardar")!;
+      const enabled = getComputedStyle(document.querySelector(".cloud-actions button")!).opacity;
+      return { disabled: save.disabled, opacity: Number(getComputedStyle(save).opacity), enabled: Number(enabled) };
+    });
+    expect(looks.disabled).toBe(true);
+    expect(looks.opacity).toBeLessThan(0.7);
+    expect(looks.enabled).toBe(1);
+  });
+});
+
 describe("a sheet opened from the keyboard", () => {
   it("takes the focus, keeps Tab and Shift+Tab inside, and gives the focus back as it closes", async () => {
     const main = await openSignedIn(suite, {}, { width: 880, height: 900 });
