@@ -52,15 +52,27 @@ curl -sf -X POST -H 'content-type: application/json' -d "{\"email\":\"$email\",\
 login_only() { [ "$(visible_labels)" = "login " ]; }
 main_only() { [ "$(visible_labels)" = "main " ]; }
 wait_for 1800 login_only || fail "without a session the visible windows are '$(visible_labels)', not the login window"
-login=$(window_of login)
-xdotool mousemove --window "$login" 190 60
-xdotool windowfocus "$login" 2>/dev/null || true
-xdotool type --delay 20 "$email"
-xdotool key Tab
-xdotool type --delay 20 "$password"
-shot make-run-login
-xdotool key Return
-wait_for 900 main_only || { shot make-run-sign-in-failed; fail "after signing in the visible windows are '$(visible_labels)', not the main window"; }
+# Under heavy load WebKit has been seen to lose typed keys, and the service then refuses the
+# sign-in: the form is then made afresh by a click of the tray icon and typed again, at most three
+# times, as the other sign-in scripts do.
+signed_in=
+for attempt in 1 2 3; do
+  login=$(window_of login)
+  xdotool mousemove --window "$login" 190 60
+  xdotool windowfocus "$login" 2>/dev/null || true
+  xdotool type --delay 20 "$email"
+  xdotool key Tab
+  xdotool type --delay 20 "$password"
+  shot make-run-login
+  xdotool key Return
+  if wait_for 900 main_only; then signed_in=1; break; fi
+  shot "make-run-sign-in-failed-$attempt"
+  login_only || break
+  gdbus call --session -d "org.kde.StatusNotifierItem-$app_pid-1" -o /StatusNotifierItem \
+    -m org.kde.StatusNotifierItem.Activate -- 10 10 >/dev/null || break
+  wait_for 300 login_only || break
+done
+[ -n "$signed_in" ] || fail "after signing in the visible windows are '$(visible_labels)', not the main window"
 shot make-run-main
 stored_server() { page_value quorvel.cloud | grep -q "\"server\":\"$origin\""; }
 wait_for 300 stored_server || fail "the session does not name the local service: $(page_value quorvel.cloud)"
