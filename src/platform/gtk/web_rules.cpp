@@ -44,6 +44,10 @@ std::string label_script(std::string_view label) {
   return "window.__QUORVEL_LABEL__ = " + js_string(label) + ";";
 }
 
+std::string built_in_server_script(std::string_view origin) {
+  return "window.__QUORVEL_SERVER__ = " + js_string(origin) + ";";
+}
+
 std::string subframe_script() {
   // Nothing of the frame has run yet, so `top` is still the real one. The namespace itself cannot
   // be removed, but its `messageHandlers` accessor can: once deleted from the frame's own objects,

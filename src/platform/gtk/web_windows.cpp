@@ -8,7 +8,10 @@
 #include <utility>
 
 #include "config/capability.hpp"
+#include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/page_language.hpp"
+#include "platform/gtk/script_dialogs.hpp"
 #include "platform/gtk/web_rules.hpp"
 
 namespace quorvel::platform::gtk {
@@ -328,14 +331,6 @@ void fix_size(GtkWindow* window, gint width, gint height) {
   gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
-GdkPixbuf* icon_pixbuf(const IconImage& icon) {
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
 
 }  // namespace
 
@@ -353,6 +348,9 @@ WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> 
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Date and time fields in the page's language: day, month and year, and its own week.
+  const gchar* languages[] = {kPageLanguage, nullptr};
+  webkit_web_context_set_preferred_languages(context_, languages);
   webkit_web_context_register_uri_scheme(context_, std::string(kScheme).c_str(), on_scheme_request, &assets_, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
                                                         std::string(kScheme).c_str());
@@ -407,6 +405,13 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, label);
   webkit_user_script_unref(label);
+  if (app.built_in_server) {
+    WebKitUserScript* server = webkit_user_script_new(built_in_server_script(*app.built_in_server).c_str(),
+                                                      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, server);
+    webkit_user_script_unref(server);
+  }
   WebKitUserScript* subframes = webkit_user_script_new(subframe_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, subframes);
@@ -444,6 +449,7 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &w);
   g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), &w);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
+  g_signal_connect(view_widget, "script-dialog", G_CALLBACK(on_script_dialog), window);
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &w);
