@@ -13,13 +13,14 @@ run: build
 test: build
 	bash scripts/test.sh
 
-# The front end's benchmarks (bench/ui): the day rules, then the main window in Chromium over a build
-# of its own, the cloud synchronisation of two computers against the local cloud service, and the
-# mail viewer's search against quorvel-host. Not part of `make test`.
+# The front end's benchmarks (bench/ui): the day rules, then the main window in Chromium and in
+# WebKitGTK (on an X server of its own) over a build of its own, the cloud synchronisation of two
+# computers against the local cloud service, and the mail viewer's search against quorvel-host. Not
+# part of `make test`.
 bench-ui: build
 	npm --prefix ui run bench
 	npm --prefix ui run build -- --outDir ../build/bench-ui-dist --emptyOutDir
-	node bench/ui/mainWindow.mjs build/bench-ui-dist
+	bash tests/support/xvfb_run.sh --screen 1600x1000x24 dbus-run-session -- node bench/ui/mainWindow.mjs build/bench-ui-dist
 	node bench/ui/cloudSync.mjs build/bench-ui-dist
 	node bench/ui/mailSearch.mjs build/bench-ui-dist build/quorvel-host
 

@@ -17,11 +17,15 @@ packages=(
   clang libfuzzer-14-dev
   # the alarm sound player
   pulseaudio-utils
+  # make run: asking whether the local cloud service answers already
+  curl
   # the end-to-end tests: a notification server, and seeding the page's local storage
   dunst sqlite3
   # screenshots of the end-to-end runs (through GDK)
   python3-gi gir1.2-gtk-3.0
   tzdata
+  # the fonts the pages ask for: Inter, and emoji in titles
+  fonts-inter fonts-noto-color-emoji
 )
 
 missing=()

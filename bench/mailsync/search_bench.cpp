@@ -1,10 +1,11 @@
 // Prints the time of the mail panel's search over 100,000 stored messages (p50 and p99 of 200
 // queries through the same code as `mail_messages`) beside a plain scan of the same rows in C++
 // (the rows read once into memory, then every query matched there), measured in the same run.
-// Goals: p50 under 50 ms and p99 under 200 ms.
+// Goals: p50 under 50 ms and p99 under 200 ms; texts of one or two characters p99 under 100 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,7 +93,11 @@ int main() {
     short_texts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     if (!found) std::fprintf(stderr, "short query %d failed\n", q);
   }
-  std::printf("  1-2 characters p50 %7.2f ms  p99 %7.2f ms (scanned: the index needs three)\n", percentile(short_texts, 0.5),
-              percentile(short_texts, 0.99));
+  std::printf("  1-2 characters p50 %7.2f ms  p99 %7.2f ms (goal p99 100 ms; the index needs three: common texts\n"
+              "                 by the newest-first scan, rare ones by reading the whole table)\n",
+              percentile(short_texts, 0.5), percentile(short_texts, 0.99));
+  std::printf("  ratio          %7.2fx the in-memory scan's p99\n", percentile(short_texts, 0.99) / percentile(scan, 0.99));
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("  load average   %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   return 0;
 }

@@ -5,7 +5,7 @@
 // - change across: a task made in the first computer's editor, until it is drawn in the second
 //   one's calendar, which learns of it through the hub. Measured from the first computer's push
 //   (the 800-ms debounce before it is the synchronisation's own rule) and from the editor's save.
-// Goals with 5,000 tasks on each computer: full sync under 2 s, change across under 1 s. The peer is
+// Goals with 5,000 tasks on each computer: full sync under 1 s, change across under 300 ms. The peer is
 // the same run with 500 tasks on each, measured in the same run: the growth is printed beside it.
 // Usage: node bench/ui/cloudSync.mjs [path/to/ui/dist]   (make bench-ui builds and runs it)
 import { spawn } from "node:child_process";
@@ -18,7 +18,7 @@ import { CHROMIUM, chromium, items, median, serve, uiDir } from "./benchPage.mjs
 const dist = resolve(process.argv[2] ?? join(uiDir, "dist"));
 const RUNS = 3;
 const PASSWORD = "Secreta123x";
-const GOALS = { "full sync": 2_000, "change across (from the push)": 1_000 };
+const GOALS = { "full sync": 1_000, "change across (from the push)": 300 };
 
 // The page suite's test bridge and credential store stand in for the desktop; on top of them the
 // page notes when its sync requests leave, when its cloud indicator changes, and when a title it

@@ -1,17 +1,22 @@
-// The main window's script time in Chromium with 500 and with 5,000 stored items (plain tasks,
-// ranges, recurring tasks and meetings): opening it, switching week → month → day, and moving an
-// item to another day. Goals: every step under 16 ms at 500 items and under 100 ms at 5,000. The
+// The main window's script time with 500 and with 5,000 stored items (plain tasks, ranges,
+// recurring tasks and meetings): opening it, switching week → month → day, and moving an item to
+// another day, in Chromium and in WebKitGTK (the engine the app ships; measured when a display is
+// set, as `make bench-ui` runs it). Goals, in both engines: at 500 items every step under one frame
+// (16 ms) and open under 60 ms; at 5,000 items every step under 50 ms and open under 150 ms. The
 // peer is the same window with a tenth of the items, measured in the same run: the growth from 500
-// to 5,000 is printed beside the figures.
+// to 5,000 is printed beside the figures, with the load average.
 // Usage: node bench/ui/mainWindow.mjs [path/to/ui/dist]   (make bench-ui builds and runs it)
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { CHROMIUM, chromium, items, median, serve, uiDir } from "./benchPage.mjs";
+import { items, loadText, median, serve, startChromium, startWebKit, uiDir, webkitAvailable } from "./benchPage.mjs";
 
 const dist = resolve(process.argv[2] ?? join(uiDir, "dist"));
 
 const RUNS = 5;
+const VIEWPORT = { width: 1280, height: 800 };
+const GOALS = {
+  500: { open: 60, step: 16 },
+  5000: { open: 150, step: 50 },
+};
 
 const SESSION = JSON.stringify({ server: "http://127.0.0.1:1", user: { id: "u", email: "b@example.com", displayName: "B" }, deviceId: "d", cursor: 0, snapshot: {} });
 // A stored session needs its refresh token in the credential store, else it counts as expired and
@@ -26,14 +31,19 @@ window.__opened = new Promise((resolve) => {
 });`;
 
 // One step inside the page: the work it starts, until the page's script has run to its end.
-async function step(page, action) {
-  return page.evaluate(async (source) => {
-    const start = performance.now();
-    (0, eval)(source)();
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    return performance.now() - start;
-  }, action);
-}
+const step = (action) => `async () => {
+  const start = performance.now();
+  (${action})();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  return performance.now() - start;
+}`;
+
+// What the window does once it has drawn (the stores written back, the reminders handed over) is
+// left to end before the steps, as it would before a person's first click.
+const SETTLED = `() => new Promise((resolve) => {
+  const idle = window.requestIdleCallback ?? ((work) => setTimeout(work, 50));
+  idle(() => setTimeout(resolve, 0), { timeout: 5000 });
+})`;
 
 const click = (selector) => `() => document.querySelector(${JSON.stringify(selector)}).click()`;
 const MOVE = `() => {
@@ -47,43 +57,56 @@ const MOVE = `() => {
   from.dispatchEvent(new DragEvent("dragend", { bubbles: true, dataTransfer: data }));
 }`;
 
-async function measure(context, origin, count) {
+const STORE = `([tasks, session]) => {
+  localStorage.clear();
+  localStorage.setItem("quorvel.tasks", tasks);
+  localStorage.setItem("quorvel.cloud", session);
+}`;
+
+async function measure(engine, origin, count) {
   const stored = JSON.stringify(items(count));
-  const figures = { open: [], "week → month": [], "month → day": [], "move to a day": [] };
+  const figures = { open: [], "move to a day": [], "week → month": [], "month → day": [] };
   for (let run = 0; run < RUNS; run++) {
-    const page = await context.newPage();
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.addInitScript({ content: BRIDGE });
+    const page = await engine.open(`${origin}/__bench/blank`, VIEWPORT);
+    await page.evaluate(STORE, [stored, SESSION]);
     await page.goto(`${origin}/`);
-    await page.evaluate(([tasks, session]) => {
-      localStorage.clear();
-      localStorage.setItem("quorvel.tasks", tasks);
-      localStorage.setItem("quorvel.cloud", session);
-    }, [stored, SESSION]);
-    await page.reload();
-    figures.open.push(await page.evaluate(() => window.__opened));
-    figures["move to a day"].push(await step(page, MOVE));
-    figures["week → month"].push(await step(page, click(".view-switch button:nth-child(1)")));
-    figures["month → day"].push(await step(page, click(".view-switch button:nth-child(3)")));
+    figures.open.push(await page.evaluate("() => window.__opened"));
+    await page.evaluate(SETTLED);
+    figures["move to a day"].push(await page.evaluate(step(MOVE)));
+    figures["week → month"].push(await page.evaluate(step(click(".view-switch button:nth-child(1)"))));
+    figures["month → day"].push(await page.evaluate(step(click(".view-switch button:nth-child(3)"))));
     await page.close();
   }
   return Object.fromEntries(Object.entries(figures).map(([name, values]) => [name, median(values)]));
 }
 
-const server = await serve(dist);
-const profile = mkdtempSync(join(tmpdir(), "quorvel-bench-"));
-const context = await chromium.launchPersistentContext(profile, CHROMIUM);
-try {
-  const small = await measure(context, server.origin, 500);
-  const large = await measure(context, server.origin, 5_000);
-  console.log("main window, script time (median of %d runs), Chromium", RUNS);
-  console.log("step              500 items   5,000 items   growth   goal");
+function report(engine, small, large) {
+  console.log("main window, script time (median of %d runs), %s", RUNS, engine);
+  console.log("step              500 items (goal)       5,000 items (goal)      growth");
+  const cell = (value, goal) => `${value.toFixed(1).padStart(8)} ms (${String(goal).padStart(3)}) ${value < goal ? "met   " : "missed"}`;
   for (const name of Object.keys(small)) {
-    const ok = small[name] < 16 && large[name] < 100 ? "met" : "missed";
-    console.log(`${name.padEnd(16)} ${small[name].toFixed(1).padStart(8)} ms ${large[name].toFixed(1).padStart(10)} ms ${(large[name] / small[name]).toFixed(1).padStart(7)}×   ${ok}`);
+    const goal = (count) => (name === "open" ? GOALS[count].open : GOALS[count].step);
+    console.log(`${name.padEnd(16)} ${cell(small[name], goal(500))}   ${cell(large[name], goal(5000))}  ${(large[name] / small[name]).toFixed(1).padStart(6)}×`);
+  }
+}
+
+const server = await serve(dist, BRIDGE);
+try {
+  const engines = [startChromium];
+  if (webkitAvailable()) engines.push(startWebKit);
+  else console.log("WebKitGTK: not measured (it needs a display, WebKitWebDriver and MiniBrowser)");
+  for (const start of engines) {
+    const engine = await start();
+    try {
+      const before = loadText();
+      const small = await measure(engine, server.origin, 500);
+      const large = await measure(engine, server.origin, 5_000);
+      report(engine.name, small, large);
+      console.log(`load average ${before} before, ${loadText()} after`);
+    } finally {
+      await engine.close();
+    }
   }
 } finally {
-  await context.close();
   await server.close();
-  rmSync(profile, { recursive: true, force: true });
 }

@@ -3,6 +3,7 @@
 #include "platform/gtk/gtk_platform.hpp"
 
 int main() {
-  auto platform = quorvel::platform::gtk::make_gtk_platform();
+  // A second start of the program brings the running copy forward and ends.
+  auto platform = quorvel::platform::gtk::make_gtk_platform({.one_running_copy = true});
   quorvel::desktop::run(*platform);
 }

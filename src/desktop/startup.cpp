@@ -74,6 +74,8 @@ int run_app(App& app, const ContextFactory& make_context, const Installer& insta
   p.add_window_event_listener([&app](const platform::WindowEvent& event, platform::WindowEventControl& control) {
     handle_window_event(app, event, control);
   });
+  // A later start of the program: the main window, or the sign-in window without a session.
+  p.set_activation_handler([&app] { show_main_window(app); });
 
   auto context = build_context_on_large_stack(make_context, stack_size);
   if (!context) return fatal(err, context.error());

@@ -66,8 +66,9 @@ void show_main_window(App& app) {
 }
 
 void show_widget_window(App& app) {
+  // Without a session there is no widget to show, only the way to one: the sign-in window.
   if (!is_session_active(app)) {
-    bring_main_forward(app);
+    show_login_window(app, std::nullopt);
     return;
   }
   const bool collapsed = app.reminder.with([](ReminderState& s) {

@@ -228,6 +228,9 @@ class Platform {
   // Called once on the main thread when the loop is ready, after the windows exist.
   virtual void set_setup_hook(std::function<Result<void>()> hook) = 0;
   virtual void add_window_event_listener(WindowEventListener listener) = 0;
+  // What a later start of the program asks of the running one, on the main thread: to come forward.
+  // A desktop that does not keep a single running copy never calls it.
+  virtual void set_activation_handler(std::function<void()> handler) { (void)handler; }
   // Builds the application and its windows (created hidden) from the generated context. The context is
   // the configuration module's `generated_context()` value, held as std::shared_ptr<const T>.
   virtual Result<void> build(std::any context) = 0;

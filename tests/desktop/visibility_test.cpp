@@ -86,10 +86,10 @@ TEST(ShowWidget, ACollapsedWidgetSnapsToTheNearestEdgeAndTellsThePages) {
                                   "event widget:wake null", "window main hide null"}));
 }
 
-TEST(ShowWidget, WithoutASessionTheMainWindowIsShownInstead) {
+TEST(ShowWidget, WithoutASessionTheSignInWindowIsShownInstead) {
   test::Shell shell;
   show_widget_window(*shell.app);
-  EXPECT_EQ(shell.lines(), (Lines{"window main show null", "window main unminimize null", "window main set_focus null"}));
+  EXPECT_EQ(shell.lines(), kLoginShownWithoutMessage);
   EXPECT_FALSE(shell.state().widget_mode);
 }
 
@@ -165,8 +165,7 @@ TEST(Tray, MenuItemsAndIconEvents) {
   };
   const std::vector<Case> cases = {
       {"show", [](App& a) { handle_tray_menu(a, "show"); }, kLoginShownWithoutMessage, std::nullopt},
-      {"widget", [](App& a) { handle_tray_menu(a, "widget"); },
-       {"window main show null", "window main unminimize null", "window main set_focus null"}, std::nullopt},
+      {"widget", [](App& a) { handle_tray_menu(a, "widget"); }, kLoginShownWithoutMessage, std::nullopt},
       {"quit", [](App& a) { handle_tray_menu(a, "quit"); }, {}, 0},
       {"Quit", [](App& a) { handle_tray_menu(a, "Quit"); }, {}, std::nullopt},
       {"left up", icon(TrayIconEventKind::Click, MouseButton::Left, ButtonState::Up), kLoginShownWithoutMessage,

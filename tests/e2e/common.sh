@@ -187,14 +187,15 @@ sign_in_through_login_window() {
   wait_for 300 login_only || fail "without a session the visible windows are '$(visible_labels)', not the login window"
   local attempt
   for attempt in 1 2 3; do
-    fill_login_form
+    login_try=$attempt fill_login_form
     # Signing in asks the service, then the main window loads its data before it shows: on a machine
     # busy with other builds that has taken over half a minute, so the bound is generous.
     wait_for 450 main_only && { shot main-shown; return 0; }
     # On a machine under heavy load WebKit has been seen to lose some of the keys xdotool sends (a
     # password of 16 characters arrived as 12), and the service refused the sign-in. The form is then
-    # made afresh, as a click of the tray icon does without a session, and typed once more; a
-    # sign-in that fails for any other cause fails every time.
+    # made afresh, as a click of the tray icon does without a session, and typed once more, each
+    # time with more time between the keys; a sign-in that fails for any other cause fails every
+    # time.
     shot "login-failed-$attempt"
     [ "$attempt" -lt 3 ] && login_only || break
     gdbus call --session -d "org.kde.StatusNotifierItem-$app_pid-1" -o /StatusNotifierItem \
@@ -207,9 +208,10 @@ sign_in_through_login_window() {
 fill_login_form() {
   local login before
   login=$(window_of login)
-  # The window fits its card: wait until its height settles.
+  # The window fits its card: wait until its height settles. (A page still loading may have sized the
+  # window before its card was laid out; no sign-in card is under 200 px.)
   height() { xdotool getwindowgeometry "$login" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
-  settled() { local h; h=$(height); sleep 0.3; [ "$h" = "$(height)" ] && [ "$h" -lt 600 ]; }
+  settled() { local h; h=$(height); sleep 0.3; [ "$h" = "$(height)" ] && [ "$h" -lt 600 ] && [ "$h" -ge 200 ]; }
   wait_for 100 settled || fail "the login window never fitted its card (height $(height))"
   # A form made afresh is as high as the first one was: until then the window still has the last
   # form's height, with its server field open and its error line.
@@ -223,9 +225,11 @@ fill_login_form() {
   # The e-mail field has the focus; Tab goes on to the password.
   xdotool mousemove --window "$login" 190 60
   xdotool windowfocus --sync "$login" 2>/dev/null || true
-  xdotool type --delay 20 "$email"
+  # Keys go slower at each new try of the sign-in (see sign_in_through_login_window).
+  local delay=$((20 * ${login_try:-1} * ${login_try:-1}))
+  xdotool type --delay "$delay" "$email"
   xdotool key Tab
-  xdotool type --delay 20 "$password"
+  xdotool type --delay "$delay" "$password"
   # The server switch is the last line of the card: pressed, it turns into a field with the focus,
   # and the window grows with it.
   before=$(height)
@@ -233,7 +237,7 @@ fill_login_form() {
   grown() { [ "$(height)" -gt "$before" ]; }
   wait_for 100 grown || { shot switch-not-opened; fail "the server switch did not open its field"; }
   xdotool key ctrl+a
-  xdotool type --delay 20 "$origin"
+  xdotool type --delay "$delay" "$origin"
   shot login-filled
   xdotool key Return
 }

@@ -60,5 +60,9 @@ grep -A1 'member=Notify' <<<"$call" >/dev/null || fail "no Notify call: $call"
   fail "the notification does not carry the application's icon: $call"
 grep -A1 'string "desktop-entry"' <<<"$call" | grep -q 'variant *string "com.halvik.quorvel"' ||
   fail "the notification does not carry the desktop-entry hint: $call"
+# Run from its build folder the program's icon is in no icon theme: its picture goes along, and the
+# server shows it.
+grep -q 'string "image-data"' "$work/bus.log" || fail "the notification carries no picture of the icon: $(grep -c . "$work/bus.log") lines, $(grep -o 'string "[a-z-]*"' "$work/bus.log" | sort -u | tr "\n" " ")"
+grep -q "raw_icon set: true" "$work/notify.log" || fail "the notification server had no icon to show: $(cat "$work/notify.log")"
 stop_app
 echo "ok: the main window was shown and the task stored in the page was notified by the back end, with the app's icon and desktop entry"

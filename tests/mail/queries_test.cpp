@@ -166,6 +166,23 @@ class IndexedSearch : public ::testing::Test {
     return out;
   }
 
+  // The list as the table read newest first through the date index gives it, up to the page's end.
+  static std::string newest_first(sqlite::Connection& db, const MessageQuery& q) {
+    auto st = db.prepare(
+        "SELECT id FROM messages WHERE (?1 = '' OR account_id = ?1) AND (?2 = '' OR lower(subject) LIKE ?2 OR "
+        "lower(from_name) LIKE ?2 OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2) ORDER BY date DESC "
+        "LIMIT ?3 OFFSET ?4");
+    EXPECT_TRUE(st && st->bind(1, q.account_id.value_or("")) && st->bind(2, search_pattern(q.text)) &&
+                st->bind(3, page_limit(q.limit)) && st->bind(4, q.offset.value_or(0)));
+    std::string out;
+    for (;;) {
+      auto row = st->step();
+      if (!row || !*row) break;
+      out += (out.empty() ? "" : " ") + st->column_text(0).value_or("");
+    }
+    return out;
+  }
+
   // Both answers, after checking that they are the same.
   std::string both(const MessageQuery& q) {
     const std::string with_index = ids(indexed_, q);
@@ -231,6 +248,15 @@ TEST_F(IndexedSearch, ACommonTextPagesAlikeWhereverItsMessagesAre) {
     both({O{"b"}, {}, O{text}, N{1000}, {}});
   }
   EXPECT_EQ(both({{}, {}, O{"común"}, N{5}, N{3}}), "c6 c8 c10 c12 c14");
+
+  // Texts too short for the index, rare among the newer messages or absent: the whole table is read
+  // and the list is the one the newest-first scan gives, page for page.
+  for (const char* text : {"ún", "ÚN", "zz", "ñ", "0", "99", "_", "%", "p", "e"}) {
+    for (const MessageQuery& q : {MessageQuery{{}, {}, O{text}, N{5}, N{3}}, MessageQuery{O{"b"}, {}, O{text}, N{1000}, {}},
+                                  MessageQuery{O{"a"}, {}, O{text}, N{50}, N{2090}}}) {
+      EXPECT_EQ(both(q), newest_first(*plain_, q)) << text;
+    }
+  }
 
   // Past the newer messages, the list goes through the index: a row taken out of the index alone is
   // no longer found.

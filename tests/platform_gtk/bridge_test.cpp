@@ -17,6 +17,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/page_language.hpp"
 #include "platform/gtk/web_windows.hpp"
 
 namespace quorvel::platform::gtk {
@@ -53,6 +54,8 @@ class WebWindowsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     gdk_set_allowed_backends("x11");
+    // As the program starts: the pages' language before GTK and the web processes start.
+    speak_the_pages_language();
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display";
     adopt_main_thread();
   }
@@ -176,6 +179,39 @@ TEST_F(WebWindowsTest, EventsReachEveryWindowTheSenderIncluded) {
   ASSERT_TRUE(run_until([&] { return reports_.has("main", toggled) && reports_.has("widget", toggled); })) << reports_.text();
   EXPECT_TRUE(reports_.has("main", "{\"received\":\"test:go\",\"payload\":[{\"id\":\"m1\"}]}"));
   EXPECT_TRUE(reports_.has("widget", "{\"received\":\"test:go\",\"payload\":[{\"id\":\"m1\"}]}"));
+}
+
+// Events sent while the pages are still loading, before their scripts listen: each page gets each
+// one once and in order, whether it came before the page's receiver (kept for it in
+// window.__quorvelHeld) or after.
+TEST_F(WebWindowsTest, EventsSentBeforeAPageListensReachItOnceItDoes) {
+  open({"main", "widget"},
+       "for (const [name, payload] of window.__quorvelHeld || []) report({received: name, payload});"
+       "report('listening');");
+  windows_->emit("test:early", "{\"n\":1}");
+  windows_->emit("test:early", "{\"n\":2}");
+  auto count = [&](const std::string& label, const std::string& json) {
+    std::size_t n = 0;
+    for (const auto& [l, j] : reports_.items) n += l == label && nlohmann::json::parse(j) == nlohmann::json::parse(json);
+    return n;
+  };
+  ASSERT_TRUE(run_until([&] { return count("main", "\"listening\"") == 1 && count("widget", "\"listening\"") == 1; }));
+  // An event sent once both listen comes after every earlier one.
+  windows_->emit("test:late", "null");
+  const std::string late = "{\"received\":\"test:late\",\"payload\":null}";
+  ASSERT_TRUE(run_until([&] { return reports_.has("main", late) && reports_.has("widget", late); })) << reports_.text();
+  for (const std::string label : {"main", "widget"}) {
+    std::vector<std::string> received;
+    for (const auto& [l, j] : reports_.items) {
+      auto value = nlohmann::json::parse(j);
+      if (l == label && value.is_object()) received.push_back(value.dump());
+    }
+    EXPECT_EQ(received, (std::vector<std::string>{"{\"payload\":{\"n\":1},\"received\":\"test:early\"}",
+                                                  "{\"payload\":{\"n\":2},\"received\":\"test:early\"}",
+                                                  "{\"payload\":null,\"received\":\"test:late\"}"}))
+        << label << "\n"
+        << reports_.text();
+  }
 }
 
 TEST_F(WebWindowsTest, OtherPagesNeverLoad) {
@@ -342,6 +378,98 @@ TEST_F(WebWindowsTest, SetSizeResizesAlsoWindowsTheUserCannotResize) {
     gtk_window_get_size(w, &width, &height);
     return width == 321 && height == 234;
   })) << width << "x" << height;
+}
+
+}  // namespace
+}  // namespace quorvel::platform::gtk
+
+namespace quorvel::platform::gtk {
+namespace {
+
+// The application's own dialog of a page's question: none, or the one modal to `parent`.
+GtkDialog* script_dialog_of(GtkWindow* parent) {
+  GList* all = gtk_window_list_toplevels();
+  GtkDialog* found = nullptr;
+  for (GList* l = all; l != nullptr; l = l->next) {
+    auto* w = GTK_WINDOW(l->data);
+    if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_visible(GTK_WIDGET(w)) && gtk_window_get_transient_for(w) == parent) {
+      found = GTK_DIALOG(w);
+    }
+  }
+  g_list_free(all);
+  return found;
+}
+
+std::vector<std::string> button_labels(GtkDialog* dialog) {
+  std::vector<std::string> labels;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(dialog)));
+  for (GList* l = children; l != nullptr; l = l->next) {
+    if (GTK_IS_BUTTON(l->data)) labels.emplace_back(gtk_button_get_label(GTK_BUTTON(l->data)));
+  }
+  g_list_free(children);
+  return labels;
+}
+
+std::string message_of(GtkDialog* dialog) {
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
+}
+
+TEST_F(WebWindowsTest, TheEngineSpeaksThePagesLanguageWhateverTheLocale) {
+  // The test runs under the C locale (see its CMake entry).
+  open({"main"},
+       "const link = document.querySelector('input[type=url]'); link.value = 'sala grande';"
+       "const must = document.querySelector('input[required]');"
+       "report({language: navigator.language, link: link.validationMessage, required: must.validationMessage});",
+       "<input type='url'><input required>");
+  ASSERT_TRUE(run_until([&] { return reports_.items.size() == 1; }));
+  const auto report = nlohmann::json::parse(reports_.items[0].second);
+  EXPECT_EQ(report["language"], "es") << report.dump();
+  EXPECT_EQ(report["link"], "Introduzca un URL") << report.dump();
+  EXPECT_NE(report["required"], "Fill out this field") << report.dump();
+}
+
+TEST_F(WebWindowsTest, ScriptDialogsAreTheApplicationsOwnInSpanishAndAnswerThePage) {
+  // Each question is asked once the previous one is answered; the page reports every answer.
+  open({"main"},
+       "(async () => {"
+       "  await report({confirmed: confirm('¿Cerrar sesión?')});"
+       "  await report({confirmed: confirm('¿Cerrar sesión?')});"
+       "  alert('Hecho');"
+       "  await report({alerted: true});"
+       "  await report({prompted: prompt('Nombre', 'Ana')});"
+       "  await report({prompted: prompt('Nombre', 'Ana')});"
+       "})();");
+  GtkWindow* main = windows_->find("main");
+  gtk_widget_show(GTK_WIDGET(main));
+  struct Step {
+    std::string message;
+    std::vector<std::string> buttons;
+    gint response;
+    std::string report;
+  };
+  const std::vector<Step> steps = {
+      {"¿Cerrar sesión?", {"Cancelar", "Aceptar"}, GTK_RESPONSE_CANCEL, "{\"confirmed\":false}"},
+      {"¿Cerrar sesión?", {"Cancelar", "Aceptar"}, GTK_RESPONSE_ACCEPT, "{\"confirmed\":true}"},
+      {"Hecho", {"Aceptar"}, GTK_RESPONSE_DELETE_EVENT, "{\"alerted\":true}"},
+      {"Nombre", {"Cancelar", "Aceptar"}, GTK_RESPONSE_ACCEPT, "{\"prompted\":\"Ana\"}"},
+      {"Nombre", {"Cancelar", "Aceptar"}, GTK_RESPONSE_CANCEL, "{\"prompted\":null}"},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    GtkDialog* dialog = nullptr;
+    ASSERT_TRUE(run_until([&] { return (dialog = script_dialog_of(main)) != nullptr; })) << "step " << i;
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Quorvel");
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+    EXPECT_EQ(message_of(dialog), step.message);
+    EXPECT_EQ(button_labels(dialog), step.buttons);
+    gtk_dialog_response(dialog, step.response);
+    ASSERT_TRUE(run_until([&] { return reports_.items.size() == i + 1; })) << reports_.text();
+    EXPECT_TRUE(reports_.has("main", step.report)) << reports_.text();
+  }
 }
 
 }  // namespace

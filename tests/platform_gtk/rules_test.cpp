@@ -11,6 +11,7 @@
 
 #include "../support/temp_dir.hpp"
 #include "platform/gtk/notifier.hpp"
+#include "platform/gtk/page_language.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/status_notifier.hpp"
 #include "platform/gtk/web_processes.hpp"
@@ -18,6 +19,31 @@
 
 namespace quorvel::platform::gtk {
 namespace {
+
+TEST(PageLanguage, TheCataloguesSpeakSpanishWhateverTheLocale) {
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    LocaleEnvironment current;
+    Env expected;
+  };
+  const Env spanish{{"LANGUAGE", "es"}};
+  const Env messages_utf8{{"LANGUAGE", "es"}, {"LC_MESSAGES", "C.UTF-8"}};
+  const Case cases[] = {
+      {{}, messages_utf8},
+      {{std::nullopt, std::nullopt, "C"}, messages_utf8},
+      {{std::nullopt, std::nullopt, "POSIX"}, messages_utf8},
+      {{std::nullopt, std::nullopt, "en_US.UTF-8"}, spanish},
+      {{std::nullopt, "C", "en_US.UTF-8"}, messages_utf8},
+      {{std::nullopt, "de_DE.UTF-8", "C"}, spanish},
+      {{"C", std::nullopt, "en_US.UTF-8"}, {{"LANGUAGE", "es"}, {"LC_ALL", "C.UTF-8"}}},
+      {{"C.UTF-8", std::nullopt, std::nullopt}, spanish},
+      {{"es_ES.UTF-8", "C", "C"}, spanish},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_language_environment(c.current), c.expected)
+        << c.current.lc_all.value_or("-") << " " << c.current.lc_messages.value_or("-") << " " << c.current.lang.value_or("-");
+  }
+}
 
 TEST(WebRules, OnlyWebMailAndTelephoneLinksGoToTheSystem) {
   struct Case {
@@ -187,6 +213,8 @@ TEST(WebHelpers, OnlyLiveWebKitChildrenOfTheProcessCount) {
   put("13", "13 (WebKitWebProces) Z 10 13 13 0 -1");  // ended, not reaped yet
   put("14", "14 (paplay) S 10 14 14 0 -1");           // a child, but none of WebKit's
   put("15", "15 (WebKitWebProces) S 99 15 15 0 -1");  // another application's
+  // A status that cannot be read, as for a process that ends while it is read: skipped.
+  std::filesystem::create_directories(proc.path() / "16" / "stat");
   std::filesystem::create_directories(proc.path() / "self");
   std::filesystem::create_directories(proc.path() / "sys");
   std::vector<pid_t> live = live_web_helpers(10, proc.path());

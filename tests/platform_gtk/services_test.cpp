@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/secret_store.hpp"
@@ -301,10 +302,21 @@ class NotificationServer {
 TEST_F(DesktopServices, NotificationsCarryTheAppsIconEscapedBodiesAndTheirSound) {
   NotificationServer server;
   ASSERT_TRUE(Notifier::init("Quorvel").ok());
-  ASSERT_TRUE(Notifier::show(Notification{"Tarea vencida", "Pagar <b>luz</b> & agua", std::string("Reminder")}).ok());
-  ASSERT_TRUE(Notifier::show(Notification{"Nueva reunión por correo", "Comité 10:00", std::nullopt}).ok());
+  ASSERT_TRUE(Notifier::show(Notification{"Tarea vencida", "Pagar <b>luz</b> & agua", std::string("Reminder")}, nullptr).ok());
+  ASSERT_TRUE(Notifier::show(Notification{"Nueva reunión por correo", "Comité 10:00", std::nullopt}, nullptr).ok());
+  // Where the icon theme lacks the icon, its picture goes along: 2 × 1 pixels, red and half-clear blue.
+  const IconImage icon{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+  GdkPixbuf* picture = icon_pixbuf(icon);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(Notifier::show(Notification{"Avance", "Informe", std::nullopt}, picture).ok());
+  g_object_unref(picture);
   auto received = server.received();
-  ASSERT_EQ(received.size(), 2u);
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].find("image-data"), std::string::npos) << received[0];
+  EXPECT_EQ(received[2].substr(0, received[2].find("|{")), "Quorvel|com.halvik.quorvel|Avance|Informe");
+  EXPECT_NE(received[2].find("'image-data': <(2, 1, 8, true, 8, 4, [byte 0xff, 0x00, 0x00, 0xff, 0x00, 0x00, 0xff, 0x80])>"),
+            std::string::npos)
+      << received[2];
   // The application's icon by its theme name, and its desktop entry, on each.
   EXPECT_EQ(received[0].substr(0, received[0].find("|{")),
             "Quorvel|com.halvik.quorvel|Tarea vencida|Pagar &lt;b&gt;luz&lt;/b&gt; &amp; agua");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -17,10 +18,13 @@
 #include "config/app_config.hpp"
 #include "config/window_labels.hpp"
 #include "platform/gtk/app_plan.hpp"
+#include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
+#include "platform/gtk/page_language.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/secret_store.hpp"
+#include "platform/gtk/single_instance.hpp"
 #include "platform/gtk/status_notifier.hpp"
 #include "platform/gtk/web_processes.hpp"
 #include "platform/gtk/web_rules.hpp"
@@ -57,9 +61,13 @@ void use_shared_memory_rendering_without_gpu() {
 
 class GtkPlatform final : public Platform {
  public:
-  GtkPlatform() : started_(std::chrono::steady_clock::now()) { adopt_main_thread(); }
+  explicit GtkPlatform(GtkOptions options) : options_(options), started_(std::chrono::steady_clock::now()) {
+    adopt_main_thread();
+  }
 
   ~GtkPlatform() override {
+    instance_.reset();
+    if (notification_picture_ != nullptr) g_object_unref(notification_picture_);
     tray_.reset();
     windows_.reset();
     if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -82,20 +90,39 @@ class GtkPlatform final : public Platform {
   void set_command_handler(CommandHandler handler) override { handler_ = std::move(handler); }
   void set_setup_hook(std::function<Result<void>()> hook) override { setup_hook_ = std::move(hook); }
   void add_window_event_listener(WindowEventListener listener) override { listeners_.push_back(std::move(listener)); }
+  void set_activation_handler(std::function<void()> handler) override { activation_ = std::move(handler); }
 
   Result<void> build(std::any context) override {
     auto spec = app_plan_from_context(context);
     if (!spec) return make_error(spec.error());
     app_ = std::move(*spec);
     if (!app_.identifier.empty()) identifier_ = app_.identifier;
+    if (const char* server = std::getenv("QUORVEL_SERVER"); server != nullptr && *server != '\0') {
+      app_.built_in_server = server;
+    }
+    if (options_.one_running_copy) {
+      instance_ = SingleInstance::claim(identifier_, [this] {
+        if (activation_) activation_();
+      });
+      if (!instance_) {
+        handed_over_ = true;
+        return {};
+      }
+    }
 
     gdk_set_allowed_backends("x11");
     // Both parts of every window's WM_CLASS are the identifier, the StartupWMClass of the desktop
     // entry com.halvik.quorvel.desktop: docks and task switchers join the windows to the entry.
     // (GTK's start-up sets the class from the program name, so the class is set after it.)
     g_set_prgname(identifier_.c_str());
+    speak_the_pages_language();
     if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X11 display");
     gdk_set_program_class(identifier_.c_str());
+    // Notifications name the icon in the icon theme, where an installed program has it; run from
+    // its build folder it has none there, and the notifications carry the icon's picture as well.
+    if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), identifier_.c_str())) {
+      notification_picture_ = icon_pixbuf(app_.icon);
+    }
 
     std::optional<std::filesystem::path> profile;
     if (auto data = app_data_dir()) {
@@ -117,6 +144,7 @@ class GtkPlatform final : public Platform {
   }
 
   Result<int> run_event_loop() override {
+    if (handed_over_) return 0;
     if (!pending_windows_ && !windows_) return make_error("the application was not built");
     loop_ = g_main_loop_new(nullptr, FALSE);
     post_later([this] {
@@ -327,7 +355,7 @@ class GtkPlatform final : public Platform {
 
   Result<void> notify(const Notification& notification) override {
     if (!notifications_) return make_error("notifications are not registered");
-    return Notifier::show(notification);
+    return Notifier::show(notification, notification_picture_);
   }
 
   Result<std::optional<std::string>> credential_get(const std::string& service, const std::string& user) override {
@@ -411,6 +439,8 @@ class GtkPlatform final : public Platform {
   // pages stored, then waits (kWebHelpersWait at most) until those processes are gone, running the
   // main loop meanwhile for WebKit's own messages.
   void end_windows() {
+    // A start while this copy ends runs as the one copy instead of handing over to this one.
+    instance_.reset();
     tray_.reset();
     windows_.reset();
     pending_windows_.reset();
@@ -422,6 +452,7 @@ class GtkPlatform final : public Platform {
     }
   }
 
+  GtkOptions options_;
   std::chrono::steady_clock::time_point started_;
   // The windows of the application once it is built: made with the tray, or when the loop starts.
   void make_windows() {
@@ -436,7 +467,13 @@ class GtkPlatform final : public Platform {
     WebHooks hooks;
   };
   std::optional<PendingWindows> pending_windows_;
+  std::unique_ptr<SingleInstance> instance_;
+  // Another copy runs in this session and was asked to come forward: this one ends at once.
+  bool handed_over_ = false;
+  std::function<void()> activation_;
   bool notifications_ = false;
+  // The icon's picture for the notifications when the icon theme has no icon of the program.
+  GdkPixbuf* notification_picture_ = nullptr;
   bool intercept_links_ = false;
   std::string identifier_{config::kIdentifier};
   CommandHandler handler_;
@@ -453,6 +490,6 @@ class GtkPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_gtk_platform() { return std::make_unique<GtkPlatform>(); }
+std::unique_ptr<Platform> make_gtk_platform(GtkOptions options) { return std::make_unique<GtkPlatform>(options); }
 
 }  // namespace quorvel::platform::gtk

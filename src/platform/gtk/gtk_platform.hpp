@@ -7,6 +7,13 @@
 
 namespace quorvel::platform::gtk {
 
-std::unique_ptr<Platform> make_gtk_platform();
+struct GtkOptions {
+  // The program keeps one running copy per session: a later start hands over to the running one
+  // (which is asked to come forward) and its loop ends at once with 0, before any window, tray item
+  // or background work of its own.
+  bool one_running_copy = false;
+};
+
+std::unique_ptr<Platform> make_gtk_platform(GtkOptions options = {});
 
 }  // namespace quorvel::platform::gtk

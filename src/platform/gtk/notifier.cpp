@@ -33,12 +33,27 @@ SoundHint sound_hint(const std::optional<std::string>& sound) {
   return SoundHint{std::string(names[0].second), false};
 }
 
+namespace {
+
+// The picture as the notification specification's "image-data" hint: width, height, row stride,
+// alpha, bits per sample, channels and the pixels.
+GVariant* image_data(GdkPixbuf* picture) {
+  const gsize size = gdk_pixbuf_get_byte_length(picture);
+  GVariant* pixels = g_variant_new_from_data(G_VARIANT_TYPE("ay"), gdk_pixbuf_read_pixels(picture), size, TRUE,
+                                             g_object_unref, g_object_ref(picture));
+  return g_variant_new("(iiibii@ay)", gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture),
+                       gdk_pixbuf_get_rowstride(picture), gdk_pixbuf_get_has_alpha(picture),
+                       gdk_pixbuf_get_bits_per_sample(picture), gdk_pixbuf_get_n_channels(picture), pixels);
+}
+
+}  // namespace
+
 Result<void> Notifier::init(const std::string& app_name) {
   if (notify_is_initted() || notify_init(app_name.c_str())) return {};
   return make_error("the notification service could not be reached");
 }
 
-Result<void> Notifier::show(const Notification& notification) {
+Result<void> Notifier::show(const Notification& notification, GdkPixbuf* picture) {
   // Threads notify at the same time; libnotify keeps one connection to the server for all of them.
   static std::mutex one_at_a_time;
   std::lock_guard lock(one_at_a_time);
@@ -49,6 +64,7 @@ Result<void> Notifier::show(const Notification& notification) {
   NotifyNotification* shown =
       notify_notification_new(notification.title.c_str(), body.c_str(), std::string(config::kIdentifier).c_str());
   notify_notification_set_hint_string(shown, "desktop-entry", std::string(config::kIdentifier).c_str());
+  if (picture != nullptr) notify_notification_set_hint(shown, "image-data", image_data(picture));
   SoundHint hint = sound_hint(notification.sound);
   if (hint.sound_name) notify_notification_set_hint_string(shown, "sound-name", hint.sound_name->c_str());
   if (hint.suppress) notify_notification_set_hint(shown, "suppress-sound", g_variant_new_boolean(TRUE));

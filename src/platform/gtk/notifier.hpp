@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "platform/platform.hpp"
 
 namespace quorvel::platform::gtk {
@@ -25,7 +27,9 @@ class Notifier {
  public:
   // Connects to the notification service under the application's name.
   static Result<void> init(const std::string& app_name);
-  static Result<void> show(const Notification& notification);
+  // `picture`, when given, is the icon's own picture, for a desktop whose icon theme lacks the
+  // application's icon (the program run from its build folder, not installed).
+  static Result<void> show(const Notification& notification, GdkPixbuf* picture);
 };
 
 }  // namespace quorvel::platform::gtk

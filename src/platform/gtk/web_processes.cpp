@@ -1,8 +1,10 @@
 #include "platform/gtk/web_processes.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace quorvel::platform::gtk {
@@ -25,6 +27,25 @@ std::optional<ProcessStat> parse_process_stat(std::string_view text) {
 
 bool is_web_helper(std::string_view name) { return name.starts_with("WebKit"); }
 
+namespace {
+
+// The start of a small file, or nothing when it cannot be read. A process that ends while its
+// status is read makes the read fail (with ESRCH): it counts as gone, and nothing throws.
+std::string read_small_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text(4096, '\0');
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, text.data(), text.size());
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}
+
+}  // namespace
+
 std::vector<pid_t> live_web_helpers(pid_t parent, const std::filesystem::path& proc) {
   std::vector<pid_t> found;
   std::error_code ec;
@@ -33,9 +54,7 @@ std::vector<pid_t> live_web_helpers(pid_t parent, const std::filesystem::path& p
     pid_t pid = 0;
     const auto [last, error] = std::from_chars(entry.data(), entry.data() + entry.size(), pid);
     if (error != std::errc() || last != entry.data() + entry.size()) continue;
-    std::ifstream file(it->path() / "stat");
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::optional<ProcessStat> stat = parse_process_stat(text);
+    const std::optional<ProcessStat> stat = parse_process_stat(read_small_file(it->path() / "stat"));
     if (!stat || stat->parent != parent || !is_web_helper(stat->name)) continue;
     if (stat->state == 'Z' || stat->state == 'X') continue;
     found.push_back(pid);

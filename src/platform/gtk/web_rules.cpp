@@ -44,6 +44,10 @@ std::string label_script(std::string_view label) {
   return "window.__QUORVEL_LABEL__ = " + js_string(label) + ";";
 }
 
+std::string built_in_server_script(std::string_view origin) {
+  return "window.__QUORVEL_SERVER__ = " + js_string(origin) + ";";
+}
+
 std::string subframe_script() {
   // Nothing of the frame has run yet, so `top` is still the real one. The namespace itself cannot
   // be removed, but its `messageHandlers` accessor can: once deleted from the frame's own objects,
@@ -82,9 +86,12 @@ std::string notification_script() {
 }
 
 std::string event_script(std::string_view name, std::string_view payload_json) {
-  // The payload travels as a string and is parsed by the page, so a payload is only ever data.
-  return "(function(){var r = window.__quorvelReceive; if (typeof r === 'function') r(" + js_string(name) +
-         ", JSON.parse(" + js_string(payload_json) + "));})();";
+  // The payload travels as a string and is parsed by the page, so a payload is only ever data. A page
+  // whose scripts have not installed the receiver yet keeps the event (the newest 1000) for them.
+  return "(function(){var n = " + js_string(name) + ", p = JSON.parse(" + js_string(payload_json) +
+         "), r = window.__quorvelReceive; if (typeof r === 'function') { r(n, p); return; }"
+         " var h = window.__quorvelHeld = Array.isArray(window.__quorvelHeld) ? window.__quorvelHeld : [];"
+         " h.push([n, p]); if (h.length > 1000) h.shift();})();";
 }
 
 Press next_press(const Press& before, std::uint32_t time, double x, double y, std::uint32_t double_time,

@@ -29,6 +29,9 @@ std::string js_string(std::string_view text);
 
 // The script run at document start in every frame-top document of the window `label`.
 std::string label_script(std::string_view label);
+// The document-start script that gives a page the cloud server this run takes as its built-in one
+// (the page checks it as it checks a typed server).
+std::string built_in_server_script(std::string_view origin);
 
 // The script run at document start in every frame below the top one: it takes the bridge out of
 // the frame's reach, so that only the top document can send a command. The handler's own check

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <utility>
 
 #include "config/capability.hpp"
+#include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/page_language.hpp"
+#include "platform/gtk/script_dialogs.hpp"
 #include "platform/gtk/web_rules.hpp"
 
 namespace quorvel::platform::gtk {
@@ -18,6 +22,9 @@ struct WebWindows::Window {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   Press press;
+  // Whether the view holds the document of its page; until it does, the events sent to it wait here.
+  bool committed = false;
+  std::deque<std::string> waiting;
 };
 
 namespace {
@@ -268,6 +275,24 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// The newest events kept for a page that is still loading.
+constexpr std::size_t kWaitingEvents = 1000;
+
+// Events sent while a page loads would reach the document it leaves: they wait until the new
+// document is there, whose own script keeps them until the page listens.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  if (event == WEBKIT_LOAD_STARTED) w.committed = false;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  w.committed = true;
+  std::deque<std::string> waiting;
+  waiting.swap(w.waiting);
+  for (const auto& script : waiting) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
   auto& w = *static_cast<WebWindows::Window*>(data);
   w.window = nullptr;
@@ -306,14 +331,6 @@ void fix_size(GtkWindow* window, gint width, gint height) {
   gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
-GdkPixbuf* icon_pixbuf(const IconImage& icon) {
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
 
 }  // namespace
 
@@ -331,6 +348,9 @@ WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> 
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Date and time fields in the page's language: day, month and year, and its own week.
+  const gchar* languages[] = {kPageLanguage, nullptr};
+  webkit_web_context_set_preferred_languages(context_, languages);
   webkit_web_context_register_uri_scheme(context_, std::string(kScheme).c_str(), on_scheme_request, &assets_, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
                                                         std::string(kScheme).c_str());
@@ -385,6 +405,13 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, label);
   webkit_user_script_unref(label);
+  if (app.built_in_server) {
+    WebKitUserScript* server = webkit_user_script_new(built_in_server_script(*app.built_in_server).c_str(),
+                                                      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, server);
+    webkit_user_script_unref(server);
+  }
   WebKitUserScript* subframes = webkit_user_script_new(subframe_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, subframes);
@@ -420,7 +447,9 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   }
 
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+  g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), &w);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
+  g_signal_connect(view_widget, "script-dialog", G_CALLBACK(on_script_dialog), window);
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &w);
@@ -461,6 +490,11 @@ void WebWindows::emit(const std::string& event, const std::string& payload_json)
   std::string script = event_script(event, payload_json);
   for (const auto& w : windows_) {
     if (w->view == nullptr) continue;
+    if (!w->committed) {
+      w->waiting.push_back(script);
+      if (w->waiting.size() > kWaitingEvents) w->waiting.pop_front();
+      continue;
+    }
     webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }

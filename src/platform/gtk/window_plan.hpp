@@ -36,6 +36,9 @@ struct AppPlan {
   IconImage icon;
   // What the pages may ask of the host; every host operation is checked against it.
   config::Capability capability;
+  // The cloud server the pages take as their built-in one for this run, when one is given
+  // (QUORVEL_SERVER, as `make run` sets it for the local cloud service); else their own.
+  std::optional<std::string> built_in_server;
 };
 
 }  // namespace quorvel::platform::gtk

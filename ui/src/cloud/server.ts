@@ -1,11 +1,7 @@
 // The servers a sign-in may use, and the legal documents' addresses.
 
-/** The cloud service used wherever no server is stored or typed. */
-export const BUILT_IN_SERVER = "https://sync.quorvel.app:8443";
-
-/** The legal documents always come from the built-in server's origin, whatever server is used. */
-export const TERMS_URL = `${BUILT_IN_SERVER}/terminos`;
-export const PRIVACY_URL = `${BUILT_IN_SERVER}/privacidad`;
+/** The product's cloud service. */
+export const PRODUCT_SERVER = "https://sync.quorvel.app:8443";
 
 export const SERVER_REFUSED =
   "El servidor debe empezar por https:// (http:// solo para este equipo: localhost, 127.0.0.1 o ::1).";
@@ -33,6 +29,28 @@ export function serverRefusal(server: string): string | null {
   if (url.protocol === "http:" && isLoopback(url.hostname)) return null;
   return url.protocol === "http:" ? SERVER_REFUSED : SERVER_INVALID;
 }
+
+/**
+ * The cloud server the host gives this run as its built-in one (the local service of `make run`),
+ * handed over before the page's scripts run, as the window's label is; none when it gives none.
+ * Read through globalThis: the model's tests run this module outside a page.
+ */
+function hostBuiltInServer(): string | null {
+  const server = (globalThis as { __QUORVEL_SERVER__?: unknown }).__QUORVEL_SERVER__;
+  return typeof server === "string" && server !== "" ? server : null;
+}
+
+/**
+ * The cloud service used wherever no server is stored or typed: the one the host gives this run
+ * when it may be used (as `make run` gives the local service), else the product's.
+ */
+export const BUILT_IN_SERVER = ((given) => (given !== null && serverRefusal(given) === null ? given.replace(/\/+$/, "") : PRODUCT_SERVER))(
+  hostBuiltInServer(),
+);
+
+/** The legal documents always come from the built-in server's origin, whatever server is used. */
+export const TERMS_URL = `${BUILT_IN_SERVER}/terminos`;
+export const PRIVACY_URL = `${BUILT_IN_SERVER}/privacidad`;
 
 /** The server text as the sign-in form's switch shows it: without its scheme. */
 export function serverLabel(server: string): string {

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 
 interface FieldProps {
   caption: string;
@@ -27,6 +27,63 @@ export function DateField({ caption, value, min, onChange }: DateFieldProps) {
   return (
     <Field caption={caption}>
       <input type="date" value={value} min={min} onChange={(event) => onChange(event.target.value)} />
+    </Field>
+  );
+}
+
+interface SettledDateFieldProps {
+  caption: string;
+  value: string;
+  min?: string;
+  /** The day the user settled on, or the empty text when the field was emptied. */
+  onSettle: (day: string) => void;
+}
+
+/** A picker's new value is a day picked in the month it shows; any other is a month stepped. */
+function isDayPicked(shown: string, next: string): boolean {
+  return next !== "" && shown.slice(0, 7) === next.slice(0, 7);
+}
+
+/**
+ * A date field whose value counts only once the user has settled on a day: a day picked in the
+ * picker's month, Enter, or the field left. Meanwhile it shows what is being typed digit by digit,
+ * or the days the picker's month arrows step through: values that are no choice of the user's.
+ * Typed values come with a key held down in the field; the picker's come without one.
+ */
+export function SettledDateField({ caption, value, min, onSettle }: SettledDateFieldProps) {
+  const [draft, setDraft] = useState<string | null>(null);
+  const keyHeld = useRef(false);
+  const shown = draft ?? value;
+  const settleOn = (day: string) => {
+    setDraft(null);
+    if (day !== value) onSettle(day);
+  };
+  const settle = () => {
+    if (draft !== null) settleOn(draft);
+  };
+  return (
+    <Field caption={caption}>
+      <input
+        type="date"
+        value={shown}
+        min={min}
+        onChange={(event) => {
+          const next = event.target.value;
+          if (!keyHeld.current && isDayPicked(shown, next)) settleOn(next);
+          else setDraft(next);
+        }}
+        onBlur={() => {
+          keyHeld.current = false;
+          settle();
+        }}
+        onKeyDown={(event) => {
+          keyHeld.current = true;
+          if (event.key === "Enter") settle();
+        }}
+        onKeyUp={() => {
+          keyHeld.current = false;
+        }}
+      />
     </Field>
   );
 }

@@ -11,7 +11,7 @@ import {
   withRepeatEvery,
 } from "../model/itemEdits";
 import type { TaskItem } from "../model/records";
-import { DateField, Field, Select } from "./Field";
+import { DateField, Field, Select, SettledDateField } from "./Field";
 import { Segmented } from "./Segmented";
 import "../styles/sheets.css";
 
@@ -45,12 +45,13 @@ export function RangeEditor({ task, onChange }: RangeEditorProps) {
       {range ? (
         <>
           <div className="field-grid split">
-            <DateField caption="Inicio" value={startDay(task)} onChange={(day) => onChange(withRangeStart(task, day))} />
-            <DateField
+            {/* Each end pushes the other along only once the user has settled on a day. */}
+            <SettledDateField caption="Inicio" value={startDay(task)} onSettle={(day) => onChange(withRangeStart(task, day))} />
+            <SettledDateField
               caption="Fin (entrega)"
               value={dueDay(task)}
               min={earliestRangeEnd(task)}
-              onChange={(day) => onChange(withRangeEnd(task, day))}
+              onSettle={(day) => onChange(withRangeEnd(task, day))}
             />
           </div>
           <span className="span-hint">{rangeHint(task)}</span>

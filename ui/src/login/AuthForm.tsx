@@ -1,5 +1,5 @@
 import { ArrowLeft, CircleAlert, CircleCheck, ListChecks, LoaderCircle, MailCheck, X } from "lucide-react";
-import { useId, useState, type FormEvent, type MouseEvent } from "react";
+import { useEffect, useId, useRef, useState, type FormEvent, type MouseEvent } from "react";
 import type { AuthActions } from "../cloud/authActions";
 import { VerificationRequired } from "../cloud/errors";
 import { BUILT_IN_SERVER, PRIVACY_URL, serverLabel, TERMS_URL } from "../cloud/server";
@@ -37,6 +37,14 @@ function LegalLink({ href, children }: { href: string; children: string }) {
 /** The sign-in form: sign in, create an account, activate it, and reset a forgotten password. */
 export function AuthForm({ actions, variant, initialEmail, initialError, onClose }: AuthFormProps) {
   const [mode, setMode] = useState<AuthMode>("login");
+  const formRef = useRef<HTMLFormElement>(null);
+  // Every mode starts at its first field to type: the code where there is one, else the address.
+  // (A field kept from the mode before keeps its element, which autoFocus does not focus again.)
+  useEffect(() => {
+    const form = formRef.current;
+    const first = ["input.auth-code", "input[type=email]", "input"].map((selector) => form?.querySelector<HTMLInputElement>(selector)).find(Boolean);
+    first?.focus();
+  }, [mode]);
   const [name, setName] = useState("");
   const [email, setEmail] = useState(initialEmail);
   const [password, setPassword] = useState("");
@@ -160,7 +168,7 @@ export function AuthForm({ actions, variant, initialEmail, initialError, onClose
           </button>
         </div>
       )}
-      <form id={formId} className="auth-form" onSubmit={submit} noValidate>
+      <form id={formId} ref={formRef} className="auth-form" onSubmit={submit} noValidate>
         {mode === "register" && (
           <label>
             Nombre

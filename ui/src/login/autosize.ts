@@ -5,8 +5,12 @@ export const LOGIN_MAX_HEIGHT = 760;
 const CARD_ALLOWANCE = 24;
 const TOLERANCE = 2;
 
-/** The height to apply for a card's scroll height, or null when the last one is close enough. */
+/**
+ * The height to apply for a card's scroll height, or null when the last one is close enough or the
+ * card has no height yet (its page is still being laid out: the window keeps its size until then).
+ */
 export function loginHeight(scrollHeight: number, lastWanted: number): { wanted: number; height: number } | null {
+  if (scrollHeight <= 0) return null;
   const wanted = scrollHeight + CARD_ALLOWANCE;
   if (Math.abs(wanted - lastWanted) <= TOLERANCE) return null;
   return { wanted, height: Math.min(wanted, LOGIN_MAX_HEIGHT) };

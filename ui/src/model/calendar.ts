@@ -1,6 +1,7 @@
 import { addMonths, format } from "date-fns";
 import { es } from "date-fns/locale";
-import { ALL_CATEGORIES, inCategory, isDoneOn, isItemDone, isOverdue, isPendingTask, itemsOn } from "./dayRules";
+import { itemsOnDay } from "./dayIndex";
+import { ALL_CATEGORIES, inCategory, isDoneOn, isItemDone, isOverdue, isPendingTask } from "./dayRules";
 import { dueDay } from "./dayRules";
 import { dayText, shiftDay, toDay, weekdayOf, mondayIndex } from "./days";
 import type { TaskItem } from "./records";
@@ -8,7 +9,8 @@ import { capitalizeFirst } from "./text";
 
 // What the main window derives from its items and its selected day: the days of the week and the
 // month, navigation, the day's items and progress, the counts of the sidebar, the notification
-// items and the titles of the top bar. Days are day texts "yyyy-MM-dd" throughout.
+// items and the titles of the top bar. Days are day texts "yyyy-MM-dd" throughout; lists of items
+// are never changed in place (the days of a list are looked up in a table made once per list).
 
 export type CalendarView = "month" | "week" | "day";
 
@@ -61,7 +63,7 @@ export function overdueItems(items: readonly TaskItem[], today: string): TaskIte
 
 /** The day list: on today the overdue items of the category first, then the day's items. */
 export function dayItems(items: readonly TaskItem[], day: string, category: string, today: string): TaskItem[] {
-  const ofDay = itemsOn(items, day, category);
+  const ofDay = itemsOnDay(items, day, category);
   if (day !== today) return ofDay;
   return [...overdueItems(items, today).filter((item) => inCategory(item, category)), ...ofDay];
 }
@@ -74,7 +76,7 @@ export interface DayProgress {
 
 /** The user's own tasks of kind "task" falling on the day, whatever the filter, and how many are done. */
 export function dayProgress(tasks: readonly TaskItem[], day: string): DayProgress {
-  const ofDay = itemsOn(tasks, day, ALL_CATEGORIES).filter((item) => item.kind === "task");
+  const ofDay = itemsOnDay(tasks, day, ALL_CATEGORIES).filter((item) => item.kind === "task");
   const done = ofDay.filter((item) => isDoneOn(item, day)).length;
   return { done, total: ofDay.length, percent: ofDay.length === 0 ? 0 : Math.round((done / ofDay.length) * 100) };
 }
@@ -100,7 +102,7 @@ export interface NotificationItem {
 export function notificationItems(items: readonly TaskItem[], today: string, marks: ReadonlySet<string>): NotificationItem[] {
   return [
     ...overdueItems(items, today).map((item) => ({ item, day: dueDay(item) })),
-    ...itemsOn(items, today, ALL_CATEGORIES)
+    ...itemsOnDay(items, today, ALL_CATEGORIES)
       .filter((item) => !isItemDone(item, today, marks))
       .map((item) => ({ item, day: today })),
   ];

@@ -1,19 +1,92 @@
-import { compareOnDay, occursOn } from "./dayRules";
+import { compareOnDay, fixedSpan, inCategory, occursOn } from "./dayRules";
+import { dayNumber } from "./days";
 import type { TaskItem } from "./records";
 
-// The items of each day of a row of days, as `itemsOn` orders them, kept from one list of items to
-// the next: which days an item falls on is worked out once per item object (items are never
-// changed in place), and a day whose items are the same as before keeps its very list, so the
-// views can leave it as drawn. With thousands of items a change of one of them costs a look-up per
-// item instead of the day rules of every item on every day.
+// Which items of a list fall on which day, worked out once per list (lists and items are never
+// changed in place): the days of each item that keeps to a few fixed days are put in a table by
+// day, and only the recurring items and the long ranges are asked day by day. A row of days then
+// costs a look-up per day, not the day rules of every item on every day.
+
+/** Items spanning more days than this are asked day by day instead of filling the table. */
+const LONGEST_TABLED_SPAN = 62;
+
+interface ListDays {
+  /** Day number → the list positions of the tabled items falling on it, in list order. */
+  byDay: Map<number, number[]>;
+  /** The list positions of the recurring items and the long ranges, in list order. */
+  asked: number[];
+}
+
+const listDays = new WeakMap<readonly TaskItem[], ListDays>();
+
+function daysOfList(items: readonly TaskItem[]): ListDays {
+  let found = listDays.get(items);
+  if (found) return found;
+  const byDay = new Map<number, number[]>();
+  const asked: number[] = [];
+  items.forEach((item, position) => {
+    const span = fixedSpan(item);
+    if (span === null) return;
+    const first = span === undefined ? Number.NaN : span.first;
+    const last = span === undefined ? Number.NaN : span.last;
+    if (!(last - first <= LONGEST_TABLED_SPAN)) {
+      asked.push(position);
+      return;
+    }
+    for (let day = first; day <= last; day++) {
+      const list = byDay.get(day);
+      if (list) list.push(position);
+      else byDay.set(day, [position]);
+    }
+  });
+  found = { byDay, asked };
+  listDays.set(items, found);
+  return found;
+}
+
+/** Two ascending lists of positions as one ascending list. */
+function merged(a: readonly number[], b: readonly number[]): readonly number[] {
+  if (b.length === 0) return a;
+  if (a.length === 0) return b;
+  const out: number[] = [];
+  let i = 0;
+  let j = 0;
+  while (i < a.length && j < b.length) out.push(a[i]! < b[j]! ? a[i++]! : b[j++]!);
+  while (i < a.length) out.push(a[i++]!);
+  while (j < b.length) out.push(b[j++]!);
+  return out;
+}
+
+const NONE: readonly number[] = [];
+
+/** The items of the list falling on the day (a day text), in list order. */
+function fallingOn(items: readonly TaskItem[], day: string): TaskItem[] {
+  const { byDay, asked } = daysOfList(items);
+  const tabled = byDay.get(dayNumber(day)) ?? NONE;
+  return merged(tabled, asked.filter((position) => occursOn(items[position]!, day))).map((position) => items[position]!);
+}
+
+/** What `itemsOn` answers, for a day text, from the list's table of days. */
+export function itemsOnDay(items: readonly TaskItem[], day: string, category: string): TaskItem[] {
+  return fallingOn(items, day).filter((item) => inCategory(item, category)).sort(compareOnDay);
+}
 
 function sameItems(a: readonly TaskItem[], b: readonly TaskItem[]): boolean {
   return a.length === b.length && a.every((item, i) => item === b[i]);
 }
 
+/**
+ * The items of each day of a row of days, as `itemsOn` orders them, kept from one list of items to
+ * the next: a day whose items are the same as before keeps its very list, so the views can leave it
+ * as drawn. Which of the row's days a recurring item or a long range falls on is worked out once
+ * per item object.
+ */
 export class DayIndex {
-  /** Item → the indices of the days it falls on, or null when `keep` leaves it out. */
-  private readonly daysOf = new WeakMap<TaskItem, readonly number[] | null>();
+  /** Item asked day by day → the indices of the row's days it falls on. */
+  private readonly daysOf = new WeakMap<TaskItem, readonly number[]>();
+  /** Item → whether `keep` accepts it. */
+  private readonly kept = new WeakMap<TaskItem, boolean>();
+  private readonly numbers: readonly number[];
   /** The last answer: each day's items in list order, and in the day's order. */
   private last: { inListOrder: TaskItem[][]; ordered: readonly (readonly TaskItem[])[] } | undefined;
 
@@ -24,12 +97,23 @@ export class DayIndex {
   constructor(
     private readonly days: readonly string[],
     private readonly keep: (item: TaskItem) => boolean,
-  ) {}
+  ) {
+    this.numbers = days.map(dayNumber);
+  }
 
-  private indicesOf(item: TaskItem): readonly number[] | null {
+  private keeps(item: TaskItem): boolean {
+    let found = this.kept.get(item);
+    if (found === undefined) {
+      found = this.keep(item);
+      this.kept.set(item, found);
+    }
+    return found;
+  }
+
+  private indicesOf(item: TaskItem): readonly number[] {
     let found = this.daysOf.get(item);
     if (found === undefined) {
-      found = this.keep(item) ? this.days.flatMap((day, i) => (occursOn(item, day) ? [i] : [])) : null;
+      found = this.days.flatMap((day, i) => (occursOn(item, day) ? [i] : []));
       this.daysOf.set(item, found);
     }
     return found;
@@ -37,11 +121,20 @@ export class DayIndex {
 
   /** The items of each day, in the order `itemsOn` gives; a day that did not change keeps its list. */
   itemsByDay(items: readonly TaskItem[]): readonly (readonly TaskItem[])[] {
-    const inListOrder: TaskItem[][] = this.days.map(() => []);
-    for (const item of items) {
-      const indices = this.indicesOf(item);
-      if (indices) for (const i of indices) inListOrder[i]!.push(item);
+    const { byDay, asked } = daysOfList(items);
+    const askedOn: number[][] = this.days.map(() => []);
+    for (const position of asked) {
+      const item = items[position]!;
+      if (this.keeps(item)) for (const i of this.indicesOf(item)) askedOn[i]!.push(position);
     }
+    const inListOrder = this.numbers.map((day, i) => {
+      const dayItems: TaskItem[] = [];
+      for (const position of merged(byDay.get(day) ?? NONE, askedOn[i]!)) {
+        const item = items[position]!;
+        if (this.keeps(item)) dayItems.push(item);
+      }
+      return dayItems;
+    });
     const last = this.last;
     const ordered = inListOrder.map((dayItems, i) =>
       last && sameItems(dayItems, last.inListOrder[i]!) ? last.ordered[i]! : [...dayItems].sort(compareOnDay),

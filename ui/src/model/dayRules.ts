@@ -1,4 +1,4 @@
-import { asDayText, dayDistance, dayOf, isDayText, roundHalfUp, textOf, timeOf, type DayLike } from "./days";
+import { asDayText, dayDistance, dayNumber, dayOf, roundHalfUp, textOf, timeOf, type DayLike } from "./days";
 import { matchesRule, normalizeRecurrence, occurrenceIndex, ruleFrequency } from "./recurrence";
 import type { RangeStatus, Recurrence, TaskItem } from "./records";
 
@@ -12,7 +12,12 @@ export const ALL_CATEGORIES = "Todas";
 /** What the rules read of an item, worked out once per record: records are never changed in place. */
 interface ItemDays {
   start: string;
+  /** The due day, or an empty text when it is no readable day. */
   due: string;
+  /** The day numbers of both (NaN for the due day of none). */
+  startNumber: number;
+  dueNumber: number;
+  recurring: boolean;
   /** The normalised rule of a recurring item with a readable due day. */
   rule: Recurrence | undefined;
 }
@@ -23,11 +28,19 @@ function daysOf(item: TaskItem): ItemDays {
   let days = itemDays.get(item);
   if (days === undefined) {
     const due = dueDay(item);
-    const readable = isDayText(due);
+    const dueNumber = dayNumber(due);
+    const readable = Number.isFinite(dueNumber);
+    const startAt = dayOf(item.startAt);
+    const startAtNumber = dayNumber(startAt);
+    const hasStart = Number.isFinite(startAtNumber);
+    const recurring = isRecurring(item);
     days = {
-      start: startDay(item),
+      start: hasStart ? startAt : due,
       due: readable ? due : "",
-      rule: readable && isRecurring(item) ? normalizeRecurrence(item.recurrence, due) : undefined,
+      startNumber: hasStart ? startAtNumber : dueNumber,
+      dueNumber,
+      recurring,
+      rule: readable && recurring ? normalizeRecurrence(item.recurrence, due) : undefined,
     };
     itemDays.set(item, days);
   }
@@ -40,8 +53,7 @@ export function dueDay(item: TaskItem): string {
 
 /** The first day of a range task, else the due day; a `startAt` that is no readable day is ignored. */
 export function startDay(item: TaskItem): string {
-  const start = dayOf(item.startAt);
-  return isDayText(start) ? start : dueDay(item);
+  return daysOf(item).start;
 }
 
 export function isRecurring(item: TaskItem): boolean {
@@ -62,7 +74,8 @@ function isTaskKind(item: TaskItem): boolean {
 }
 
 export function isRangeTask(item: TaskItem): boolean {
-  return isTaskKind(item) && !isRecurring(item) && isDayText(dueDay(item)) && startDay(item) < dueDay(item);
+  const { start, due, recurring } = daysOf(item);
+  return isTaskKind(item) && !recurring && due !== "" && start < due;
 }
 
 export function totalDays(item: TaskItem): number {
@@ -107,12 +120,23 @@ export function setProgress(item: TaskItem, value: number): TaskItem {
   return { ...item, progress, status };
 }
 
+/**
+ * The day numbers of the first and last day of a non-recurring item, which falls on every day between them; null when
+ * it falls on no day, undefined for a recurring item.
+ */
+export function fixedSpan(item: TaskItem): { first: number; last: number } | null | undefined {
+  const { startNumber, dueNumber, due, rule } = daysOf(item);
+  if (due === "") return null;
+  if (rule !== undefined) return undefined;
+  return startNumber <= dueNumber ? { first: startNumber, last: dueNumber } : null;
+}
+
 /** Whether the item falls on the day: its day or range, or an occurrence of its series. */
 export function occursOn(item: TaskItem, day: DayLike): boolean {
   const text = asDayText(day);
   const { start, due: first, rule } = daysOf(item);
   if (first === "") return false;
-  if (rule === undefined) return !isRecurring(item) && start <= text && text <= first;
+  if (rule === undefined) return start <= text && text <= first;
   if (text < first) return false;
   if (!matchesRule(rule, first, text)) return false;
   if (rule.end === "until" && rule.until && text > dayOf(rule.until)) return false;
@@ -166,7 +190,19 @@ export function compareText(a: unknown, b: unknown): number {
 
 /** The order of one day's items: tasks first (no time), then meetings by time; each by title. */
 export function compareOnDay(a: TaskItem, b: TaskItem): number {
-  return compareText(meetingTime(a), meetingTime(b)) || compareText(a.title, b.title);
+  return compareTimes(meetingTime(a), meetingTime(b)) || compareText(a.title, b.title);
+}
+
+const CLOCK_TIME = /^\d\d:\d\d$/;
+
+/**
+ * `compareText` of two times: two "HH:mm" texts (or none) differ in their digits alone, which the
+ * locale orders as their code units, so only odd texts need the collator.
+ */
+function compareTimes(a: string, b: string): number {
+  if (a === b) return 0;
+  if ((a === "" || CLOCK_TIME.test(a)) && (b === "" || CLOCK_TIME.test(b))) return a < b ? -1 : 1;
+  return compareText(a, b);
 }
 
 /** Whether the item is of the category, or any item when the category is all of them. */
@@ -181,15 +217,8 @@ export function itemsOn(items: readonly TaskItem[], day: DayLike, category: stri
 }
 
 export function isOverdue(item: TaskItem, now: DayLike = new Date()): boolean {
-  const due = dueDay(item);
-  return (
-    isTaskKind(item) &&
-    !isRecurring(item) &&
-    !isFromOutlook(item) &&
-    item.status === "pending" &&
-    isDayText(due) &&
-    due < asDayText(now)
-  );
+  const { due, recurring } = daysOf(item);
+  return isTaskKind(item) && !recurring && !isFromOutlook(item) && item.status === "pending" && due !== "" && due < asDayText(now);
 }
 
 export function isPendingTask(item: TaskItem, now: DayLike = new Date()): boolean {

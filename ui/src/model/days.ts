@@ -42,9 +42,24 @@ export function isDayText(text: unknown): text is string {
   return typeof text === "string" && Number.isFinite(dayNumber(text));
 }
 
+/** The day numbers of the day texts seen last: the rules ask for the same few days over and over. */
+const dayNumbers = new Map<string, number>();
+const DAY_NUMBERS_KEPT = 4096;
+
 /** Days since 1970-01-01 of a day text (its first ten characters); NaN when it is no real date. */
 export function dayNumber(text: string): number {
-  const match = DAY_TEXT.exec(text.slice(0, 10));
+  const day = text.length > 10 ? text.slice(0, 10) : text;
+  let found = dayNumbers.get(day);
+  if (found === undefined) {
+    found = countDays(day);
+    if (dayNumbers.size >= DAY_NUMBERS_KEPT) dayNumbers.clear();
+    dayNumbers.set(day, found);
+  }
+  return found;
+}
+
+function countDays(text: string): number {
+  const match = DAY_TEXT.exec(text);
   if (!match) return Number.NaN;
   const year = Number(match[1]);
   const month = Number(match[2]);

@@ -52,6 +52,9 @@ export function withTypedEmail(account: MailAccount, typed: string): MailAccount
   return { ...account, email: typed, username, host };
 }
 
+/** What is wrong with the port typed, said beside the field; none for a port it may take. */
+export const PORT_OUT_OF_RANGE = "El puerto debe ser un número entero entre 1 y 65535.";
+
 /** The port typed: the number as typed, or 993 when the text is empty, 0 or no number. */
 export function portFromText(text: string): number {
   const port = Number(text);
@@ -59,6 +62,15 @@ export function portFromText(text: string): number {
 }
 
 /** The size of an account's archive of raw copies: KB (at least 1), MB with one decimal, GB with two. */
+/**
+ * The problem of a typed port, or null: an empty field, 0 or no number stand for 993; anything else
+ * must be a whole number from 1 to 65535, which is all the back end reads as a port.
+ */
+export function portProblem(text: string): string | null {
+  const port = portFromText(text);
+  return Number.isInteger(port) && port >= 1 && port <= 65535 ? null : PORT_OUT_OF_RANGE;
+}
+
 export function formatArchiveSize(bytes: number): string {
   if (bytes < 1_048_576) return `${Math.max(1, Math.round(bytes / 1024))} KB`;
   if (bytes < 1_073_741_824) return `${(bytes / 1_048_576).toFixed(1)} MB`;

@@ -59,8 +59,22 @@ export function recurrenceDto(rule: Recurrence | null | undefined): RecurrenceDt
   });
 }
 
-/** The task as the back end reads it; none for an item without an id or a due day. */
+const dtos = new WeakMap<TaskItem, TaskDto | null>();
+
+/**
+ * The task as the back end reads it; none for an item without an id or a due day. Made once per
+ * task object (tasks are never changed in place): treat the answer as read-only.
+ */
 export function taskDto(item: TaskItem): TaskDto | undefined {
+  let dto = dtos.get(item);
+  if (dto === undefined) {
+    dto = makeTaskDto(item) ?? null;
+    dtos.set(item, dto);
+  }
+  return dto ?? undefined;
+}
+
+function makeTaskDto(item: TaskItem): TaskDto | undefined {
   const id = text(item.id);
   const dueAt = text(item.dueAt);
   if (!id || !dueAt) return undefined;

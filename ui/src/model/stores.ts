@@ -1,6 +1,6 @@
 import type { CloudEvent, MailAccountConfig, TaskItem, UserSettings } from "./records";
 import { defaultSettings, sharedSettingKeys } from "./settings";
-import { parseTask, settingsRecord, taskRecord } from "./taskRecord";
+import { parseTask, settingsRecord, taskText } from "./taskRecord";
 
 // The client stores in the local storage that all windows share. A stored value that cannot be
 // read is never silently replaced: before a save overwrites it, its text is copied aside under the
@@ -69,16 +69,21 @@ function load<T>(store: Store<T>): T {
 }
 
 /**
- * Writes the whole value as compact JSON. An unreadable stored value is first copied aside; when
- * that copy cannot be written, nothing is overwritten. Answers whether the value was written.
- */
-/**
  * The text this page last wrote under each key: a stored value equal to it is known to be readable,
  * so a save need not read it again (with thousands of tasks that reading costs more than the write).
  */
 const written = new Map<string, string>();
 
+/**
+ * Writes the whole value as compact JSON. An unreadable stored value is first copied aside; when
+ * that copy cannot be written, nothing is overwritten. Answers whether the value was written.
+ */
 function save<T>(store: Store<T>, value: T): boolean {
+  return saveText(store, JSON.stringify(value));
+}
+
+/** Writes the JSON text of a value of the store, as `save` does. */
+function saveText<T>(store: Store<T>, text: string): boolean {
   const target = storage();
   if (!target) return false;
   try {
@@ -86,7 +91,6 @@ function save<T>(store: Store<T>, value: T): boolean {
     if (raw !== null && raw !== written.get(store.key) && interpret(store, raw) === UNREADABLE) {
       target.setItem(store.key + UNREADABLE_SUFFIX, raw);
     }
-    const text = JSON.stringify(value);
     target.setItem(store.key, text);
     written.set(store.key, text);
     return true;
@@ -145,7 +149,9 @@ const accountConfigsStore: Store<MailAccountConfig[]> = {
 };
 
 export const loadTasks = (): TaskItem[] => load(tasksStore);
-export const saveTasks = (tasks: readonly TaskItem[]): boolean => save(tasksStore, tasks.map(taskRecord));
+// The list's text is made of each task's own text, which is made once per task object: a change of
+// one task among thousands costs one task's text and the joining.
+export const saveTasks = (tasks: readonly TaskItem[]): boolean => saveText(tasksStore, `[${tasks.map(taskText).join(",")}]`);
 
 export const loadSettings = (): UserSettings => load(settingsStore);
 export const saveSettings = (settings: UserSettings): boolean => save(settingsStore, settingsRecord(settings));

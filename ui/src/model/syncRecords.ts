@@ -1,9 +1,9 @@
 import { normalizeTask } from "./items";
-import { categoriesRecord, eventRecord, taskRecord } from "./taskRecord";
+import { categoriesRecord, eventRecord, taskRecord, taskText } from "./taskRecord";
 import type { CloudEvent, MailAccount, MailAccountConfig, TaskItem, UserSettings } from "./records";
 import { sharedSettingKeys } from "./settings";
 import { isSyncedAccountConfig, isSyncedEvent, isSyncedSettings, isSyncedTask } from "./syncChecks";
-import { recordHash } from "./syncHash";
+import { recordHash, textHash } from "./syncHash";
 import type { SyncRecord } from "./syncRecord";
 
 // The user's data seen as sync records (a kind, an id and a JSON value), compared with the snapshot
@@ -82,11 +82,12 @@ export class RecordCache {
   /** The hash of each record data object made here, for the records pushed as they were made. */
   private readonly hashes = new WeakMap<object, string>();
 
-  of(source: object, make: () => unknown): { data: unknown; hash: string } {
+  /** `text`, when given, answers the data's compact JSON text from a cache of its own. */
+  of(source: object, make: () => unknown, text?: () => string): { data: unknown; hash: string } {
     let entry = this.made.get(source);
     if (entry === undefined) {
       const data = make();
-      entry = { data, hash: recordHash(data) };
+      entry = { data, hash: text ? textHash(text()) : recordHash(data) };
       this.made.set(source, entry);
       if (typeof data === "object" && data !== null) this.hashes.set(data, entry.hash);
     }
@@ -114,13 +115,14 @@ function localRecords(data: SyncedData, cache: RecordCache | undefined): LocalRe
     if (hash === undefined) hashes.delete(key);
     else hashes.set(key, hash);
   };
-  const addMade = (kind: string, id: string, source: object, make: () => unknown) => {
+  const addMade = (kind: string, id: string, source: object, make: () => unknown, text?: () => string) => {
     if (!cache) return add(kind, id, make());
-    const { data: value, hash } = cache.of(source, make);
+    const { data: value, hash } = cache.of(source, make, text);
     add(kind, id, value, hash);
   };
-  // Tasks in their stored member order, so that equal tasks always give equal texts and hashes.
-  for (const task of data.tasks) if (task.source !== "outlook") addMade("task", task.id, task, () => taskRecord(task));
+  // Tasks in their stored member order, so that equal tasks always give equal texts and hashes; the
+  // text is the one the task store writes, made once per task.
+  for (const task of data.tasks) if (task.source !== "outlook") addMade("task", task.id, task, () => taskRecord(task), () => taskText(task));
   add("settings", "shared", sharedSettings(data.settings));
   for (const mark of data.meetingDone) add("meeting-done", mark, true);
   // Events too in their fixed member order, whatever order the server or the back end gave them in.
@@ -222,6 +224,7 @@ function keyCounts<T>(list: readonly T[], keyOf: (element: T) => string): (key: 
  * sets its snapshot entry: the item keeps its object and its place, and no part changes.
  */
 export function applyRemote(data: SyncedData, snapshot: Snapshot, records: readonly SyncRecord[], force: boolean, cache?: RecordCache): Applied {
+  if (records.length === 0) return { data, snapshot, changed: [], dropped: 0 };
   const before = localRecords(data, cache);
   const tasks = new KeyedList(data.tasks, (task) => task.id);
   const events = new KeyedList(data.meetingEvents, eventKey);

@@ -103,31 +103,45 @@ const text = (value: unknown): string | undefined => (typeof value === "string" 
 const finite = (value: unknown): number | undefined =>
   typeof value === "number" && Number.isFinite(value) ? value : undefined;
 
-/** A stored task read for the views; none for a value that is no object. */
+/** How each known member of a task is read; a member read as undefined is left out. */
+const TASK_READERS: Readonly<Record<string, (value: Members) => unknown>> = {
+  id: (value) => text(value.id),
+  kind: (value) => text(value.kind) ?? "task",
+  title: (value) => text(value.title),
+  notes: (value) => text(value.notes),
+  category: (value) => text(value.category),
+  dueAt: (value) => text(value.dueAt),
+  startAt: (value) => text(value.startAt),
+  progress: (value) => finite(value.progress),
+  recurrence: (value) => (isObject(value.recurrence) ? value.recurrence : defaultRecurrence()),
+  repeatEvery: (value) => finite(value.repeatEvery) ?? 0,
+  status: (value) => text(value.status),
+  completedDates: (value) =>
+    Array.isArray(value.completedDates) ? value.completedDates.filter((day): day is string => typeof day === "string") : [],
+  createdAt: (value) => text(value.createdAt),
+  link: (value) => text(value.link),
+  source: (value) => text(value.source),
+  sourceEmail: (value) => (isObject(value.sourceEmail) ? value.sourceEmail : undefined),
+};
+const TASK_READ_ORDER = Object.keys(TASK_READERS);
+
+function put(item: Members, key: string, member: unknown): void {
+  if (member === undefined) return;
+  // A "__proto__" member read from JSON is a member like any other, never the object's prototype.
+  if (key === "__proto__") Object.defineProperty(item, key, { value: member, enumerable: true, writable: true, configurable: true });
+  else item[key] = member;
+}
+
+/**
+ * A stored task read for the views; none for a value that is no object. Its members come in the
+ * value's order, then the known members it lacks; the object is built member by member, never
+ * by deleting, which keeps reading it fast.
+ */
 export function parseTask(value: unknown): TaskItem | undefined {
   if (!isObject(value)) return undefined;
-  const item: Members = {
-    ...value,
-    id: text(value.id),
-    kind: text(value.kind) ?? "task",
-    title: text(value.title),
-    notes: text(value.notes),
-    category: text(value.category),
-    dueAt: text(value.dueAt),
-    startAt: text(value.startAt),
-    progress: finite(value.progress),
-    recurrence: isObject(value.recurrence) ? value.recurrence : defaultRecurrence(),
-    repeatEvery: finite(value.repeatEvery) ?? 0,
-    status: text(value.status),
-    completedDates: Array.isArray(value.completedDates)
-      ? value.completedDates.filter((day): day is string => typeof day === "string")
-      : [],
-    createdAt: text(value.createdAt),
-    link: text(value.link),
-    source: text(value.source),
-    sourceEmail: isObject(value.sourceEmail) ? value.sourceEmail : undefined,
-  };
-  for (const key of Object.keys(item)) if (item[key] === undefined) delete item[key];
+  const item: Members = {};
+  for (const key of Object.keys(value)) put(item, key, Object.hasOwn(TASK_READERS, key) ? TASK_READERS[key]!(value) : value[key]);
+  for (const key of TASK_READ_ORDER) if (!Object.hasOwn(value, key)) put(item, key, TASK_READERS[key]!(value));
   return item as unknown as TaskItem;
 }
 
@@ -139,9 +153,19 @@ export function taskRecord(item: TaskItem): TaskItem {
   }) as unknown as TaskItem;
 }
 
-/** The JSON text of a task, the same for equal tasks whatever order their members were set in. */
+const texts = new WeakMap<TaskItem, string>();
+
+/**
+ * The JSON text of a task, the same for equal tasks whatever order their members were set in;
+ * made once per task object (tasks are never changed in place).
+ */
 export function taskText(item: TaskItem): string {
-  return JSON.stringify(taskRecord(item));
+  let text = texts.get(item);
+  if (text === undefined) {
+    text = JSON.stringify(taskRecord(item));
+    texts.set(item, text);
+  }
+  return text;
 }
 
 /**

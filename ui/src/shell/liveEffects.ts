@@ -55,23 +55,39 @@ function remindersChanged(state: LiveData, previous: LiveData): boolean {
   return state.tasks !== previous.tasks || state.settings !== previous.settings || state.outlookDone !== previous.outlookDone;
 }
 
+/** Runs the work once the page has drawn what it has to draw now (at once where the page cannot say). */
+function whenIdle(work: () => void): () => void {
+  if (typeof requestIdleCallback === "function") {
+    const handle = requestIdleCallback(work, { timeout: 1000 });
+    return () => cancelIdleCallback(handle);
+  }
+  const handle = setTimeout(work, 0);
+  return () => clearTimeout(handle);
+}
+
 /**
- * Starts the live data's work: writes every store back once (so pruned marks stay pruned), applies
- * the theme, sends the reminders, then keeps all of it in step with every change and maps the other
- * windows' events and "meetings:update" onto the store's changes. Answers the function that stops it.
+ * Starts the live data's work: once the window has drawn, writes every store back once (so pruned
+ * marks stay pruned), applies the theme and sends the reminders; from the start it keeps all of it
+ * in step with every change and maps the other windows' events and "meetings:update" onto the
+ * store's changes. Answers the function that stops it.
  */
 export function startLiveEffects(store: LiveStore): () => void {
-  const initial = store.getState();
-  saveMeetingEvents(initial.meetingEvents);
-  saveAccountConfigs(initial.mailAccounts);
-  saveTasks(initial.tasks);
-  saveMeetingDone(initial.outlookDone);
-  saveSettings(initial.settings);
-  applyTheme(initial.settings.darkMode === true);
   const sendReminders = reminderSender();
-  sendReminders(initial);
+  // With thousands of items the first writing and hand-over take longer than drawing the window:
+  // they wait for it, and write what the live data holds by then.
+  const cancelFirst = whenIdle(() => {
+    const state = store.getState();
+    saveMeetingEvents(state.meetingEvents);
+    saveAccountConfigs(state.mailAccounts);
+    saveTasks(state.tasks);
+    saveMeetingDone(state.outlookDone);
+    saveSettings(state.settings);
+    sendReminders(state);
+  });
+  applyTheme(store.getState().settings.darkMode === true);
 
   const stops = [
+    cancelFirst,
     store.subscribe(persist),
     store.subscribe((state, previous) => {
       if (remindersChanged(state, previous)) sendReminders(state);

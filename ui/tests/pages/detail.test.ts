@@ -63,6 +63,45 @@ async function openSheet(main: PageHandle, title: string): Promise<void> {
 const sheetOpen = (page: PageHandle) => page.evaluate(() => document.querySelector(".detail-sheet") !== null);
 
 describe("the detail sheet", () => {
+  it("keeps a full month cell's selection ring and its \"+N más\" inside the cell", async () => {
+    const items = [range, ...[1, 2, 3, 4].map((n) => ({ ...base, id: `c${n}`, kind: "task", title: `Tarea ${n}`, dueAt: today }))];
+    const main = await openSignedIn(suite, { "quorvel.tasks": JSON.stringify(items) }, { width: 1280, height: 800 });
+    await click(main, ".view-switch button", "Mes");
+    await main.waitFor(() => document.querySelector(".month-more") !== null);
+    const cell = () =>
+      main.evaluate(() => {
+        const more = document.querySelector(".month-more")!;
+        const box = more.closest(".month-cell")!;
+        const m = more.getBoundingClientRect();
+        const b = box.getBoundingClientRect();
+        return { selected: box.classList.contains("selected"), inside: m.bottom <= b.bottom - 2 && m.top >= b.top, ring: getComputedStyle(box, "::after").borderTopWidth };
+      });
+    if (!(await cell()).selected) await main.evaluate(() => document.querySelector<HTMLElement>(".month-more")!.closest<HTMLElement>(".month-cell")!.click());
+    await main.waitFor(() => document.querySelector(".month-more")?.closest(".month-cell")?.classList.contains("selected") === true);
+    expect(await cell()).toEqual({ selected: true, inside: true, ring: "2px" });
+    await screenshot(main, suite.artefact("month-cell-full.png"));
+  });
+
+  it("wraps a title of one long word inside its card in the day list and inside the sheet", async () => {
+    const long = { ...base, id: "w1", kind: "task", title: "x".repeat(2000), dueAt: today };
+    const main = await openSignedIn(suite, { "quorvel.tasks": JSON.stringify([long]) }, { width: 1280, height: 900 });
+    await click(main, ".view-switch button", "Día");
+    await main.waitFor(() => document.querySelector(".task-title") !== null);
+    const inside = (title: string, box: string) =>
+      main.evaluate(
+        ([title, box]) => {
+          const t = document.querySelector(title)!.getBoundingClientRect();
+          const b = document.querySelector(box)!.getBoundingClientRect();
+          return t.left >= b.left && t.right <= b.right + 0.5;
+        },
+        [title, box] as const,
+      );
+    expect(await inside(".task-title", ".task-card")).toBe(true);
+    await openSheet(main, long.title);
+    expect(await inside(".detail-sheet .detail-title strong", ".detail-sheet")).toBe(true);
+    await screenshot(main, suite.artefact("detail-sheet-long-title.png"));
+  });
+
   it("shows a range task's facts and progress; the slider sets it and the sheet stays, the toggle closes it", async () => {
     const main = await openMain();
     await openSheet(main, "Proyecto");

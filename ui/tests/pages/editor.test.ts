@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PageHandle } from "./support/engines";
-import { click, fill, screenshot, sent, setValue, texts, valueOf } from "./support/formDriver";
+import { click, dateKeys, fill, focusField, leaveField, picker, screenshot, sent, setValue, texts, valueOf } from "./support/formDriver";
 import { pageSuite } from "./support/pageSuite";
 import { openSignedIn } from "./support/signedIn";
 
@@ -44,13 +44,14 @@ describe("the item editor", () => {
     expect(await texts(main, ".progress-control-note")).toHaveLength(1);
     expect((await texts(main, ".task-editor select option"))[0]).toBe("Una vez al día");
 
-    await fill(main, "Inicio", "2026-03-09");
+    await picker(main, "Inicio", ["2026-03-09"]);
     expect(await valueOf(main, "Fin (entrega)")).toBe("2026-03-10");
-    await fill(main, "Fin (entrega)", "2026-03-02");
+    await picker(main, "Fin (entrega)", ["2026-03-02"]);
     expect(await valueOf(main, "Inicio")).toBe("2026-03-01");
     await fill(main, "Fin (entrega)", "");
+    await leaveField(main);
     expect(await valueOf(main, "Fin (entrega)")).toBe("2026-03-02");
-    await fill(main, "Fin (entrega)", "2026-03-09");
+    await picker(main, "Fin (entrega)", ["2026-03-09"]);
     expect(await main.evaluate(() => document.querySelectorAll<HTMLInputElement>(".task-editor input[type=date]")[1]?.min)).toBe("2026-03-02");
     await fill(main, "Avisos de avance", "30");
     await click(main, ".segmented button", "Estudios");
@@ -70,6 +71,53 @@ describe("the item editor", () => {
     });
     const handed = (await sent(main, "update_reminders")).at(-1) as { tasks: Record<string, unknown>[] };
     expect(handed.tasks).toEqual([expect.objectContaining({ id: saved!.id, startAt: "2026-03-01", dueAt: "2026-03-09", repeatEvery: 30 })]);
+  });
+
+  it("pushes a range's other end only for a day the user settled on, never for a half-typed or stepped one", async () => {
+    const main = await newItem("task");
+    await fill(main, "Título", "Inventario");
+    await fill(main, "Fecha", "2026-12-15");
+    await click(main, ".segmented button", "Rango de fechas");
+    const ends = async () => [await valueOf(main, "Inicio"), await valueOf(main, "Fin (entrega)")];
+    expect(await ends()).toEqual(["2026-12-15", "2026-12-21"]);
+
+    // The end typed digit by digit: its day passes 1 December and its year 2, 20 and 202 on the way.
+    await focusField(main, "Fin (entrega)");
+    await main.evaluate(() => {
+      const [start, end] = document.querySelectorAll<HTMLInputElement>(".task-editor input[type=date]");
+      const seen: string[][] = [];
+      (window as unknown as { seenEnds: string[][] }).seenEnds = seen;
+      end!.addEventListener("input", () => seen.push([start!.value, end!.value]));
+    });
+    await main.press(await dateKeys(main, suite.engine.name, "2026-12-19"));
+    const seen = await main.evaluate(() => (window as unknown as { seenEnds: string[][] }).seenEnds);
+    expect(seen.map(([, end]) => end)).toContain("2026-12-01");
+    expect(new Set(seen.map(([start]) => start))).toEqual(new Set(["2026-12-15"]));
+    expect(await valueOf(main, "Fin (entrega)")).toBe("2026-12-19");
+    // Tab goes through the field's three parts, then leaves it.
+    await main.press(["Tab", "Tab", "Tab"]);
+    expect(await main.evaluate(() => document.activeElement?.closest("label")?.textContent)).not.toBe("Fin (entrega)");
+    expect(await ends()).toEqual(["2026-12-15", "2026-12-19"]);
+    expect(await texts(main, ".span-hint")).toEqual(["Activa 5 días, del 15 dic al 19 dic, avisando tu avance."]);
+
+    // The start's picker stepped a month on and back, past the end and back: nothing moves until
+    // a day is picked, and then only when that day crosses the end.
+    await picker(main, "Inicio", ["2027-01-15", "2026-12-15", "2027-01-15"]);
+    expect(await ends()).toEqual(["2027-01-15", "2026-12-19"]);
+    await picker(main, "Inicio", ["2027-01-20"]);
+    expect(await ends()).toEqual(["2027-01-20", "2027-01-21"]);
+    await picker(main, "Inicio", ["2026-12-20"]);
+    expect(await ends()).toEqual(["2026-12-20", "2027-01-21"]);
+    await picker(main, "Inicio", ["2026-12-10"]);
+    expect(await ends()).toEqual(["2026-12-10", "2027-01-21"]);
+
+    // Typed across the start and settled with Enter, which also saves: the start pushed first.
+    await focusField(main, "Fin (entrega)");
+    await main.press(await dateKeys(main, suite.engine.name, "2026-12-05"));
+    expect(await ends()).toEqual(["2026-12-10", "2026-12-05"]);
+    await main.press(["Enter"]);
+    await main.waitFor(() => document.querySelector(".task-editor") === null);
+    expect((await storedTasks(main))[0]).toMatchObject({ title: "Inventario", startAt: "2026-12-04", dueAt: "2026-12-05" });
   });
 
   it("repeats a task weekly: the due day's weekday, weekdays toggled in click order, an end after N times", async () => {

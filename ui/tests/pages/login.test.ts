@@ -97,6 +97,28 @@ async function expectSignedIn(page: PageHandle, email: string): Promise<void> {
 }
 
 describe("the login window", () => {
+  it("puts the focus in the first field to type of every mode", async () => {
+    const page = await openLogin();
+    const focused = () =>
+      page.evaluate(() => {
+        const field = document.activeElement;
+        return field instanceof HTMLInputElement ? (field.closest("label")?.firstChild?.textContent?.trim() ?? "?") : null;
+      });
+    await page.waitFor(() => document.activeElement instanceof HTMLInputElement);
+    expect(await focused()).toBe("Correo");
+    for (const [selector, text, title] of [
+      [".auth-tabs button", "Crear cuenta", "Crea tu cuenta"],
+      [".auth-tabs button", "Iniciar sesión", "Bienvenido de nuevo"],
+      [".auth-link", "¿Olvidaste tu contraseña?", "¿Olvidaste tu contraseña?"],
+      [".auth-back", null, "Bienvenido de nuevo"],
+    ] as const) {
+      await click(page, selector, text);
+      await waitForText(page, ".auth-title", title);
+      await page.waitFor(() => document.activeElement instanceof HTMLInputElement);
+      expect(await focused(), title).toBe("Correo");
+    }
+  });
+
   it("creates an account, activates it with the mailed code and signs in", async () => {
     const email = newEmail();
     const page = await openLogin();

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { localCloudForFile } from "./cloudService";
 import { newAccount, openSignedInMain, PASSWORD } from "./support/cloudDevice";
 import type { PageHandle } from "./support/engines";
-import { click, fill, screenshot, sent, setValue, texts, valueOf } from "./support/formDriver";
+import { click, fill, focusField, screenshot, sent, setValue, texts, valueOf } from "./support/formDriver";
 import {
   account,
   accountChanges,
@@ -107,7 +107,7 @@ describe("the mail accounts panel", () => {
     // The configuration of ana@empresa.es, in other letter case and with a blank, is this computer's.
     expect(await texts(main, ".mail-elsewhere .mail-account")).toEqual(["luis@casa.netimap.casa.net:143 · Personal Conectar aquí"]);
     expect(await texts(main, ".mail-settings > .mail-settings-hint")).toEqual([
-      "Se descarga y guarda en esta PC todo el historial de todas las carpetas (como POP3): aunque se borre del servidor, aquí se conserva. Las invitaciones se vuelven reuniones con alarma. La contraseña se guarda cifrada en Windows.",
+      "Se descarga y guarda en esta PC todo el historial de todas las carpetas (como POP3): aunque se borre del servidor, aquí se conserva. Las invitaciones se vuelven reuniones con alarma. La contraseña se guarda cifrada en el llavero del sistema.",
       "empresa.es → Empresa · uni.edu → Estudios",
     ]);
     expect(await texts(main, ".mail-import > .ghost-btn")).toEqual(["Importar calendario de Outlook"]);
@@ -132,11 +132,16 @@ describe("the mail accounts panel", () => {
     expect([await valueOf(main, "Servidor IMAP"), await valueOf(main, "Usuario"), await valueOf(main, "Puerto"), await valueOf(main, "Categoría")]).toEqual([
       "mail.casa.net", "eva@casa.net", "993", "Empresa",
     ]);
-    // A host typed by hand stays when the address changes again; an emptied port shows 993 at once.
+    // A host typed by hand stays when the address changes again; the port may be emptied and
+    // typed again, digit by digit, and an empty port stands for 993.
     await fill(main, "Servidor IMAP", "imap.casa.net");
     await setValue(main, ".mail-account-form input[type=email]", "eva@otra.net");
     await fill(main, "Puerto", "");
-    expect([await valueOf(main, "Servidor IMAP"), await valueOf(main, "Usuario"), await valueOf(main, "Puerto")]).toEqual(["imap.casa.net", "eva@otra.net", "993"]);
+    expect([await valueOf(main, "Servidor IMAP"), await valueOf(main, "Usuario"), await valueOf(main, "Puerto")]).toEqual(["imap.casa.net", "eva@otra.net", ""]);
+    await focusField(main, "Puerto");
+    await main.press(["1", "4", "3"]);
+    expect(await valueOf(main, "Puerto")).toBe("143");
+    await fill(main, "Puerto", "");
 
     await click(main, ".mail-account-form button[type=submit]", "Conectar");
     expect(await texts(main, ".mail-account-form .mail-form-error")).toEqual(["Escribe la contraseña del correo"]);
@@ -165,12 +170,21 @@ describe("the mail accounts panel", () => {
     await click(main, ".mail-settings .ghost-btn", "Añadir cuenta de correo");
     await setValue(main, ".mail-account-form input[type=email]", "eva@casa.net");
     await fill(main, "Contraseña", "mala");
-    // A port out of range reaches the back end as typed, which refuses it.
-    await fill(main, "Puerto", "70000");
+    // A port out of range is answered beside the field and never reaches the back end.
+    for (const port of ["70000", "993143", "-1"]) {
+      await fill(main, "Puerto", port);
+      await click(main, ".mail-account-form button[type=submit]", "Conectar");
+      expect(await texts(main, ".mail-account-form .mail-form-error")).toEqual(["El puerto debe ser un número entero entre 1 y 65535."]);
+    }
+    expect(await sent(main, "mail_save_account")).toEqual([]);
+    await main.evaluate(() => document.querySelector(".mail-account-form .mail-form-error")?.scrollIntoView({ block: "center" }));
+    await screenshot(main, suite.artefact("mail-accounts-port-error.png"));
+    await fill(main, "Puerto", "143");
+    expect(await texts(main, ".mail-account-form .mail-form-error")).toEqual([]);
     await click(main, ".mail-account-form button[type=submit]", "Conectar");
     await main.waitFor(() => document.querySelector(".mail-account-form .mail-form-error") !== null);
     expect(await texts(main, ".mail-account-form .mail-form-error")).toEqual(["Usuario o contraseña incorrectos (AUTHENTICATIONFAILED Authentication failed.)"]);
-    expect(((await lastSaved(main)) as { account: { port: number } }).account.port).toBe(70000);
+    expect(((await lastSaved(main)) as { account: { port: number } }).account.port).toBe(143);
     expect([await valueOf(main, "Correo"), await valueOf(main, "Contraseña")]).toEqual(["eva@casa.net", "mala"]);
     expect(await texts(main, ".mail-account-form button[type=submit]")).toEqual(["Conectar"]);
     expect(await accountChanges(main)).toEqual([]);

@@ -234,9 +234,11 @@ describe("the mail viewer", () => {
     expect((await sent(main, "mail_messages")).length - before).toBe(1);
     await screenshot(main, suite.artefact("mail-viewer-syncing.png"));
 
+    // The run's end arrives as its event while the back end still says a run is on: the page's own
+    // check every 5 s then finds nothing to end, however slowly this machine runs the steps.
     await reply(main, "mail_folders", ["Bandeja de entrada", "Nueva"]);
-    await reply(main, "mail_is_syncing", false);
     await hostEvents(main, [["mail:updated", [ana]]]);
+    await reply(main, "mail_is_syncing", false);
     await main.waitFor(() => document.querySelector(".mail-sync-banner") === null);
     await main.waitFor(() => document.querySelectorAll('.mail-filters select[title="Carpeta"] option').length === 3);
     expect((await sent(main, "mail_messages")).length - before).toBe(2);

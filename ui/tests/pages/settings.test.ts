@@ -19,6 +19,14 @@ async function openSettings(stores: Record<string, string> = {}): Promise<PageHa
   return main;
 }
 
+/** Where the focus is: "sheet" inside the open sheet, else the title of the element that has it. */
+const focusAt = (page: PageHandle) =>
+  page.evaluate(() => {
+    const at = document.activeElement as HTMLElement | null;
+    if (at?.closest(".sheet")) return "sheet";
+    return at?.title || at?.tagName || null;
+  });
+
 const catRows = (page: PageHandle) =>
   page.evaluate(() =>
     [...document.querySelectorAll(".cat-row")].map((row) =>
@@ -38,6 +46,75 @@ async function setCatField(page: PageHandle, row: number, selector: string, valu
     [row, selector, value] as [number, string, string],
   );
 }
+
+describe("the settings sheet's look", () => {
+  it("keeps its head in view while its content scrolls, and draws a disabled button as disabled", async () => {
+    const main = await openSettings();
+    await main.evaluate(() => {
+      const sheet = document.querySelector(".settings-sheet")!;
+      sheet.scrollTop = sheet.scrollHeight;
+    });
+    await main.waitFor(() => document.querySelector(".settings-sheet")!.scrollTop > 100);
+    const headShown = await main.evaluate(() => {
+      const sheet = document.querySelector(".settings-sheet")!.getBoundingClientRect();
+      const close = document.querySelector(".settings-sheet .sheet-head .icon-button")!.getBoundingClientRect();
+      return close.top >= sheet.top && close.bottom <= sheet.bottom && document.elementFromPoint(close.x + close.width / 2, close.y + close.height / 2)?.closest(".sheet-head .icon-button") !== null;
+    });
+    expect(headShown).toBe(true);
+    await screenshot(main, suite.artefact("settings-scrolled.png"));
+    await main.evaluate(() => (document.querySelector(".settings-sheet")!.scrollTop = 0));
+    await click(main, ".cloud-actions button", "Cambiar contraseña");
+    const looks = await main.evaluate(() => {
+      const save = [...document.querySelectorAll<HTMLButtonElement>(".cloud-account button")].find((b) => b.textContent?.trim() === "Guardar")!;
+      const enabled = getComputedStyle(document.querySelector(".cloud-actions button")!).opacity;
+      return { disabled: save.disabled, opacity: Number(getComputedStyle(save).opacity), enabled: Number(enabled) };
+    });
+    expect(looks.disabled).toBe(true);
+    expect(looks.opacity).toBeLessThan(0.7);
+    expect(looks.enabled).toBe(1);
+  });
+});
+
+describe("a sheet opened from the keyboard", () => {
+  it("takes the focus, keeps Tab and Shift+Tab inside, and gives the focus back as it closes", async () => {
+    const main = await openSignedIn(suite, {}, { width: 880, height: 900 });
+    for (const [opener, sheet] of [
+      ["Configuración", ".settings-sheet"],
+      ["Nueva tarea", ".task-editor"],
+    ] as const) {
+      await main.evaluate(
+        (title) =>
+          [...document.querySelectorAll<HTMLElement>(".top-actions .icon-button, .toolbar-right button")]
+            .find((b) => b.title === title || b.textContent?.trim() === title)
+            ?.focus(),
+        opener,
+      );
+      await main.press(["Enter"]);
+      await main.waitFor((selector) => document.querySelector(selector) !== null, sheet);
+      await main.waitFor(() => document.activeElement?.closest(".sheet") !== null);
+      if (sheet === ".task-editor") {
+        expect(await main.evaluate(() => document.activeElement?.closest("label")?.textContent)).toBe("Título");
+      }
+      // Round the sheet's controls both ways, past its last and first ones.
+      const seen = new Set<string | null>();
+      for (const key of ["Tab", "Shift+Tab"]) {
+        for (let i = 0; i < 45; i++) {
+          await main.press([key]);
+          seen.add(await focusAt(main));
+        }
+      }
+      expect([...seen]).toEqual(["sheet"]);
+      // Enter on the editor's first control after a round of Tabs opens nothing over it.
+      expect(await main.evaluate(() => document.querySelectorAll(".sheet").length)).toBe(1);
+      await main.evaluate((selector) => document.querySelector<HTMLElement>(`${selector} .sheet-head .icon-button`)?.click(), sheet);
+      await main.waitFor((selector) => document.querySelector(selector) === null, sheet);
+      expect(await main.evaluate(() => {
+        const at = document.activeElement as HTMLElement | null;
+        return at?.title || at?.textContent?.trim();
+      })).toBe(opener);
+    }
+  });
+});
 
 describe("the settings sheet", () => {
   it("shows every block with its texts and the stored values", async () => {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { DayIndex } from "../../src/model/dayIndex";
+import { monthDays } from "../../src/model/calendar";
+import { DayIndex, itemsOnDay } from "../../src/model/dayIndex";
 import { ALL_CATEGORIES, inCategory, isRangeTask, itemsOn } from "../../src/model/dayRules";
 import type { TaskItem } from "../../src/model/records";
 import { rule, task } from "./fixtures";
@@ -18,7 +19,27 @@ const items: TaskItem[] = [
   task("2024-05-12", { id: "personal", title: "Domingo", category: "Personal" }),
 ];
 
+// Items the table of days must not get wrong: a range longer than it tables, one whose start
+// follows its due day, unreadable days, a series with an end, the same object twice.
+const plain = task("2024-05-08", { id: "twice", title: "Dos veces" });
+const edges: TaskItem[] = [
+  ...items,
+  task("2024-08-01", { id: "long", title: "Largo", startAt: "2024-02-01" }),
+  task("2024-05-06", { id: "backwards", title: "Al revés", startAt: "2024-05-09" }),
+  task("2024-13-40", { id: "unreadable", title: "Ilegible" }),
+  task("2024-05-08", { id: "bad-start", title: "Inicio ilegible", startAt: "mañana" }),
+  task("2024-05-02", { id: "counted", title: "Tres veces", recurrence: rule({ freq: "daily", end: "count", count: 8 }) }),
+  plain,
+  plain,
+];
+
 describe("the day index", () => {
+  it.each([ALL_CATEGORIES, "Personal"])("answers what itemsOn answers on every day of a month (category %s)", (category) => {
+    for (const day of monthDays("2024-05-15")) expect(itemsOnDay(edges, day, category)).toEqual(itemsOn(edges, day, category));
+    const index = new DayIndex(monthDays("2024-05-15"), (item) => inCategory(item, category));
+    expect(index.itemsByDay(edges)).toEqual(monthDays("2024-05-15").map((day) => itemsOn(edges, day, category)));
+  });
+
   it.each([ALL_CATEGORIES, "Personal"])("gives each day the items itemsOn gives, without range tasks (category %s)", (category) => {
     const index = new DayIndex(week, (item) => inCategory(item, category) && !isRangeTask(item));
     const expected = week.map((day) => itemsOn(items, day, category).filter((item) => !isRangeTask(item)));

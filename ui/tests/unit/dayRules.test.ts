@@ -1,11 +1,14 @@
 import { describe, expect, it } from "vitest";
 import {
+  compareOnDay,
+  compareText,
   isDoneOn,
   isItemDone,
   isOverdue,
   isPendingTask,
   isRangeTask,
   itemsOn,
+  meetingTime,
   occursOn,
   rangeStatus,
   setProgress,
@@ -143,6 +146,21 @@ describe("itemsOn", () => {
 
   it("keeps one category", () => {
     expect(itemsOn(items, "2024-05-10", "Personal").map((i) => i.title)).toEqual(["Diaria", "Revisión"]);
+  });
+
+  // Meetings whose stored date-time holds odd times still order as the locale orders their texts.
+  it.each([
+    ["2024-05-10T09:30", "2024-05-10T10:00"],
+    ["2024-05-10T23:59", "2024-05-10T00:00"],
+    ["2024-05-10T9:3", "2024-05-10T10:00"],
+    ["2024-05-10Tab:cd", "2024-05-10T10:00"],
+    ["2024-05-10T ñ:00", "2024-05-10T n:00"],
+    ["2024-05-10T09:30", "2024-05-10T09:30"],
+  ])("orders meetings at %s and %s as their times' texts", (a, b) => {
+    const first = task(a, { kind: "meeting", title: "Igual" });
+    const second = task(b, { kind: "meeting", title: "Igual" });
+    expect(Math.sign(compareOnDay(first, second))).toBe(Math.sign(compareText(meetingTime(first), meetingTime(second))));
+    expect(Math.sign(compareOnDay(first, task("2024-05-10", { title: "Igual" })))).toBe(Math.sign(compareText(meetingTime(first), "")));
   });
 });
 

@@ -19,6 +19,8 @@ describe("the login window's height", () => {
     ["a change of 3 px resizes", 403, 424, { wanted: 427, height: 427 }],
     ["shrinking resizes", 300, 424, { wanted: 324, height: 324 }],
     ["never beyond 760", 900, 424, { wanted: 924, height: 760 }],
+    ["a card not laid out yet leaves the window as it is", 0, 0, null],
+    ["nor after a first fit", 0, 424, null],
   ])("%s", (_name, scrollHeight, last, expected) => {
     expect(loginHeight(scrollHeight, last)).toEqual(expected);
   });

@@ -9,6 +9,8 @@ import {
   importLines,
   newMailAccount,
   portFromText,
+  portProblem,
+  PORT_OUT_OF_RANGE,
   serverState,
   statsLine,
   withTypedEmail,
@@ -78,6 +80,20 @@ describe("the port field", () => {
     ["70000", 70000],
   ])("%j gives %d", (text, port) => {
     expect(portFromText(text)).toBe(port);
+  });
+
+  it.each([
+    ["", null],
+    ["0", null],
+    ["1", null],
+    ["143", null],
+    ["65535", null],
+    ["65536", PORT_OUT_OF_RANGE],
+    ["993143", PORT_OUT_OF_RANGE],
+    ["-5", PORT_OUT_OF_RANGE],
+    ["1.5", PORT_OUT_OF_RANGE],
+  ])("%j is answered with %j", (text, problem) => {
+    expect(portProblem(text)).toBe(problem);
   });
 });
 

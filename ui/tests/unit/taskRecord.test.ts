@@ -108,6 +108,13 @@ describe("malformed stored tasks", () => {
     });
     expect([null, "task", 3, []].map(parseTask)).toEqual([undefined, undefined, undefined, undefined]);
   });
+
+  it("keeps a stored \"__proto__\" member as a member, never as the task's prototype", () => {
+    const parsed = parseTask(JSON.parse('{"__proto__": {"status": "completed"}, "id": "p", "dueAt": "2024-05-02"}'))!;
+    expect(Object.getPrototypeOf(parsed)).toBe(Object.prototype);
+    expect(parsed.status).toBeUndefined();
+    expect(Object.keys(parsed)).toEqual(["__proto__", "id", "dueAt", "kind", "recurrence", "repeatEvery", "completedDates"]);
+  });
 });
 
 describe("stored text", () => {

@@ -5,6 +5,7 @@ import { findCategory } from "../../model/categories";
 import { formatDay } from "../../model/calendar";
 import { ALL_CATEGORIES } from "../../model/dayRules";
 import type { TaskItem } from "../../model/records";
+import { InSight } from "./inSight";
 import { TaskCard } from "./TaskCard";
 import "../../styles/calendar.css";
 
@@ -18,6 +19,10 @@ interface Props {
   onOpen: (item: TaskItem) => void;
   onCreate: () => void;
 }
+
+/** Cards the list draws at first and adds as its end comes near the sight; about a card's height with its gap. */
+const CARDS_AT_A_TIME = 16;
+const CARD_HEIGHT = 76;
 
 /** The list of one day's items, or the empty state; drawn again only when one of its properties changes. */
 export const DayView = memo(function DayView({ tasks, selectedDate, today, activeCategory, onToggle, onOpen, onCreate }: Props) {
@@ -46,9 +51,13 @@ export const DayView = memo(function DayView({ tasks, selectedDate, today, activ
         </div>
       ) : (
         <div className="task-list">
-          {tasks.map((item) => (
-            <TaskCard key={`${item.id}`} task={item} day={selectedDate} today={today} onToggle={onToggle} onOpen={onOpen} />
-          ))}
+          <InSight
+            key={selectedDate}
+            entries={tasks}
+            share={CARDS_AT_A_TIME}
+            entryHeight={CARD_HEIGHT}
+            render={(item) => <TaskCard key={`${item.id}`} task={item} day={selectedDate} today={today} onToggle={onToggle} onOpen={onOpen} />}
+          />
         </div>
       )}
     </div>

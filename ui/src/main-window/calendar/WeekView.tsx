@@ -6,6 +6,7 @@ import { ganttSegments, laneCount } from "../../model/gantt";
 import type { TaskItem } from "../../model/records";
 import { dropHandlers, type DragState } from "./dragState";
 import { GanttBar } from "./GanttBar";
+import { InSight } from "./inSight";
 import { MiniTask } from "./MiniTask";
 import { useRangeSet } from "./rangeSet";
 import { useDayItems } from "./useDayItems";
@@ -49,6 +50,10 @@ export const WeekView = memo(function WeekView({ days, tasks, today, activeCateg
   );
 });
 
+/** Cards a column draws at first and adds as its end comes near the sight; about a card's height with its gap. */
+const CARDS_AT_A_TIME = 24;
+const CARD_HEIGHT = 46;
+
 interface ColumnProps {
   day: string;
   items: readonly TaskItem[];
@@ -69,9 +74,12 @@ const WeekColumn = memo(function WeekColumn({ day, items, today, drag, onToggle,
         <strong className="week-col-daynum">{formatDay(day, "d")}</strong>
       </button>
       <div className="week-col-body">
-        {items.map((item) => (
-          <MiniTask key={item.id} task={item} day={day} today={today} drag={drag} onToggle={onToggle} onOpen={onOpen} />
-        ))}
+        <InSight
+          entries={items}
+          share={CARDS_AT_A_TIME}
+          entryHeight={CARD_HEIGHT}
+          render={(item) => <MiniTask key={item.id} task={item} day={day} today={today} drag={drag} onToggle={onToggle} onOpen={onOpen} />}
+        />
       </div>
       <button type="button" className="week-add" title="Nueva tarea" onClick={() => onCreate(day)}>
         <Plus size={15} />

@@ -3,10 +3,33 @@ import { inCategory, isRangeTask } from "../../model/dayRules";
 import { ganttLanes } from "../../model/gantt";
 import type { TaskItem } from "../../model/records";
 
-/** Every range task of the active category in the whole list, and their lanes, shared by all rows. */
-export function useRangeSet(tasks: readonly TaskItem[], activeCategory: string) {
-  return useMemo(() => {
+interface RangeSet {
+  ranges: TaskItem[];
+  lanes: Map<string, number>;
+}
+
+/** The range sets made of each list of items (lists are never changed in place), by category. */
+const made = new WeakMap<readonly TaskItem[], Map<string, RangeSet>>();
+
+function rangeSetOf(tasks: readonly TaskItem[], activeCategory: string): RangeSet {
+  let byCategory = made.get(tasks);
+  if (!byCategory) {
+    byCategory = new Map();
+    made.set(tasks, byCategory);
+  }
+  let found = byCategory.get(activeCategory);
+  if (!found) {
     const ranges = tasks.filter((item) => isRangeTask(item) && inCategory(item, activeCategory));
-    return { ranges, lanes: ganttLanes(ranges) };
-  }, [tasks, activeCategory]);
+    found = { ranges, lanes: ganttLanes(ranges) };
+    byCategory.set(activeCategory, found);
+  }
+  return found;
+}
+
+/**
+ * Every range task of the active category in the whole list, and their lanes, shared by all rows
+ * and made once per list of items: a switch of view draws them from what the last view made.
+ */
+export function useRangeSet(tasks: readonly TaskItem[], activeCategory: string): RangeSet {
+  return useMemo(() => rangeSetOf(tasks, activeCategory), [tasks, activeCategory]);
 }

@@ -1,5 +1,6 @@
 import { Check, ExternalLink, Pencil, Trash2, X } from "lucide-react";
 import { useContext } from "react";
+import { useSheetFocus } from "../../components/useSheetFocus";
 import { ItemDetail } from "../../components/ItemDetail";
 import { ProgressControl } from "../../components/ProgressControl";
 import { findCategory } from "../../model/categories";
@@ -24,6 +25,7 @@ interface DetailSheetProps {
 
 /** One item, read-only, with the actions that make sense on it, over the main window. */
 export function DetailSheet(props: DetailSheetProps) {
+  const sheetFocus = useSheetFocus<HTMLDivElement>();
   const { task, date, onClose, onEdit, onToggle, onDelete, onOpenLink, onProgress, onOpenMail } = props;
   const categories = useContext(CategoriesContext);
   const marks = useContext(MeetingDoneContext);
@@ -34,7 +36,7 @@ export function DetailSheet(props: DetailSheetProps) {
   const link = meeting && typeof task.link === "string" ? task.link : "";
   const plainTask = !meeting && !fromBackEnd;
   return (
-    <div className="sheet-backdrop">
+    <div className="sheet-backdrop" ref={sheetFocus}>
       <section
         className="sheet detail-sheet"
         data-kind={task.kind}

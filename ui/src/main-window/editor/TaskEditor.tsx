@@ -1,5 +1,6 @@
 import { ListChecks, Trash2, Video, X } from "lucide-react";
 import { useContext, type FormEvent } from "react";
+import { useSheetFocus } from "../../components/useSheetFocus";
 import { DateField, Field } from "../../components/Field";
 import { RangeEditor } from "../../components/RangeEditor";
 import { ProgressControl } from "../../components/ProgressControl";
@@ -32,6 +33,7 @@ const LINK_PLACEHOLDER = "https://meet.google.com/abc-defg-hij…";
 
 /** The sheet that edits one task or meeting; every change goes out as a new working copy. */
 export function TaskEditor({ task, onChange, onClose, onSave, onDelete }: TaskEditorProps) {
+  const sheetFocus = useSheetFocus<HTMLDivElement>();
   const categories = useContext(CategoriesContext);
   const meeting = isMeeting(task);
   const range = !meeting && isRangeTask(task);
@@ -41,7 +43,7 @@ export function TaskEditor({ task, onChange, onClose, onSave, onDelete }: TaskEd
     onSave(task);
   };
   return (
-    <div className="sheet-backdrop">
+    <div className="sheet-backdrop" ref={sheetFocus}>
       <form className="sheet task-editor" data-kind={task.kind} onSubmit={submit}>
         <div className="sheet-head">
           <h2>{editorHeading(task)}</h2>

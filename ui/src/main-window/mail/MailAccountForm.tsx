@@ -1,8 +1,8 @@
 import { Check } from "lucide-react";
-import type { FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Field } from "../../components/Field";
 import { FormError } from "../../components/FormError";
-import { portFromText, withTypedEmail } from "../../model/mailAccounts";
+import { portFromText, portProblem, withTypedEmail } from "../../model/mailAccounts";
 import type { Category, MailAccount } from "../../model/records";
 import { FormActions } from "./FormActions";
 
@@ -23,8 +23,14 @@ interface MailAccountFormProps {
 export function MailAccountForm(props: MailAccountFormProps) {
   const { account, isNew, password, busy, error, categories, onChange, onPassword, onSubmit, onCancel } = props;
   const set = <K extends keyof MailAccount>(key: K, value: MailAccount[K]) => onChange({ ...account, [key]: value });
+  // The port as typed: it may be emptied and typed again; the account takes 993 for an empty field.
+  const [portText, setPortText] = useState(String(account.port));
+  const [portChecked, setPortChecked] = useState(false);
+  const portError = portChecked ? portProblem(portText) : null;
   const submit = (event: FormEvent) => {
     event.preventDefault();
+    setPortChecked(true);
+    if (portProblem(portText) !== null) return;
     if (!busy) onSubmit();
   };
   return (
@@ -46,9 +52,18 @@ export function MailAccountForm(props: MailAccountFormProps) {
           <input type="text" placeholder="mail.empresa.com" value={account.host} onChange={(event) => set("host", event.target.value)} />
         </Field>
         <Field caption="Puerto">
-          <input type="number" value={account.port} onChange={(event) => set("port", portFromText(event.target.value))} />
+          <input
+            type="number"
+            value={portText}
+            aria-invalid={portError !== null}
+            onChange={(event) => {
+              setPortText(event.target.value);
+              set("port", portFromText(event.target.value));
+            }}
+          />
         </Field>
       </div>
+      <FormError text={portError ?? ""} />
       <div className="mail-form-row">
         <Field caption="Usuario">
           <input type="text" value={account.username} onChange={(event) => set("username", event.target.value)} />

@@ -203,7 +203,7 @@ export function MailAccountsPanel({ categories, serverMail, cloudAccounts = [] }
       </div>
       <p className="mail-settings-hint">
         Se descarga y guarda en esta PC todo el historial de todas las carpetas (como POP3): aunque se borre del servidor,
-        aquí se conserva. Las invitaciones se vuelven reuniones con alarma. La contraseña se guarda cifrada en Windows.
+        aquí se conserva. Las invitaciones se vuelven reuniones con alarma. La contraseña se guarda cifrada en el llavero del sistema.
       </p>
       {shown.map((account) => (
         <MailAccountRow

@@ -1,5 +1,6 @@
 import { ArrowLeft, LoaderCircle, Mail, RefreshCw, Search, Settings, X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
+import { useSheetFocus } from "../../components/useSheetFocus";
 import { FormError } from "../../components/FormError";
 import {
   accountChoiceLabel,
@@ -40,6 +41,7 @@ interface MailViewerProps {
 
 /** The sheet "Correo": the locally archived mail, searched and filtered, read one message at a time. */
 export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpenTask, onOpenSettings, onClose }: MailViewerProps) {
+  const sheetFocus = useSheetFocus<HTMLDivElement>();
   const [accounts, setAccounts] = useState<MailAccount[]>([]);
   const [accountsKnown, setAccountsKnown] = useState(false);
   const [folders, setFolders] = useState<string[]>([]);
@@ -99,7 +101,7 @@ export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpe
   };
 
   return (
-    <div className="sheet-backdrop">
+    <div className="sheet-backdrop" ref={sheetFocus}>
       <section className="sheet wide mail-sheet">
         <div className="sheet-head">
           {open && (

@@ -1,5 +1,6 @@
 import { Play, X } from "lucide-react";
 import { useEffect, type ReactNode } from "react";
+import { useSheetFocus } from "../../components/useSheetFocus";
 import { Field, Select } from "../../components/Field";
 import { Segmented } from "../../components/Segmented";
 import type { UserSettings } from "../../model/records";
@@ -44,13 +45,14 @@ function ToggleRow({ text, checked, onChange }: { text: string; checked: boolean
  * save button. A sound preview still playing stops when the sheet goes away.
  */
 export function SettingsSheet({ settings, onChange, onClose, cloudPanel, mailPanel }: SettingsSheetProps) {
+  const sheetFocus = useSheetFocus<HTMLDivElement>();
   useEffect(() => stopPreview, []);
   const set = <K extends keyof UserSettings>(key: K, value: UserSettings[K]) =>
     onChange(withSetting(settings, key, value));
   const categories = Array.isArray(settings.categories) ? settings.categories : [];
   const workDays = Array.isArray(settings.workDays) ? settings.workDays : [];
   return (
-    <div className="sheet-backdrop">
+    <div className="sheet-backdrop" ref={sheetFocus}>
       <section className="sheet settings-sheet">
         <div className="sheet-head">
           <h2>Configuración</h2>

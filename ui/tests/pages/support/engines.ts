@@ -4,7 +4,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { Builder, type WebDriver } from "selenium-webdriver";
+import { Builder, Key, type WebDriver } from "selenium-webdriver";
 
 // The two engines the page suite runs in: Chromium through Playwright, and WebKitGTK (the engine the
 // app ships) through WebKitWebDriver driving MiniBrowser. A test sees only `Engine` and `PageHandle`,
@@ -23,6 +23,12 @@ export interface PageHandle {
   /** Resolves once the function answers a truthy value; fails after the time-out. */
   waitFor<A = undefined>(fn: (arg: A) => unknown, arg?: A, timeoutMs?: number): Promise<void>;
   setViewport(viewport: Viewport): Promise<void>;
+  /**
+   * Presses the keys one after the other on what has the focus, as a person types them: single
+   * characters, "Enter", "Tab", "Shift+Tab", "Escape", "Backspace", "ArrowRight". Keys of one call go to the
+   * element focused when it starts.
+   */
+  press(keys: readonly string[]): Promise<void>;
   /** A PNG of the viewport. */
   screenshot(path: string): Promise<void>;
   close(): Promise<void>;
@@ -78,6 +84,9 @@ async function startChromium(): Promise<Engine> {
       await page.waitForFunction(fn as never, arg, { timeout: timeoutMs, polling: 25 });
     },
     setViewport: (viewport) => page.setViewportSize(viewport),
+    press: async (keys) => {
+      for (const key of keys) await page.keyboard.press(key);
+    },
     screenshot: async (path) => {
       await page.screenshot({ path });
     },
@@ -151,6 +160,14 @@ class Serial {
   }
 }
 
+const WEBDRIVER_KEYS: Record<string, string> = {
+  Enter: Key.ENTER,
+  Tab: Key.TAB,
+  Escape: Key.ESCAPE,
+  Backspace: Key.BACK_SPACE,
+  ArrowRight: Key.ARROW_RIGHT,
+};
+
 const RUN_IN_PAGE = `
 const [source, arg, done] = arguments;
 Promise.resolve()
@@ -217,6 +234,18 @@ async function startWebKit(): Promise<Engine> {
     waitFor: (fn, arg, timeoutMs = 10_000) =>
       poll(() => evaluateIn(handle, fn, arg).catch(() => false), timeoutMs, String(fn)),
     setViewport: (viewport) => sizeViewport(handle, viewport),
+    // One Element Send Keys on the focused element for all the keys: the actions' key events reach
+    // no element while MiniBrowser's window lacks the X focus, as on a display without a window
+    // manager, and each Send Keys starts again at the element's first part.
+    press: (keys) =>
+      inWindow(handle, async () => {
+        const typed = keys.map((key) => {
+          const [modifier, name] = key.includes("+") ? key.split("+") : [undefined, key];
+          const code = WEBDRIVER_KEYS[name!] ?? name!;
+          return modifier === "Shift" ? Key.chord(Key.SHIFT, code) : code;
+        });
+        await session.switchTo().activeElement().sendKeys(...typed);
+      }),
     screenshot: async (path) => {
       const png = await inWindow(handle, () => session.takeScreenshot());
       writeFileSync(path, Buffer.from(png, "base64"));

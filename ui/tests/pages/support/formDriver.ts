@@ -1,4 +1,4 @@
-import type { PageHandle } from "./engines";
+import type { EngineName, PageHandle } from "./engines";
 
 // Uses a page's forms as a person would, from inside the page: buttons found by their text or
 // title, fields found by their caption (the first span of their `label` block), values set with
@@ -89,4 +89,62 @@ export function traffic(page: PageHandle): Promise<string[]> {
 export async function screenshot(page: PageHandle, path: string): Promise<void> {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   await page.screenshot(path);
+}
+
+/** Gives the focus to the field with that caption, as a click on it or a Tab to it does. */
+export async function focusField(page: PageHandle, caption: string): Promise<void> {
+  const found = await page.evaluate((cap) => {
+    const label = [...document.querySelectorAll("label")].find(
+      (l) => l.querySelector(":scope > span")?.textContent?.trim() === cap,
+    );
+    const field = label?.querySelector<HTMLElement>("input, select, textarea");
+    field?.focus();
+    return field !== undefined && document.activeElement === field;
+  }, caption);
+  if (!found) throw new Error(`no field captioned ${caption} to focus`);
+}
+
+/**
+ * The keys that type a day into a focused date field, digit by digit, in the order of the parts the
+ * engine's locale shows (for instance month, day, year), from its first part. Chromium moves to the
+ * next part once one is complete; WebKitGTK's field keeps each part until the arrow key moves on.
+ */
+export async function dateKeys(page: PageHandle, engine: EngineName, day: string): Promise<string[]> {
+  const parts = await page.evaluate((text) => {
+    const [year, month, date] = text.split("-");
+    const digits: Record<string, string> = { year: year!, month: month!, day: date! };
+    const order = new Intl.DateTimeFormat().formatToParts(new Date(2001, 10, 22));
+    return order.filter((p) => p.type in digits).map((p) => digits[p.type]!);
+  }, day);
+  return parts.flatMap((part, index) => [...part, ...(engine === "webkit" && index < parts.length - 1 ? ["ArrowRight"] : [])]);
+}
+
+/**
+ * What the engine's date picker does with a focused field: each day its month arrows step to and
+ * each day picked in it sets the value (input and change events), with no key pressed in the page.
+ */
+export async function picker(page: PageHandle, caption: string, steps: readonly string[]): Promise<void> {
+  const found = await page.evaluate(
+    ([cap, values]) => {
+      const label = [...document.querySelectorAll("label")].find(
+        (l) => l.querySelector(":scope > span")?.textContent?.trim() === cap,
+      );
+      const field = label?.querySelector<HTMLInputElement>("input");
+      if (!field) return false;
+      field.focus();
+      for (const value of values) {
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set?.call(field, value);
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+        field.dispatchEvent(new Event("change", { bubbles: true }));
+      }
+      return true;
+    },
+    [caption, steps] as [string, readonly string[]],
+  );
+  if (!found) throw new Error(`no field captioned ${caption}`);
+}
+
+/** Takes the focus away from the focused field, as a click elsewhere does. */
+export async function leaveField(page: PageHandle): Promise<void> {
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
 }
