@@ -35,7 +35,7 @@ SoundHint sound_hint(const std::optional<std::string>& sound) {
 
 namespace {
 
-// The picture as the notification specification's "image-data" hint: width, height, row stride,
+// The picture as the desktop notification protocol's "image-data" hint: width, height, row stride,
 // alpha, bits per sample, channels and the pixels.
 GVariant* image_data(GdkPixbuf* picture) {
   const gsize size = gdk_pixbuf_get_byte_length(picture);
