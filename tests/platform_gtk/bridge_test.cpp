@@ -181,39 +181,6 @@ TEST_F(WebWindowsTest, EventsReachEveryWindowTheSenderIncluded) {
   EXPECT_TRUE(reports_.has("widget", "{\"received\":\"test:go\",\"payload\":[{\"id\":\"m1\"}]}"));
 }
 
-// Events sent while the pages are still loading, before their scripts listen: each page gets each
-// one once and in order, whether it came before the page's receiver (kept for it in
-// window.__quorvelHeld) or after.
-TEST_F(WebWindowsTest, EventsSentBeforeAPageListensReachItOnceItDoes) {
-  open({"main", "widget"},
-       "for (const [name, payload] of window.__quorvelHeld || []) report({received: name, payload});"
-       "report('listening');");
-  windows_->emit("test:early", "{\"n\":1}");
-  windows_->emit("test:early", "{\"n\":2}");
-  auto count = [&](const std::string& label, const std::string& json) {
-    std::size_t n = 0;
-    for (const auto& [l, j] : reports_.items) n += l == label && nlohmann::json::parse(j) == nlohmann::json::parse(json);
-    return n;
-  };
-  ASSERT_TRUE(run_until([&] { return count("main", "\"listening\"") == 1 && count("widget", "\"listening\"") == 1; }));
-  // An event sent once both listen comes after every earlier one.
-  windows_->emit("test:late", "null");
-  const std::string late = "{\"received\":\"test:late\",\"payload\":null}";
-  ASSERT_TRUE(run_until([&] { return reports_.has("main", late) && reports_.has("widget", late); })) << reports_.text();
-  for (const std::string label : {"main", "widget"}) {
-    std::vector<std::string> received;
-    for (const auto& [l, j] : reports_.items) {
-      auto value = nlohmann::json::parse(j);
-      if (l == label && value.is_object()) received.push_back(value.dump());
-    }
-    EXPECT_EQ(received, (std::vector<std::string>{"{\"payload\":{\"n\":1},\"received\":\"test:early\"}",
-                                                  "{\"payload\":{\"n\":2},\"received\":\"test:early\"}",
-                                                  "{\"payload\":null,\"received\":\"test:late\"}"}))
-        << label << "\n"
-        << reports_.text();
-  }
-}
-
 TEST_F(WebWindowsTest, OtherPagesNeverLoad) {
   open({"main"},
        "window.open('https://example.org/popup');"

@@ -86,12 +86,9 @@ std::string notification_script() {
 }
 
 std::string event_script(std::string_view name, std::string_view payload_json) {
-  // The payload travels as a string and is parsed by the page, so a payload is only ever data. A page
-  // whose scripts have not installed the receiver yet keeps the event (the newest 1000) for them.
-  return "(function(){var n = " + js_string(name) + ", p = JSON.parse(" + js_string(payload_json) +
-         "), r = window.__quorvelReceive; if (typeof r === 'function') { r(n, p); return; }"
-         " var h = window.__quorvelHeld = Array.isArray(window.__quorvelHeld) ? window.__quorvelHeld : [];"
-         " h.push([n, p]); if (h.length > 1000) h.shift();})();";
+  // The payload travels as a string and is parsed by the page, so a payload is only ever data.
+  return "(function(){var r = window.__quorvelReceive; if (typeof r === 'function') r(" + js_string(name) +
+         ", JSON.parse(" + js_string(payload_json) + "));})();";
 }
 
 Press next_press(const Press& before, std::uint32_t time, double x, double y, std::uint32_t double_time,

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <utility>
 
 #include "config/capability.hpp"
@@ -22,9 +21,6 @@ struct WebWindows::Window {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   Press press;
-  // Whether the view holds the document of its page; until it does, the events sent to it wait here.
-  bool committed = false;
-  std::deque<std::string> waiting;
 };
 
 namespace {
@@ -275,24 +271,6 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-// The newest events kept for a page that is still loading.
-constexpr std::size_t kWaitingEvents = 1000;
-
-// Events sent while a page loads would reach the document it leaves: they wait until the new
-// document is there, whose own script keeps them until the page listens.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto& w = *static_cast<WebWindows::Window*>(data);
-  if (event == WEBKIT_LOAD_STARTED) w.committed = false;
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  w.committed = true;
-  std::deque<std::string> waiting;
-  waiting.swap(w.waiting);
-  for (const auto& script : waiting) {
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-  }
-}
-
 void on_destroy(GtkWidget*, gpointer data) {
   auto& w = *static_cast<WebWindows::Window*>(data);
   w.window = nullptr;
@@ -447,7 +425,6 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   }
 
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &w);
-  g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), &w);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
   g_signal_connect(view_widget, "script-dialog", G_CALLBACK(on_script_dialog), window);
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
@@ -490,11 +467,6 @@ void WebWindows::emit(const std::string& event, const std::string& payload_json)
   std::string script = event_script(event, payload_json);
   for (const auto& w : windows_) {
     if (w->view == nullptr) continue;
-    if (!w->committed) {
-      w->waiting.push_back(script);
-      if (w->waiting.size() > kWaitingEvents) w->waiting.pop_front();
-      continue;
-    }
     webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }

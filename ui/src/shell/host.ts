@@ -4,9 +4,7 @@ import type { EventName, Events, HostEvent } from "./events";
 // The one module that crosses to the desktop host. Commands and host operations go through the
 // script message handler "quorvel" as {cmd, args}; its promise resolves with the reply value or
 // rejects with the host's error text. Host operations that are not the back end's own commands use
-// names beginning with "plugin:". Events arrive through window.__quorvelReceive(name, payload); the
-// host keeps those that come before this module has installed it in window.__quorvelHeld, as
-// [name, payload] pairs, and this module keeps every event until the window's view listens.
+// names beginning with "plugin:". Events arrive through window.__quorvelReceive(name, payload).
 
 interface MessageHandler {
   postMessage(message: { cmd: string; args: unknown }): Promise<unknown>;
@@ -17,7 +15,6 @@ declare global {
     webkit?: { messageHandlers?: { quorvel?: MessageHandler } };
     __QUORVEL_LABEL__?: unknown;
     __quorvelReceive?: (name: string, payload: unknown) => void;
-    __quorvelHeld?: unknown;
   }
 }
 
@@ -78,33 +75,7 @@ function receive(name: string, payload: unknown): void {
   }
 }
 
-/** Events kept at most until the view listens: the newest ones, should a host send without end. */
-const HELD_LIMIT = 1000;
-
-/** The events that came before the view listened, oldest first; null once it listens. */
-let held: [string, unknown][] | null = (() => {
-  const early = window.__quorvelHeld;
-  delete window.__quorvelHeld;
-  return Array.isArray(early)
-    ? early.filter((entry): entry is [string, unknown] => Array.isArray(entry) && typeof entry[0] === "string").map(([name, payload]) => [name, payload])
-    : [];
-})();
-
-window.__quorvelReceive = (name, payload) => {
-  if (held === null) return receive(name, payload);
-  held.push([name, payload]);
-  if (held.length > HELD_LIMIT) held.shift();
-};
-
-/**
- * The window's view has made its first subscriptions: the events that came before are delivered to
- * them now, in the order they came, and every later event as it comes.
- */
-export function deliverHeldEvents(): void {
-  const early = held ?? [];
-  held = null;
-  for (const [name, payload] of early) receive(name, payload);
-}
+window.__quorvelReceive = receive;
 
 /**
  * Subscribes to every event of the name, whoever sends it (this page included). Answers a promise

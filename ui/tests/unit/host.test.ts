@@ -32,18 +32,9 @@ let host: Host;
 let subscriptions: Subscriptions;
 let opener: Opener;
 let notifications: Notifications;
-/** What a listener made before the view listened heard of the events that came earlier. */
-const heardEarly: unknown[] = [];
 beforeAll(async () => {
   vi.stubGlobal("window", fakeWindow);
-  // The host kept two events (and something that is no event) before the module was there; one
-  // more comes before the view listens.
-  fakeWindow.__quorvelHeld = [["widget:toggle", { id: "a" }], "odd", ["widget:toggle", { id: "b" }]];
   host = await import("../../src/shell/host");
-  receive("widget:toggle", { id: "c" });
-  await host.listen("widget:toggle", ({ payload }) => heardEarly.push(payload));
-  heardEarly.push("listening");
-  host.deliverHeldEvents();
   subscriptions = await import("../../src/shell/useEvent");
   opener = await import("../../src/shell/opener");
   notifications = await import("../../src/shell/notifications");
@@ -51,15 +42,6 @@ beforeAll(async () => {
 
 const receive = (name: string, payload?: unknown) =>
   (fakeWindow.__quorvelReceive as (name: string, payload: unknown) => void)(name, payload);
-
-describe("events before the view listens", () => {
-  it("are kept, the host's and the module's, and delivered in order once it listens", () => {
-    expect(heardEarly).toEqual(["listening", { id: "a" }, { id: "b" }, { id: "c" }]);
-    expect(fakeWindow.__quorvelHeld).toBeUndefined();
-    receive("widget:toggle", { id: "d" });
-    expect(heardEarly.at(-1)).toEqual({ id: "d" });
-  });
-});
 
 describe("commands", () => {
   it("sends {cmd, args} and resolves with the reply, null for none", async () => {

@@ -12,11 +12,7 @@
   localStorage.setItem(loadsKey, String(Number(localStorage.getItem(loadsKey) ?? "0") + 1));
 
   const channel = new BroadcastChannel("quorvel-test-events");
-  // As the host does: a page whose receiver is not installed yet keeps the event for it.
-  const deliver = (event, payload) => {
-    if (typeof window.__quorvelReceive === "function") window.__quorvelReceive(event, payload);
-    else (window.__quorvelHeld ??= []).push([event, payload]);
-  };
+  const deliver = (event, payload) => window.__quorvelReceive?.(event, payload);
   channel.onmessage = (message) => deliver(message.data.event, message.data.payload);
 
   window.__QUORVEL_LABEL__ = label;
