@@ -120,6 +120,22 @@ TEST(WebRules, DoublePressesAreTwoQuickNearPressesAndNoMore) {
   EXPECT_TRUE(next_press(late, 0x00000010u, 5, 5, 400, 5).second_of_double);
 }
 
+// A page whose process ends is loaded again, but one that ends at every load is given up after three
+// ends within a minute; an end a minute after the first one counts anew.
+TEST(WebRules, APageIsLoadedAgainAfterItsProcessEndsUntilItKeepsEnding) {
+  using namespace std::chrono_literals;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  PageRestarts restarts;
+  EXPECT_TRUE(restarts.allow(t0));
+  EXPECT_TRUE(restarts.allow(t0 + 10s));
+  EXPECT_TRUE(restarts.allow(t0 + 20s));
+  EXPECT_FALSE(restarts.allow(t0 + 30s));
+  EXPECT_FALSE(restarts.allow(t0 + 59s));
+  EXPECT_TRUE(restarts.allow(t0 + 60s));   // the first end is a minute old
+  EXPECT_FALSE(restarts.allow(t0 + 61s));  // the ends at 10 s, 20 s and 60 s are within the minute
+  EXPECT_TRUE(restarts.allow(t0 + 5min));
+}
+
 // A render node is what a GPU offers; a folder with only the primary node, or none at all, has none.
 TEST(WebRules, AGpuIsARenderNodeInTheGraphicsDevices) {
   quorvel::testing::TempDir dri("quorvel-dri");

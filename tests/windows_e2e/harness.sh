@@ -137,11 +137,26 @@ desktop_session() {
   fail() {
     echo "FAIL: $*" >&2
     cat "$work/out" "$work"/*.log >&2 || true
+    show_harness_processes >&2
     exit 1
   }
   export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
   mkdir -p "$XDG_DATA_HOME"
   start_keyring
+}
+
+# What the harness and its WebKit processes are doing, for a failure's report: each one's state and
+# where in the kernel it waits, and, where gdb is at hand, the stack of each one's main thread.
+show_harness_processes() {
+  [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null || return 0
+  local p
+  echo "--- processes ---"
+  for p in "$pid" $(pgrep -P "$pid"); do
+    ps -o pid=,stat=,etime=,wchan:24=,args= -p "$p" | cut -c1-160 || true
+    if command -v gdb >/dev/null; then
+      timeout 20 gdb -q -batch -p "$p" -ex bt 2>/dev/null | grep '^#' | head -n 25 || true
+    fi
+  done
 }
 
 # Starts the harness on a fresh output file (the one of an earlier run is kept as out.<n>).

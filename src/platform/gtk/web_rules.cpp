@@ -106,4 +106,11 @@ bool has_render_node(const std::filesystem::path& dri) {
   return false;
 }
 
+bool PageRestarts::allow(std::chrono::steady_clock::time_point now) {
+  while (!recent_.empty() && now - recent_.front() >= kSpan) recent_.pop_front();
+  if (static_cast<int>(recent_.size()) >= kTries) return false;
+  recent_.push_back(now);
+  return true;
+}
+
 }  // namespace quorvel::platform::gtk

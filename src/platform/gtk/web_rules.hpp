@@ -2,7 +2,9 @@
 // The rules the web views follow, as plain functions: which addresses belong to our own page, which
 // links may be handed to the system, the scripts that carry the label and the events to a page, and
 // whether there is a GPU to draw with.
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -64,5 +66,19 @@ struct Press {
 // ms and `distance` px of a press that was not itself one (a third quick press starts anew).
 Press next_press(const Press& before, std::uint32_t time, double x, double y, std::uint32_t double_time,
                  double distance);
+
+// Whether a page whose process ended on its own is loaded again: a page that keeps ending (a crash on
+// every load) is given up after `kTries` ends within `kSpan`, instead of being loaded over and over.
+class PageRestarts {
+ public:
+  static constexpr int kTries = 3;
+  static constexpr std::chrono::seconds kSpan{60};
+
+  // Called at each end of the page's process; true when the page is to be loaded again.
+  bool allow(std::chrono::steady_clock::time_point now);
+
+ private:
+  std::deque<std::chrono::steady_clock::time_point> recent_;
+};
 
 }  // namespace quorvel::platform::gtk

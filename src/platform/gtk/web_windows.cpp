@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <utility>
 
 #include "config/capability.hpp"
@@ -21,6 +22,7 @@ struct WebWindows::Window {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   Press press;
+  PageRestarts restarts;
 };
 
 namespace {
@@ -253,6 +255,34 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// The page's process ended without being asked to (a crash, or killed from outside): the window would
+// stay blank until the next start, so its page is loaded again, in a new process.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "crashed";
+  if (!w.restarts.allow(std::chrono::steady_clock::now())) {
+    std::cerr << "the page of the " << w.spec.label << " window " << why << " again; it is not loaded any more"
+              << std::endl;
+    return;
+  }
+  std::cerr << "the page of the " << w.spec.label << " window " << why << "; loading it again" << std::endl;
+  webkit_web_view_load_uri(view, config::page_url(w.spec).c_str());
+}
+
+// A page of our own that does not load leaves its window blank: what failed is written down (a load
+// that was cancelled, or a link turned away, is no failure).
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  if (error != nullptr && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                           error->domain == WEBKIT_POLICY_ERROR)) {
+    return FALSE;
+  }
+  const auto& w = *static_cast<WebWindows::Window*>(data);
+  std::cerr << "the page of the " << w.spec.label << " window did not load " << (uri != nullptr ? uri : "")
+            << ": " << (error != nullptr && error->message != nullptr ? error->message : "unknown error") << std::endl;
+  return FALSE;
+}
+
 gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
   auto& w = *static_cast<WebWindows::Window*>(data);
   if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
@@ -426,6 +456,8 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
 
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &w);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
+  g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
+  g_signal_connect(view_widget, "load-failed", G_CALLBACK(on_load_failed), &w);
   g_signal_connect(view_widget, "script-dialog", G_CALLBACK(on_script_dialog), window);
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
