@@ -149,7 +149,15 @@ desktop_session() {
 # where in the kernel it waits, and, where gdb is at hand, the stack of each one's main thread.
 show_harness_processes() {
   [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null || return 0
-  local p
+  local p label from
+  echo "--- pages: address, loading, progress; state, scripts, elements drawn ---"
+  for label in main login; do
+    from=$(mark)
+    send load "$label"
+    line_after 50 "$from" "^load $label " || true
+    send run "$label" "[document.readyState, document.scripts.length, document.querySelectorAll('#root *').length]"
+    line_after 50 "$from" "^run $label " || true
+  done
   echo "--- processes ---"
   for p in "$pid" $(pgrep -P "$pid"); do
     ps -o pid=,stat=,etime=,wchan:24=,args= -p "$p" | cut -c1-160 || true

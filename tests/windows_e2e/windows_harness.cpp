@@ -16,6 +16,8 @@
 //   spot <label> <json>                 the answer to `spot`: [x, y] of the element's centre, or null
 //   tray click <button> down|up         a click of the tray icon (see `drive`)
 //   run <label> <json>                  the answer to `run`: the expression's value, or null
+//   load <label> <uri> <loading> <p>    the answer to `load`: the view's address, whether it is
+//                                       loading (0|1) and its load progress (0 to 1)
 //
 // Lines read: `call <command> <json>` (as the main page sends it), `ahead <minutes>` (puts the
 // clocks ahead), `where <label>`, `shot <label> <file.png>` (the window as it is on the screen),
@@ -25,7 +27,8 @@
 // (the texts of every element that matches), `spot <label> <css selector>` (scrolls the first match
 // into view and gives its centre, from the window's top-left corner, for a click), `run <label>
 // <expression>` (a JavaScript expression evaluated in that script world, which shares the page's
-// document but none of its scripts' objects), `quit`.
+// document but none of its scripts' objects), `load <label>` (how far the view got loading its
+// page), `quit`.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -114,6 +117,21 @@ WebKitWebView* view_of(const std::string& label) {
   }
   g_list_free(windows);
   return found;
+}
+
+// Prints "load <label> <uri> <loading> <progress>" for the view of the window `label`.
+void tell_load(platform::Platform& desktop, const std::string& label) {
+  desktop.post_to_main([label] {
+    WebKitWebView* view = view_of(label);
+    if (view == nullptr) {
+      print("load " + label + " none");
+      return;
+    }
+    const char* uri = webkit_web_view_get_uri(view);
+    print("load " + label + " " + (uri != nullptr && *uri != '\0' ? uri : "-") + " " +
+          (webkit_web_view_is_loading(view) ? "1" : "0") + " " +
+          std::to_string(webkit_web_view_get_estimated_load_progress(view)));
+  });
 }
 
 // Runs `expression` (JavaScript giving a JSON-able value) in the page of the window `label`, in a
@@ -229,6 +247,10 @@ void drive(desktop::App& app, WatchedDesktop& desktop) {
       words >> label;
       std::getline(words >> std::ws, expression);
       ask_page(desktop, verb, label, expression);
+    } else if (verb == "load") {
+      std::string label;
+      words >> label;
+      tell_load(desktop, label);
     } else if (verb == "quit") {
       break;
     }
