@@ -296,7 +296,7 @@ describe("a meeting's detail with its link and emoji", () => {
       context.fillText("🚀", 4, 4);
       const pixels = context.getImageData(0, 0, 64, 64).data;
       for (let i = 0; i < pixels.length; i += 4) {
-        const [r, g, b, a] = [pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]];
+        const [r, g, b, a] = [pixels[i] ?? 0, pixels[i + 1] ?? 0, pixels[i + 2] ?? 0, pixels[i + 3] ?? 0];
         if (a > 128 && Math.max(r, g, b) - Math.min(r, g, b) > 60) return true;
       }
       return false;
