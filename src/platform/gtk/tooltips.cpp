@@ -4,10 +4,11 @@ namespace quorvel::platform::gtk {
 namespace {
 
 constexpr const char* kWatchKey = "quorvel-tooltip-watch";
+constexpr guint kLookAfterMs = 100;
 
 struct TooltipWatch {
   GtkWidget* view = nullptr;
-  guint look = 0;  // the idle source of the look waiting to run, or 0
+  guint look = 0;  // the source of the look waiting to run, or 0
 };
 
 // The pointer and its place in the view's window, when it is inside the view.
@@ -17,6 +18,10 @@ GdkDevice* pointer_inside(GtkWidget* view, double& x, double& y, GdkModifierType
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (pointer == nullptr) return nullptr;
+  // Over the view itself, not over another window above it.
+  GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+  while (under != nullptr && under != window) under = gdk_window_get_parent(under);
+  if (under == nullptr) return nullptr;
   gdk_window_get_device_position_double(window, pointer, &x, &y, &mask);
   const bool inside = x >= 0 && y >= 0 && x < gdk_window_get_width(window) && y < gdk_window_get_height(window);
   return inside ? pointer : nullptr;
@@ -54,8 +59,9 @@ void ask_for_a_look(TooltipWatch& watch) {
   GdkModifierType mask{};
   const bool inside = pointer_inside(watch.view, x, y, mask) != nullptr;
   if (!tooltip_needs_a_new_look(gtk_widget_get_has_tooltip(watch.view), inside, watch.look != 0)) return;
-  // After the frame: the page's new content is what the engine finds under the pointer.
-  watch.look = g_idle_add(look_again, &watch);
+  // A moment after the frame: the page's new content is what the engine finds under the pointer,
+  // and the frames of an animation under a tooltip make one look, not one each.
+  watch.look = g_timeout_add(kLookAfterMs, look_again, &watch);
 }
 
 gboolean on_drawn(GtkWidget*, cairo_t*, gpointer data) {
