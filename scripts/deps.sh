@@ -57,7 +57,8 @@ if ! locale -a 2>/dev/null | grep -qix 'es_ES\.utf-\?8'; then
   elif ! grep -qx 'es_ES.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
     echo 'es_ES.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
   fi
-  "${sudo_cmd[@]}" locale-gen
+  # Without it the program still runs, its pickers in the system's language: said, not fatal.
+  "${sudo_cmd[@]}" locale-gen || echo "deps: es_ES.UTF-8 could not be made; the date pickers follow the system's locale" >&2
 fi
 
 # The front end's packages, pinned by its lock file.
