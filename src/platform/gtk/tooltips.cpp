@@ -55,10 +55,14 @@ gboolean look_again(gpointer data) {
 }
 
 void ask_for_a_look(TooltipWatch& watch) {
+  const bool holds = gtk_widget_get_has_tooltip(watch.view);
+  const bool waiting = watch.look != 0;
+  // Most frames come without a tooltip: they ask the display nothing about the pointer.
+  if (!holds || waiting) return;
   double x = 0, y = 0;
   GdkModifierType mask{};
   const bool inside = pointer_inside(watch.view, x, y, mask) != nullptr;
-  if (!tooltip_needs_a_new_look(gtk_widget_get_has_tooltip(watch.view), inside, watch.look != 0)) return;
+  if (!tooltip_needs_a_new_look(holds, inside, waiting)) return;
   // A moment after the frame: the page's new content is what the engine finds under the pointer,
   // and the frames of an animation under a tooltip make one look, not one each.
   watch.look = g_timeout_add(kLookAfterMs, look_again, &watch);
