@@ -14,6 +14,7 @@
 #include "platform/gtk/page_language.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/status_notifier.hpp"
+#include "platform/gtk/tooltips.hpp"
 #include "platform/gtk/web_processes.hpp"
 #include "platform/gtk/web_rules.hpp"
 
@@ -43,6 +44,52 @@ TEST(PageLanguage, TheCataloguesSpeakSpanishWhateverTheLocale) {
     EXPECT_EQ(page_language_environment(c.current), c.expected)
         << c.current.lc_all.value_or("-") << " " << c.current.lc_messages.value_or("-") << " " << c.current.lang.value_or("-");
   }
+}
+
+TEST(PageLanguage, TheDatePickersTakeSpanishDatesWhereTheSystemHasThem) {
+  struct Case {
+    const char* time;
+    const char* ctype;
+    bool spanish_available;
+    TimeLocaleChange expected;
+  };
+  const TimeLocaleChange none{};
+  const TimeLocaleChange spanish{"es_ES.UTF-8", std::nullopt};
+  const TimeLocaleChange spanish_utf8{"es_ES.UTF-8", "C.UTF-8"};
+  const Case cases[] = {
+      // The C locale: Spanish dates, read in UTF-8, as ASCII cannot hold "mié" or "sáb".
+      {"C", "C", true, spanish_utf8},
+      {"POSIX", "POSIX", true, spanish_utf8},
+      {"C", "C.UTF-8", true, spanish},
+      {"C.UTF-8", "C.UTF-8", true, spanish},
+      {"C.utf8", "C.utf8", true, spanish},
+      // Another language: its dates give way, its character set stays where it is UTF-8.
+      {"en_US.UTF-8", "en_US.UTF-8", true, spanish},
+      {"de_DE.utf8", "de_DE.utf8", true, spanish},
+      {"fr_FR", "fr_FR", true, spanish_utf8},
+      {"en_GB.ISO-8859-1", "en_GB.ISO-8859-1", true, spanish_utf8},
+      {"en_US.UTF-8@euro", "en_US.UTF-8@euro", true, spanish},
+      // Spanish already, of any country: the system's own stays.
+      {"es_ES.UTF-8", "C", true, none},
+      {"es_MX.UTF-8", "es_MX.UTF-8", true, none},
+      {"es_ES@euro", "es_ES@euro", true, none},
+      {"es", "C", true, none},
+      // "est" is not Spanish.
+      {"est_EE.UTF-8", "C.UTF-8", true, spanish},
+      // Without the Spanish locale on the system nothing changes.
+      {"C", "C", false, none},
+      {"en_US.UTF-8", "en_US.UTF-8", false, none},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_time_locale(c.time, c.ctype, c.spanish_available), c.expected) << c.time << " " << c.ctype << " " << c.spanish_available;
+  }
+}
+
+TEST(Tooltips, TheEngineLooksAgainOnlyWhileItHoldsATooltipUnderThePointer) {
+  EXPECT_TRUE(tooltip_needs_a_new_look(true, true, false));
+  EXPECT_FALSE(tooltip_needs_a_new_look(true, true, true));    // one look waits already
+  EXPECT_FALSE(tooltip_needs_a_new_look(true, false, false));  // the pointer is elsewhere
+  EXPECT_FALSE(tooltip_needs_a_new_look(false, true, false));  // no tooltip to take away
 }
 
 TEST(WebRules, OnlyWebMailAndTelephoneLinksGoToTheSystem) {

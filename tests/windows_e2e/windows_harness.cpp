@@ -18,6 +18,11 @@
 //   run <label> <json>                  the answer to `run`: the expression's value, or null
 //   load <label> <uri> <loading> <p>    the answer to `load`: the view's address, whether it is
 //                                       loading (0|1) and its load progress (0 to 1)
+//   calendar <json>                     the answer to `calendar`: the engine's date picker on the
+//                                       screen, {"month": its month's name, "firstWeekday": the
+//                                       locale's first day, 1 Sunday, 2 Monday}, or null
+//   tooltip <json>                      the answer to `tooltip`: the text of the tooltip on the
+//                                       screen, or null when none is
 //
 // Lines read: `call <command> <json>` (as the main page sends it), `ahead <minutes>` (puts the
 // clocks ahead), `where <label>`, `shot <label> <file.png>` (the window as it is on the screen),
@@ -28,10 +33,11 @@
 // into view and gives its centre, from the window's top-left corner, for a click), `run <label>
 // <expression>` (a JavaScript expression evaluated in that script world, which shares the page's
 // document but none of its scripts' objects), `load <label>` (how far the view got loading its
-// page), `quit`.
+// page), `calendar`, `tooltip`, `quit`.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -185,6 +191,76 @@ std::string page_query(const std::string& verb, const std::string& selector) {
          quoted + "))";
 }
 
+// The text of the first label inside a widget, if there is one.
+const char* label_text(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  const char* found = nullptr;
+  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+    found = label_text(GTK_WIDGET(child->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
+// The first mapped calendar inside a widget, popovers included.
+GtkCalendar* mapped_calendar(GtkWidget* widget) {
+  if (GTK_IS_CALENDAR(widget)) return gtk_widget_get_mapped(widget) ? GTK_CALENDAR(widget) : nullptr;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  struct Search {
+    GtkCalendar* found = nullptr;
+  } search;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto& s = *static_cast<Search*>(data);
+        if (s.found == nullptr) s.found = mapped_calendar(child);
+      },
+      &search);
+  return search.found;
+}
+
+// Prints the date picker on the screen: its month's name and the first weekday, as the program's
+// locale of dates gives them to GTK's calendar, or null.
+void show_calendar(platform::Platform& desktop) {
+  desktop.post_to_main([] {
+    GtkCalendar* calendar = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr && calendar == nullptr; item = item->next) {
+      calendar = mapped_calendar(GTK_WIDGET(item->data));
+    }
+    g_list_free(windows);
+    if (calendar == nullptr) {
+      print("calendar null");
+      return;
+    }
+    guint year = 0, month = 0, day = 0;
+    gtk_calendar_get_date(calendar, &year, &month, &day);
+    std::string name;
+    json::write_string(name, nl_langinfo(static_cast<nl_item>(MON_1 + month)));
+    print("calendar {\"month\":" + name + ",\"firstWeekday\":" + std::to_string(nl_langinfo(_NL_TIME_FIRST_WEEKDAY)[0]) + "}");
+  });
+}
+
+// Prints the text of the tooltip window on the screen (GTK's own, mapped), or null.
+void show_tooltip(platform::Platform& desktop) {
+  desktop.post_to_main([] {
+    std::string text = "null";
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      GtkWindow* window = GTK_WINDOW(item->data);
+      if (gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_TOOLTIP || !gtk_widget_get_mapped(GTK_WIDGET(window))) continue;
+      const char* shown = label_text(GTK_WIDGET(window));
+      text.clear();
+      json::write_string(text, shown != nullptr ? shown : "");
+      break;
+    }
+    g_list_free(windows);
+    print("tooltip " + text);
+  });
+}
+
 void call(desktop::App& app, const std::string& name, const std::string& json) {
   app.platform.post_to_main([&app, name, json] {
     platform::Responder responder([name](platform::Reply reply) {
@@ -251,6 +327,10 @@ void drive(desktop::App& app, WatchedDesktop& desktop) {
       std::string label;
       words >> label;
       tell_load(desktop, label);
+    } else if (verb == "calendar") {
+      show_calendar(desktop);
+    } else if (verb == "tooltip") {
+      show_tooltip(desktop);
     } else if (verb == "quit") {
       break;
     }

@@ -117,6 +117,7 @@ class GtkPlatform final : public Platform {
     g_set_prgname(identifier_.c_str());
     speak_the_pages_language();
     if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X11 display");
+    date_pickers_in_the_pages_language();
     gdk_set_program_class(identifier_.c_str());
     // Notifications name the icon in the icon theme, where an installed program has it; run from
     // its build folder it has none there, and the notifications carry the icon's picture as well.

@@ -11,6 +11,7 @@
 #include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/page_language.hpp"
+#include "platform/gtk/tooltips.hpp"
 #include "platform/gtk/script_dialogs.hpp"
 #include "platform/gtk/web_rules.hpp"
 
@@ -462,6 +463,7 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &w);
+  keep_tooltips_to_their_elements(w.view, w.window);
 
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   gtk_widget_show(view_widget);

@@ -265,3 +265,60 @@ describe("the detail's look", () => {
     await screenshot(detail, suite.artefact(`detail-window-${theme}.png`));
   });
 });
+
+// A meeting of one's own with a link, and emoji in its title: the sheet offers four actions and the
+// window three, each row on one line inside its card, and the emoji drawn in colour (the emoji font),
+// not as boxes.
+describe("a meeting's detail with its link and emoji", () => {
+  const joinable = { ...meeting, id: "k2", title: "Planificación 🚀 del trimestre 🎉", link: "https://meet.example/plan" };
+  const actionRow = (page: PageHandle, row: string, card: string) =>
+    page.evaluate(
+      ([row, card]) => {
+        const buttons = [...document.querySelectorAll(`${row} > button`)].map((b) => b.getBoundingClientRect());
+        const box = document.querySelector(card)!.getBoundingClientRect();
+        return {
+          rows: new Set(buttons.map((b) => Math.round(b.top))).size,
+          inside: buttons.every((b) => b.left >= box.left && b.right <= box.right + 0.5),
+          oneLineEach: buttons.every((b) => b.height < 48),
+        };
+      },
+      [row, card] as const,
+    );
+  // Draws an emoji in the title's font and looks for colour: a missing glyph is a grey or black box.
+  const emojiInColour = (page: PageHandle, title: string) =>
+    page.evaluate((selector) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = canvas.height = 64;
+      const context = canvas.getContext("2d", { willReadFrequently: true })!;
+      context.font = `40px ${getComputedStyle(document.querySelector(selector)!).fontFamily}`;
+      context.fillStyle = "#000";
+      context.textBaseline = "top";
+      context.fillText("🚀", 4, 4);
+      const pixels = context.getImageData(0, 0, 64, 64).data;
+      for (let i = 0; i < pixels.length; i += 4) {
+        const [r, g, b, a] = [pixels[i] ?? 0, pixels[i + 1] ?? 0, pixels[i + 2] ?? 0, pixels[i + 3] ?? 0];
+        if (a > 128 && Math.max(r, g, b) - Math.min(r, g, b) > 60) return true;
+      }
+      return false;
+    }, title);
+
+  it.each(["light", "dark"])("keeps \"Unirse\" in its row inside the card, the emoji drawn, %s", async (theme) => {
+    const stores = { "quorvel.tasks": JSON.stringify([joinable]), "quorvel.settings": JSON.stringify({ darkMode: theme === "dark" }) };
+    const main = await openSignedIn(suite, stores, { width: 1280, height: 900 });
+    await click(main, ".view-switch button", "Día");
+    await main.waitFor(() => document.querySelector(".task-title") !== null);
+    await openSheet(main, joinable.title);
+    expect(await buttons(main, ".detail-sheet .sheet-actions")).toEqual(["Eliminar", "Atendida", "Editar", "Unirse"]);
+    await screenshot(main, suite.artefact(`detail-sheet-meeting-${theme}.png`));
+    expect(await actionRow(main, ".detail-sheet .sheet-actions", ".detail-sheet")).toEqual({ rows: 1, inside: true, oneLineEach: true });
+    expect(await emojiInColour(main, ".detail-sheet .detail-title strong")).toBe(true);
+
+    const detail = await suite.openWindow("detail", { viewport: detailViewport() });
+    await detail.evaluate((payload) => window.__quorvelReceive?.("detail:show", payload), joinable);
+    await detail.waitFor(() => document.querySelector(".detail-popup .detail-title") !== null);
+    expect(await buttons(detail, ".detail-popup-actions")).toEqual(["Atendida", "Editar", "Unirse"]);
+    await screenshot(detail, suite.artefact(`detail-window-meeting-${theme}.png`));
+    expect(await actionRow(detail, ".detail-popup-actions", ".detail-popup")).toEqual({ rows: 1, inside: true, oneLineEach: true });
+    expect(await emojiInColour(detail, ".detail-popup .detail-title strong")).toBe(true);
+  });
+});
