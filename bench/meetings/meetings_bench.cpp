@@ -208,7 +208,7 @@ Figure expansion_figure(const std::string& name, LazyInput input) {
 
 struct PassInput {
   desktop::ReminderState state;
-  mail::MeetingOccurrences mail;
+  meetings::MeetingOccurrences mail;
   std::vector<MeetingDto> mail_records;  // what the state held before: the same meetings as records
 };
 
@@ -284,7 +284,7 @@ Figure pass_figure(const std::string& name, int meetings, bool later) {
 // ---- "meetings:update"
 
 struct PublishInput {
-  mail::MeetingOccurrences mail;
+  meetings::MeetingOccurrences mail;
   std::vector<MeetingDto> records;
   std::vector<MeetingDto> imported;
 };

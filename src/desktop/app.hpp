@@ -6,9 +6,9 @@
 
 #include "desktop/dispatcher.hpp"
 #include "desktop/locked.hpp"
+#include "desktop/mail_state.hpp"
 #include "desktop/reminder_state.hpp"
 #include "mail/imap/tls_stream.hpp"
-#include "mail/mail_state.hpp"
 #include "platform/platform.hpp"
 
 namespace quorvel::desktop {
@@ -21,7 +21,7 @@ struct BackgroundThreads {
   std::function<void(App&)> reminder_loop;
   std::function<void(App&)> widget_watch_loop;
   // Runs on the main thread during setup, without any lock held; its result replaces MailState.
-  std::function<mail::MailState(App&)> load_mail_state;
+  std::function<MailState(App&)> load_mail_state;
   std::function<void(App&)> mail_autosync_loop;
 };
 
@@ -45,7 +45,7 @@ class App {
 
   platform::Platform& platform;
   Locked<ReminderState> reminder;
-  Locked<mail::MailState> mail;
+  Locked<MailState> mail;
   BackgroundThreads threads;
   ShellSteps steps;
   // The headless host drives the loops itself and leaves this off.
@@ -58,7 +58,7 @@ class App {
   Dispatcher dispatcher;
 
   Locked<ReminderState>& reminder_state() { return reminder; }
-  Locked<mail::MailState>& mail_state() { return mail; }
+  Locked<MailState>& mail_state() { return mail; }
 };
 
 // Reads `session_active` under the lock.

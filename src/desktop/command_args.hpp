@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "records/command_args.hpp"
 #include "records/json.hpp"
@@ -44,5 +47,48 @@ class ArgReader {
 
 // Readers of the argument kinds that are not records.
 inline Result<json::Value> any_value(const json::Value& v) { return v; }
+
+// One argument of command C: its key, the member it is read into and the reader of its value. A
+// member of type std::optional<V> is an optional argument (missing or null gives none), one of type
+// V a required one.
+template <typename C, typename T, typename V>
+struct Arg {
+  static_assert(std::is_same_v<T, V> || std::is_same_v<T, std::optional<V>>,
+                "an argument's member is its reader's value or a std::optional of it");
+  static constexpr bool optional = !std::is_same_v<T, V>;
+  std::string_view key;
+  T C::*member;
+  Result<V> (*read)(const json::Value&);
+};
+
+template <typename C, typename T, typename V>
+constexpr Arg<C, T, V> arg(std::string_view key, T C::*member, Result<V> (*read)(const json::Value&)) {
+  return {key, member, read};
+}
+
+// Reads the arguments C::args lists, in its order; the first that fails is the call's error.
+template <typename C>
+Result<C> read_command(const ArgReader& reader) {
+  C command;
+  std::optional<Error> failed;
+  auto read_one = [&](const auto& a) {
+    auto value = [&] {
+      if constexpr (std::decay_t<decltype(a)>::optional) {
+        return reader.optional(a.key, a.read);
+      } else {
+        return reader.required(a.key, a.read);
+      }
+    }();
+    if (!value) {
+      failed = std::move(value).failure();
+      return false;
+    }
+    command.*a.member = std::move(value).value();
+    return true;
+  };
+  const bool read = std::apply([&](const auto&... a) { return (read_one(a) && ...); }, C::args);
+  if (!read) return std::move(*failed);
+  return command;
+}
 
 }  // namespace quorvel::desktop

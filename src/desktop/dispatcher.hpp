@@ -78,7 +78,7 @@ class Dispatcher {
 
   template <typename C>
   static Result<Runner> prepare(const Dispatcher& d, const ArgReader& args) {
-    auto read = C::read(args);
+    auto read = read_command<C>(args);
     if (!read) return read;
     const auto it = d.bodies_.find(C::command_name);
     if (it == d.bodies_.end()) return Runner{};

@@ -78,8 +78,8 @@ Result<void> setup_app(App& app) {
   start_loop(app, app.threads.reminder_loop);
   start_loop(app, app.threads.widget_watch_loop);
   if (app.threads.load_mail_state) {
-    mail::MailState loaded = app.threads.load_mail_state(app);
-    app.mail.with([&](mail::MailState& s) { s = std::move(loaded); });
+    MailState loaded = app.threads.load_mail_state(app);
+    app.mail.with([&](MailState& s) { s = std::move(loaded); });
   }
   start_loop(app, app.threads.mail_autosync_loop);
   return {};

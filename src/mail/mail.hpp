@@ -7,8 +7,6 @@
 #include "mail/imap/bounded_text.hpp"     // the bounds of error texts
 #include "mail/imap/tls_stream.hpp"       // the IMAP time-outs
 #include "mail/legacy_store.hpp"          // the store of an earlier version
-#include "mail/mail_state.hpp"            // the managed state
-#include "mail/meeting_occurrences.hpp"   // the compact meeting list
 #include "mail/passwords.hpp"             // the accounts' passwords
 #include "mail/store/account_rows.hpp"    // what mail.db holds of an account
 #include "mail/store/mail_db.hpp"         // mail.db and its events

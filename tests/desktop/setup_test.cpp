@@ -50,7 +50,7 @@ TEST(Setup, ATrayFailureIsReportedBeforeAnythingElseHappens) {
   bool loaded = false;
   shell.app->threads.load_mail_state = [&](App&) {
     loaded = true;
-    return mail::MailState{};
+    return MailState{};
   };
   const auto result = setup_app(*shell.app);
   ASSERT_FALSE(result.ok());
@@ -119,18 +119,18 @@ TEST(Setup, StartsTheRegisteredThreadsInOrderAndLoadsTheMailStateBetweenThem) {
     started_before_load = shell.fake.queued_thread_count();
     // The imported meetings are in place before the mail state is loaded.
     EXPECT_EQ(app.reminder.with([](ReminderState& s) { return s.imported_meetings.size(); }), 0u);
-    mail::MailState loaded;
+    MailState loaded;
     MailAccount account;
     account.id = "a1";
     loaded.accounts.push_back(account);
     return loaded;
   };
-  shell.app->mail.with([](mail::MailState& s) { s.syncing = true; });
+  shell.app->mail.with([](MailState& s) { s.syncing = true; });
   ASSERT_TRUE(setup_app(*shell.app).ok());
   EXPECT_EQ(started_before_load, 2u);
   EXPECT_EQ(shell.fake.run_queued_threads(), 3);
   EXPECT_EQ(ran, (std::vector<std::string>{"reminder", "widget", "autosync"}));
-  const auto mail_state = shell.app->mail.with([](mail::MailState& s) { return s; });
+  const auto mail_state = shell.app->mail.with([](MailState& s) { return s; });
   ASSERT_EQ(mail_state.accounts.size(), 1u);
   EXPECT_EQ(mail_state.accounts[0].id, "a1");
   EXPECT_FALSE(mail_state.syncing) << "the whole state is replaced";
@@ -147,7 +147,7 @@ TEST(Setup, EmptySlotsAreSkippedAndTheHostLeavesTheLoopsToItsControls) {
   host_like.app->threads.reminder_loop = [](App&) {};
   host_like.app->threads.load_mail_state = [&](App&) {
     loaded = true;
-    return mail::MailState{};
+    return MailState{};
   };
   ASSERT_TRUE(setup_app(*host_like.app).ok());
   EXPECT_EQ(host_like.fake.queued_thread_count(), 0u);

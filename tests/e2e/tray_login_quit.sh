@@ -7,22 +7,13 @@
 set -euo pipefail
 
 app=$(readlink -f "$1")
-if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
-  export QUORVEL_E2E_INSIDE=1
-  exec bash "$(dirname "$0")/../support/xvfb_run.sh" dbus-run-session -- bash "$0" "$app"
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+run_on_own_desktop "$app"
 
 work=$(mktemp -d)
 app_pid=
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
-  if [ -n "${tray_host_pid:-}" ]; then kill "$tray_host_pid" 2>/dev/null || true; fi
-  remove_work
-}
-trap cleanup EXIT
-
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+trap end_started EXIT
 
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export NO_AT_BRIDGE=1

@@ -35,9 +35,9 @@ struct Fixture : ::testing::Test {
   desktop::App& app = *shell.app;
   Fixture() {
     shell.fake.set_data_dir(data.path());
-    app.mail.with([](mail::MailState& s) { s.accounts = {account("a"), account("b")}; });
+    app.mail.with([](desktop::MailState& s) { s.accounts = {account("a"), account("b")}; });
   }
-  std::vector<MailAccount> stored() { return app.mail.with([](mail::MailState& s) { return s.accounts; }); }
+  std::vector<MailAccount> stored() { return app.mail.with([](desktop::MailState& s) { return s.accounts; }); }
 };
 
 TEST_F(Fixture, EditingCategoryOrEnabledSavesWithoutAConnection) {

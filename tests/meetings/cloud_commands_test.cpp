@@ -5,7 +5,7 @@
 
 #include "datetime/date_time.hpp"
 #include "platform/fake/fake_platform.hpp"
-#include "temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 
 namespace quorvel::meetings {
 namespace {
@@ -29,7 +29,7 @@ class CloudSetEvents : public ::testing::Test {
   }
 
   std::vector<std::string> subjects() {
-    return app_.mail.with([](mail::MailState& s) {
+    return app_.mail.with([](desktop::MailState& s) {
       std::vector<std::string> out;
       for (const auto& m : s.meeting_list->to_list()) out.push_back(m.subject);
       return out;
@@ -49,7 +49,7 @@ class CloudSetEvents : public ::testing::Test {
 
 TEST_F(CloudSetEvents, ReplacesTheCloudPartAndRefreshesTheMeetings) {
   cloud_set_events(app_, {event("a", false), event("b", true)});
-  app_.mail.with([](mail::MailState& s) {
+  app_.mail.with([](desktop::MailState& s) {
     EXPECT_EQ(s.cloud_events.size(), 2u);
     ASSERT_EQ(s.cloud_accounts.size(), 1u);
     EXPECT_EQ(s.cloud_accounts[0].id, "cloud:yo@example.com");
@@ -59,7 +59,7 @@ TEST_F(CloudSetEvents, ReplacesTheCloudPartAndRefreshesTheMeetings) {
   EXPECT_EQ(updates(), 1);
 
   cloud_set_events(app_, {});
-  app_.mail.with([](mail::MailState& s) {
+  app_.mail.with([](desktop::MailState& s) {
     EXPECT_TRUE(s.cloud_events.empty());
     EXPECT_TRUE(s.cloud_accounts.empty());
     EXPECT_TRUE(s.cloud_declined.empty());

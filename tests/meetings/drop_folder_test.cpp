@@ -16,7 +16,7 @@
 #include "datetime/date_time.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "records/records_json.hpp"
-#include "temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 
 namespace quorvel::meetings {
 namespace {

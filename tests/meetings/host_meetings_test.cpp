@@ -11,7 +11,7 @@
 
 #include "../host/host_process.hpp"
 #include "../ical/tz_guard.hpp"
-#include "temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 
 namespace quorvel::meetings {
 namespace {

@@ -69,7 +69,7 @@ class CalendarImport : public ::testing::Test {
   void SetUp() override {
     fake_.set_data_dir(data_);
     fake_.set_local_now(platform::LocalTime{std::chrono::milliseconds{*datetime::parse_date_time("2024-05-10T08:30:15")}});
-    app_.mail.with([](mail::MailState& s) {
+    app_.mail.with([](desktop::MailState& s) {
       s.accounts = {account("a1", "Ana@Example.com"), account("b1", "bea@example.com")};
     });
     fs::create_directories(folder_);

@@ -295,7 +295,7 @@ TEST_F(ReminderServiceTest, MeetingListFromARealMailDatabase) {
     ASSERT_TRUE(mail::upsert_event(*db, invite("u2", "acc", "2026-03-06T09:00")).ok());
     ASSERT_TRUE(db->exec("INSERT INTO responses VALUES ('u2', 'acc', 'DECLINED', '2026-03-01T10:00')").ok());
   }
-  app_.mail.with([](mail::MailState& s) {
+  app_.mail.with([](desktop::MailState& s) {
     s.accounts = {account("acc")};
     s.cloud_events = {invite("u1", "cloud:me@example.org", "2026-03-05T18:00"),
                       invite("c1", "cloud:me@example.org", "2026-03-07T12:00")};
@@ -325,37 +325,37 @@ TEST_F(ReminderServiceTest, MeetingListFromARealMailDatabase) {
 
 TEST_F(ReminderServiceTest, AnUnopenableDatabaseLeavesTheCloudMeetings) {
   fake_.set_data_dir(std::nullopt);
-  app_.mail.with([](mail::MailState& s) {
+  app_.mail.with([](desktop::MailState& s) {
     s.cloud_events = {invite("c1", "cloud:me", "2026-03-07T12:00")};
     s.cloud_accounts = {account("cloud:me")};
   });
   meetings::refresh_mail_meetings(app_);
-  app_.mail.with([](mail::MailState& s) {
+  app_.mail.with([](desktop::MailState& s) {
     EXPECT_EQ(s.meeting_list->size(), 1u);
     EXPECT_EQ(s.meetings_day, std::chrono::local_days{std::chrono::days{*parse_day("2026-03-05")}});
   });
 }
 
 TEST_F(ReminderServiceTest, TheMailMeetingsAreOneSharedListThatARecomputationReplacesWhole) {
-  app_.mail.with([](mail::MailState& s) {
+  app_.mail.with([](desktop::MailState& s) {
     s.cloud_events = {invite("c1", "cloud:me", "2026-03-07T12:00")};
     s.cloud_accounts = {account("cloud:me")};
   });
-  const mail::MeetingSnapshot first = meetings::mail_meetings(app_);
+  const meetings::MeetingSnapshot first = meetings::mail_meetings(app_);
   EXPECT_EQ(meetings::mail_meetings(app_).get(), first.get()) << "a second reader shares the list, uncopied";
   const auto before = first->to_list();
   ASSERT_EQ(before.size(), 1u);
 
-  app_.mail.with([](mail::MailState& s) { s.cloud_events.push_back(invite("c2", "cloud:me", "2026-03-08T12:00")); });
+  app_.mail.with([](desktop::MailState& s) { s.cloud_events.push_back(invite("c2", "cloud:me", "2026-03-08T12:00")); });
   meetings::refresh_mail_meetings(app_);
-  const mail::MeetingSnapshot second = meetings::mail_meetings(app_);
+  const meetings::MeetingSnapshot second = meetings::mail_meetings(app_);
   EXPECT_NE(second.get(), first.get());
   EXPECT_EQ(second->size(), 2u);
   EXPECT_EQ(first->to_list(), before) << "whoever holds the list before keeps it as it was";
 }
 
 TEST_F(ReminderServiceTest, MailMeetingsRingTheirAlarms) {
-  app_.mail.with([](mail::MailState& s) {
+  app_.mail.with([](desktop::MailState& s) {
     s.cloud_events = {invite("c1", "cloud:me", "2026-03-05T09:00")};
     s.cloud_accounts = {account("cloud:me")};
   });

@@ -10,10 +10,8 @@ set -euo pipefail
 
 harness=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
-  export QUORVEL_E2E_INSIDE=1
-  exec bash "$here/../support/xvfb_run.sh" dbus-run-session -- bash "$0" "$harness"
-fi
+source "$here/../e2e/common.sh"
+run_on_own_desktop "$harness"
 
 work=$(mktemp -d)
 pid=
@@ -27,7 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$here/../e2e/common.sh"
 source "$here/harness.sh"
 desktop_session
 

@@ -9,12 +9,8 @@ set -euo pipefail
 
 harness=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
-  export QUORVEL_E2E_INSIDE=1
-  exec bash "$here/../support/xvfb_run.sh" --screen 1280x1024x24 dbus-run-session -- bash "$0" "$harness"
-fi
-
 source "$here/../e2e/common.sh"
+run_on_own_desktop "$harness"
 source "$here/harness.sh"
 own_work_folder
 desktop_session

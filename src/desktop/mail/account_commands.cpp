@@ -22,7 +22,7 @@ namespace {
 using desktop::App;
 
 std::optional<MailAccount> find_account(App& app, const std::string& id) {
-  return app.mail.with([&](mail::MailState& s) -> std::optional<MailAccount> {
+  return app.mail.with([&](desktop::MailState& s) -> std::optional<MailAccount> {
     for (const auto& a : s.accounts) {
       if (a.id == id) return a;
     }
@@ -97,7 +97,7 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
   }
   account.lastError.clear();
 
-  auto saved = app.mail.with([&](mail::MailState& s) -> Result<void> {
+  auto saved = app.mail.with([&](desktop::MailState& s) -> Result<void> {
     const std::vector<MailAccount> before = s.accounts;
     bool replaced = false;
     for (auto& a : s.accounts) {
@@ -123,7 +123,7 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
 void mail_remove_account(App& app, const std::string& id) {
   const auto data = mail::data_folder(app.platform);
   std::vector<std::string> others;
-  app.mail.with([&](mail::MailState& s) {
+  app.mail.with([&](desktop::MailState& s) {
     std::erase_if(s.accounts, [&](const MailAccount& a) { return a.id == id; });
     (void)mail::save_accounts(data, s.accounts);
     for (const auto& a : s.accounts) others.push_back(a.id);
@@ -142,7 +142,7 @@ void mail_remove_account(App& app, const std::string& id) {
 }
 
 std::vector<MailAccount> mail_accounts(App& app) {
-  return app.mail.with([](mail::MailState& s) { return s.accounts; });
+  return app.mail.with([](desktop::MailState& s) { return s.accounts; });
 }
 
 void register_account_commands(App& app) {
@@ -176,7 +176,7 @@ void register_account_commands(App& app) {
     return mail_account_list_to_json(mail_accounts(a));
   });
   d.on<cmd::MailIsSyncing>([](App& a, cmd::MailIsSyncing) -> Outcome {
-    return desktop::reply::boolean(a.mail.with([](mail::MailState& s) { return s.syncing; }));
+    return desktop::reply::boolean(a.mail.with([](desktop::MailState& s) { return s.syncing; }));
   });
 }
 

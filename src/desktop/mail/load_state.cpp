@@ -9,12 +9,12 @@
 
 namespace quorvel::mail_shell {
 
-mail::MailState load_mail_state(desktop::App& app) {
+desktop::MailState load_mail_state(desktop::App& app) {
   const auto data = mail::data_folder(app.platform);
   if (data) {
     if (auto db = mail::open_mail_db(data)) mail::migrate_legacy_store(*db, *data);
   }
-  mail::MailState state;
+  desktop::MailState state;
   state.accounts = mail::read_accounts_file(data);
   // An error kept by an earlier version may be of any length.
   for (auto& account : state.accounts) account.lastError = mail::bounded_error(account.lastError);

@@ -16,7 +16,7 @@ using desktop::App;
 namespace fs = std::filesystem;
 
 std::vector<MailAccount> accounts_copy(App& app) {
-  return app.mail.with([](mail::MailState& s) { return s.accounts; });
+  return app.mail.with([](desktop::MailState& s) { return s.accounts; });
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class SyncingFlag {
  public:
   explicit SyncingFlag(App& app) : app_(app) {}
   ~SyncingFlag() {
-    app_.mail.with([](mail::MailState& s) { s.syncing = false; });
+    app_.mail.with([](desktop::MailState& s) { s.syncing = false; });
   }
   SyncingFlag(const SyncingFlag&) = delete;
   SyncingFlag& operator=(const SyncingFlag&) = delete;
@@ -33,7 +33,7 @@ class SyncingFlag {
 std::string local_minutes(App& app) { return datetime::format_minute_time(meetings::local_now_ms(app.platform)); }
 
 bool account_present(App& app, const std::string& id) {
-  return app.mail.with([&](mail::MailState& s) {
+  return app.mail.with([&](desktop::MailState& s) {
     for (const auto& a : s.accounts) {
       if (a.id == id) return true;
     }
@@ -88,7 +88,7 @@ std::vector<platform::Notification> run_notifications(const std::vector<mail::Me
 void sync_all(App& app) {
   const mail::imap::Timeouts timeouts = app.mail_timeouts;
   std::vector<MailAccount> accounts;
-  const bool started = app.mail.with([&](mail::MailState& s) {
+  const bool started = app.mail.with([&](desktop::MailState& s) {
     if (s.syncing) return false;
     s.syncing = true;
     accounts = clone_enabled_accounts(s.accounts);
@@ -100,7 +100,7 @@ void sync_all(App& app) {
   const auto data = mail::data_folder(app.platform);
   auto db = mail::open_mail_db(data);
   if (!db) {
-    app.mail.with([&](mail::MailState& s) {
+    app.mail.with([&](desktop::MailState& s) {
       for (auto& a : s.accounts) a.lastError = mail::bounded_error(db.error());
     });
     return;
@@ -113,7 +113,7 @@ void sync_all(App& app) {
       passes.emplace_back([&, i] {
         const MailAccount& account = accounts[i];
         auto result = run_account_pass(app, account, timeouts);
-        app.mail.with([&](mail::MailState& s) {
+        app.mail.with([&](desktop::MailState& s) {
           for (auto& a : s.accounts) {
             if (a.id != account.id) continue;
             a.lastSync = app.platform.now_ms();
@@ -128,7 +128,7 @@ void sync_all(App& app) {
   std::vector<mail::MeetingNotice> notices;
   for (auto& list : found) notices.insert(notices.end(), list.begin(), list.end());
   flag.reset();
-  const auto list = app.mail.with([&](mail::MailState& s) {
+  const auto list = app.mail.with([&](desktop::MailState& s) {
     (void)mail::save_accounts(data, s.accounts);
     return s.accounts;
   });

@@ -7,7 +7,7 @@ namespace quorvel::meetings {
 
 void cloud_set_events(desktop::App& app, const std::vector<CloudEvent>& events) {
   CloudPart part = build_cloud_part(events);
-  app.mail.with([&](mail::MailState& s) {
+  app.mail.with([&](desktop::MailState& s) {
     s.cloud_events = std::move(part.events);
     s.cloud_accounts = std::move(part.accounts);
     s.cloud_declined = std::move(part.declined);

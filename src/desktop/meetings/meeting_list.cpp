@@ -49,7 +49,7 @@ bool take_id(std::unordered_set<std::int64_t>* used, Day d, std::int64_t minutes
   return used == nullptr || used->insert(d * 1440 + minutes_of_day).second;
 }
 
-mail::MeetingOccurrences::Event event_texts(const MailEvent& e, const MailAccount& account, std::int64_t minutes_of_day) {
+MeetingOccurrences::Event event_texts(const MailEvent& e, const MailAccount& account, std::int64_t minutes_of_day) {
   return {e.uid, e.subject, e.location, e.link, account.category, account.email, static_cast<std::int32_t>(minutes_of_day)};
 }
 
@@ -173,7 +173,7 @@ void skipped_days(const MailEvent& e, const EventFacts& facts, std::vector<Day>&
 
 // Walks the series' rule up to the horizon and adds its days to the run begun for it: at most
 // kMaxOccurrencesPerSeries, none past its until text, none it skips.
-void add_series_days(mail::MeetingOccurrences& out, Planned& p, const std::vector<Day>& skipped, Day horizon) {
+void add_series_days(MeetingOccurrences& out, Planned& p, const std::vector<Day>& skipped, Day horizon) {
   const RecurrenceDto& rule = *p.event->recurrence;
   // The walk stops at the first day whose written form sorts after an until text.
   const bool until_text = rule.end == "until" && !rule.until.empty();
@@ -213,13 +213,13 @@ void add_series_days(mail::MeetingOccurrences& out, Planned& p, const std::vecto
 
 }  // namespace
 
-mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
+MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
                                           const std::vector<MailAccount>& accounts, Day today) {
   const Day horizon = meeting_horizon(today);
   EventFacts facts = event_facts(events);
   Plan plan = plan_meetings(events, declined, enabled_accounts(accounts), facts, horizon);
 
-  mail::MeetingOccurrences out;
+  MeetingOccurrences out;
   out.reserve(plan.planned.size(), plan.room);
   std::vector<Day> skipped;  // of one series
   for (auto& p : plan.planned) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "datetime/date_time.hpp"
-#include "mail/meeting_occurrences.hpp"
+#include "desktop/meetings/meeting_occurrences.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/records.hpp"
 
@@ -40,8 +40,8 @@ bool is_new_event_key(const std::unordered_set<std::string>& keys, const MailEve
 
 // Every occurrence of every event of an enabled account that is neither cancelled nor declined, up to
 // today + 365 days; in event order and, within a series, in day order. Each event's texts are kept
-// once, its occurrences as days (mail::MeetingOccurrences stands for the list of MeetingDto).
-mail::MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
+// once, its occurrences as days (MeetingOccurrences stands for the list of MeetingDto).
+MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
                                           const std::vector<MailAccount>& accounts, datetime::Day today);
 
 MeetingDto clone_meeting(const MeetingDto& meeting);

@@ -22,22 +22,22 @@ std::chrono::local_days as_local_days(Day day) { return std::chrono::local_days{
 }  // namespace
 
 void refresh_meetings(desktop::App& app) {
-  const mail::MeetingSnapshot mail = mail_meetings(app);
+  const MeetingSnapshot mail = mail_meetings(app);
   const auto front = app.reminder.with([&](desktop::ReminderState& s) {
     return merge_front_meetings(s.settings.outlookEnabled ? &s.outlook_meetings : nullptr, s.imported_meetings);
   });
   desktop::events::emit(app.platform, desktop::events::kMeetingsUpdate, published_meetings_json(front, *mail));
 }
 
-mail::MeetingSnapshot mail_meetings(desktop::App& app) {
-  const bool stale = app.mail.with([&](mail::MailState& s) {
+MeetingSnapshot mail_meetings(desktop::App& app) {
+  const bool stale = app.mail.with([&](desktop::MailState& s) {
     return !s.meetings_day || *s.meetings_day != as_local_days(local_today(app.platform));
   });
   if (stale) refresh_mail_meetings(app);
-  return app.mail.with([](mail::MailState& s) { return s.meeting_list; });
+  return app.mail.with([](desktop::MailState& s) { return s.meeting_list; });
 }
 
-mail::MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
+MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
                                             const CloudMeetings& cloud, Day today) {
   std::vector<MailEvent> stored;
   DeclinedSet declined;
@@ -46,22 +46,22 @@ mail::MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const 
     declined = mail::declined_set(*db);
   }
   const auto merged = merge_meeting_sources(std::move(stored), std::move(declined), accounts, cloud);
-  return std::make_shared<const mail::MeetingOccurrences>(
+  return std::make_shared<const MeetingOccurrences>(
       compute_meetings(merged.events, merged.declined, merged.accounts, today));
 }
 
 void refresh_mail_meetings(desktop::App& app) {
   std::vector<MailAccount> accounts;
   CloudMeetings cloud;
-  app.mail.with([&](mail::MailState& s) {
+  app.mail.with([&](desktop::MailState& s) {
     accounts = s.accounts;
     cloud = CloudMeetings{s.cloud_events, s.cloud_accounts, s.cloud_declined};
   });
   const Day today = local_today(app.platform);
-  mail::MeetingSnapshot meetings = compute_mail_meetings(app.platform, accounts, cloud, today);
+  MeetingSnapshot meetings = compute_mail_meetings(app.platform, accounts, cloud, today);
 
   // The list is replaced whole; whoever holds the one before keeps it as it was.
-  app.mail.with([&](mail::MailState& s) {
+  app.mail.with([&](desktop::MailState& s) {
     s.meeting_list = std::move(meetings);
     s.meetings_day = as_local_days(today);
   });

@@ -18,10 +18,10 @@ datetime::LocalMs local_now_ms(platform::Platform& platform);
 void refresh_meetings(desktop::App& app);
 // The mail and cloud meetings, recomputed first when they were not computed today: the state's
 // snapshot itself, shared, not a copy.
-mail::MeetingSnapshot mail_meetings(desktop::App& app);
+MeetingSnapshot mail_meetings(desktop::App& app);
 // The dated meetings of `today` from the events stored in mail.db (none when it cannot be opened)
 // and the cloud part, for these accounts.
-mail::MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
+MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
                                             const CloudMeetings& cloud, datetime::Day today);
 // Recomputes the mail and cloud meetings from mail.db and the cloud part, and stores them for today.
 void refresh_mail_meetings(desktop::App& app);

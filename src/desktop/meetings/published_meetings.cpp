@@ -51,7 +51,7 @@ std::vector<MeetingDto> merge_front_meetings(const std::vector<MeetingDto>* outl
   return kept;
 }
 
-std::string published_meetings_json(const std::vector<MeetingDto>& front, const mail::MeetingOccurrences& mail) {
+std::string published_meetings_json(const std::vector<MeetingDto>& front, const MeetingOccurrences& mail) {
   // Subjects by number, and how many runs have each.
   std::unordered_map<std::string_view, std::uint32_t> subject_ids;
   std::vector<std::uint32_t> run_subject(mail.run_count());
@@ -78,7 +78,7 @@ std::string published_meetings_json(const std::vector<MeetingDto>& front, const 
     subject_taken[it->second] = true;
   }
 
-  std::vector<mail::OccurrenceJsonWriter> writers;
+  std::vector<OccurrenceJsonWriter> writers;
   writers.reserve(mail.run_count());
   std::size_t size = 2;
   for (const auto& m : front) size += meeting_to_json(m).size() + 1;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/meeting_occurrences.hpp"
+#include "desktop/meetings/meeting_occurrences.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::meetings {
@@ -18,6 +18,6 @@ std::vector<MeetingDto> merge_front_meetings(const std::vector<MeetingDto>* outl
 
 // The whole list's JSON: `front` (as merge_front_meetings keeps it), then each mail meeting whose
 // start and subject no meeting before it has, written straight from the compact list.
-std::string published_meetings_json(const std::vector<MeetingDto>& front, const mail::MeetingOccurrences& mail);
+std::string published_meetings_json(const std::vector<MeetingDto>& front, const MeetingOccurrences& mail);
 
 }  // namespace quorvel::meetings

@@ -34,7 +34,7 @@ std::string unreadable_file(std::string_view cause) {
 }
 
 std::vector<MailAccount> copy_accounts(desktop::App& app) {
-  return app.mail.with([](mail::MailState& s) { return s.accounts; });
+  return app.mail.with([](desktop::MailState& s) { return s.accounts; });
 }
 
 // "%Y%m%d-%H%M%S" of the local time now.

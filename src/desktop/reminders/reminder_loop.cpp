@@ -41,7 +41,7 @@ void guarded(Fn&& step) {
 
 }  // namespace
 
-TickReport decide_tick(desktop::ReminderState& s, const mail::MeetingOccurrences& mail, LocalMs now_local,
+TickReport decide_tick(desktop::ReminderState& s, const meetings::MeetingOccurrences& mail, LocalMs now_local,
                        std::int64_t now_ms) {
   TickReport report;
   if (inside_work_hours(s.settings, now_local))
@@ -67,7 +67,7 @@ TickReport reminder_tick(desktop::App& app) {
   std::string notification_name = "Default";
   std::string alarm_name(kDefaultAlarmSound);
 
-  const mail::MeetingSnapshot mail = meetings::mail_meetings(app);
+  const meetings::MeetingSnapshot mail = meetings::mail_meetings(app);
   {
     auto s = app.reminder.lock();
     if (!s->settings.notificationSound.empty()) notification_name = s->settings.notificationSound;

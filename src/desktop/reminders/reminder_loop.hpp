@@ -9,7 +9,7 @@
 #include "desktop/app.hpp"
 #include "desktop/reminders/task_reminders.hpp"
 #include "desktop/reminder_state.hpp"
-#include "mail/meeting_occurrences.hpp"
+#include "desktop/meetings/meeting_occurrences.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::reminders {
@@ -33,7 +33,7 @@ struct TickReport {
 // What one tick decides on the locked reminder state, with the mail meetings fetched before the lock:
 // the due task notifications and the meeting alarms, recorded in the state. Of the mail meetings,
 // only those that start within the alarms' lead from now are looked at.
-TickReport decide_tick(desktop::ReminderState& s, const mail::MeetingOccurrences& mail, datetime::LocalMs now_local,
+TickReport decide_tick(desktop::ReminderState& s, const meetings::MeetingOccurrences& mail, datetime::LocalMs now_local,
                        std::int64_t now_ms);
 
 // One pass: nothing without a session; otherwise the due task notifications and meeting alarms.

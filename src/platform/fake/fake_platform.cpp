@@ -1,7 +1,6 @@
 #include "platform/fake/fake_platform.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -17,25 +16,21 @@ std::string json_string(const std::string& text) {
   return out;
 }
 
-std::string json_number(double value) {
-  if (!std::isfinite(value)) return "null";
-  if (value == std::trunc(value) && std::fabs(value) < 9e15) {
-    return std::to_string(static_cast<long long>(value));
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.17g", value);
-  return buf;
-}
-
 namespace {
 
-std::string json_argv(const std::vector<std::string>& argv) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < argv.size(); ++i) {
-    if (i > 0) out += ',';
-    out += json_string(argv[i]);
+// A whole number (a window's size) is written as an integer, any other as the records write it.
+std::string json_number(double value) {
+  std::string out;
+  if (value == std::trunc(value) && std::fabs(value) < 9e15) {
+    json::write(out, json::Value(static_cast<std::int64_t>(value)));
+  } else {
+    json::write(out, json::Value(value));
   }
-  return out + "]";
+  return out;
+}
+
+std::string json_argv(const std::vector<std::string>& argv) {
+  return json::to_string(json::Value(json::Array(argv.begin(), argv.end())));
 }
 
 class FakeProcess final : public Process {

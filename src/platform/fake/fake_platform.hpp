@@ -237,8 +237,7 @@ class FakePlatform final : public Platform {
   std::optional<int> exit_code_;
 };
 
-// JSON helpers for the lines (compact, strings escaped).
+// A text as a JSON string, for the lines.
 std::string json_string(const std::string& text);
-std::string json_number(double value);
 
 }  // namespace quorvel::platform::fake

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "mail/meeting_occurrences.hpp"
+#include "desktop/meetings/meeting_occurrences.hpp"
 #include "records/records.hpp"
 
-namespace quorvel::mail {
+namespace quorvel::desktop {
 
 struct MailState {
   std::vector<MailAccount> accounts;
   // Replaced whole when recomputed, never changed in place: readers share it without a copy.
-  MeetingSnapshot meeting_list = std::make_shared<const MeetingOccurrences>();
+  meetings::MeetingSnapshot meeting_list = std::make_shared<const meetings::MeetingOccurrences>();
   // The cloud part, replaced whole when the page sends its cloud events.
   std::vector<MailEvent> cloud_events;
   std::vector<MailAccount> cloud_accounts;
@@ -28,4 +28,4 @@ struct MailState {
   bool syncing = false;
 };
 
-}  // namespace quorvel::mail
+}  // namespace quorvel::desktop

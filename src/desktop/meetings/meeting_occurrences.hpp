@@ -15,7 +15,7 @@
 #include "datetime/date_time.hpp"
 #include "records/records.hpp"
 
-namespace quorvel::mail {
+namespace quorvel::meetings {
 
 class MeetingOccurrences {
  public:
@@ -82,4 +82,4 @@ class OccurrenceJsonWriter {
   std::int32_t minute_of_day_;
 };
 
-}  // namespace quorvel::mail
+}  // namespace quorvel::meetings

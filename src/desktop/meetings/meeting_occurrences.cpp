@@ -1,11 +1,11 @@
-#include "mail/meeting_occurrences.hpp"
+#include "desktop/meetings/meeting_occurrences.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 #include "records/json.hpp"
 
-namespace quorvel::mail {
+namespace quorvel::meetings {
 
 using namespace datetime;
 
@@ -105,4 +105,4 @@ void OccurrenceJsonWriter::write(std::string& out, Day day) const {
   put(tail_.data(), tail_.size());
 }
 
-}  // namespace quorvel::mail
+}  // namespace quorvel::meetings
