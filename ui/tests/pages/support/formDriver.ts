@@ -85,9 +85,19 @@ export function traffic(page: PageHandle): Promise<string[]> {
   );
 }
 
-/** Takes a screenshot once the page has drawn its latest state (two animation frames later). */
+/**
+ * Takes a screenshot once the page has drawn its latest state: two animation frames later, or a
+ * second later where the engine runs no animation frames for the page (as for a page it counts as
+ * hidden), which would otherwise leave the script waiting until WebDriver's time-out.
+ */
 export async function screenshot(page: PageHandle, path: string): Promise<void> {
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+        setTimeout(resolve, 1000);
+      }),
+  );
   await page.screenshot(path);
 }
 
