@@ -131,6 +131,25 @@ TEST_F(WebWindowsTest, EachPageKnowsItsLabelAndCommandsNameTheirWindow) {
   }
 }
 
+// A view whose first load ends before anything of it came (stopped here as it starts; on a busy
+// machine such a load was seen to vanish) has no address and would stay blank: it is loaded again.
+TEST_F(WebWindowsTest, APageWhoseLoadWasDroppedIsLoadedAgain) {
+  open({"main", "login", "widget"}, "report({label: window.__QUORVEL_LABEL__});");
+  auto* main_view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(windows_->find("main"))));
+  bool started = false;
+  g_signal_connect(main_view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer started) {
+                     if (event != WEBKIT_LOAD_STARTED || *static_cast<bool*>(started)) return;
+                     *static_cast<bool*>(started) = true;
+                     webkit_web_view_stop_loading(view);
+                   }),
+                   &started);
+  ASSERT_TRUE(run_until([&] { return started; }));
+  ASSERT_TRUE(run_until([&] { return reports_.items.size() == 3; })) << reports_.text();
+  for (const char* label : {"main", "login", "widget"}) {
+    EXPECT_TRUE(reports_.has(label, std::string("{\"label\":\"") + label + "\"}")) << reports_.text();
+  }
+}
+
 TEST_F(WebWindowsTest, RepliesSettleThePromiseFromAnyThread) {
   on_command = [](CommandCall call) {
     // Answered later, from a thread of its own, as the asynchronous commands are.

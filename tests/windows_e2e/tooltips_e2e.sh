@@ -23,7 +23,9 @@ source "$here/harness.sh"
 own_work_folder
 desktop_session
 start_harness
-line_after 1200 0 '^command main update_reminders ' >/dev/null || fail "the main page never handed its items over"
+# The main page, with no stored session, reports itself signed out (and brings up the sign-in
+# window) once it has loaded: the script takes over only after that report, which would undo it.
+line_after 1200 0 '^command main show_login ' >/dev/null || fail "the main page never reported its session"
 # What a sign-in brings about in the back end: the session flag on, the sign-in window away.
 call set_session_active '{"active":true}'
 call hide_login

@@ -271,6 +271,11 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_load_uri(view, config::page_url(w.spec).c_str());
 }
 
+// Each time a page has loaded (or failed to), the others are checked for a load that was dropped.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindows::Window*>(data)->owner->load_dropped_pages();
+}
+
 // A page of our own that does not load leaves its window blank: what failed is written down (a load
 // that was cancelled, or a link turned away, is no failure).
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
@@ -459,6 +464,7 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &w);
   g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
   g_signal_connect(view_widget, "load-failed", G_CALLBACK(on_load_failed), &w);
+  g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), &w);
   g_signal_connect(view_widget, "script-dialog", G_CALLBACK(on_script_dialog), window);
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
@@ -473,6 +479,17 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   gtk_widget_realize(window);
   webkit_web_view_load_uri(w.view, config::page_url(spec).c_str());
   windows_.push_back(std::move(owned));
+}
+
+void WebWindows::load_dropped_pages() {
+  for (const auto& w : windows_) {
+    if (w->view == nullptr || webkit_web_view_is_loading(w->view)) continue;
+    const char* uri = webkit_web_view_get_uri(w->view);
+    if (uri != nullptr && *uri != '\0') continue;
+    if (!w->restarts.allow(std::chrono::steady_clock::now())) continue;
+    std::cerr << "the page of the " << w->spec.label << " window never began to load; loading it again" << std::endl;
+    webkit_web_view_load_uri(w->view, config::page_url(w->spec).c_str());
+  }
 }
 
 GtkWindow* WebWindows::find(const std::string& label) const {

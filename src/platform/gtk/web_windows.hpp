@@ -49,6 +49,10 @@ class WebWindows {
   // Sets the inner size in logical pixels, also of windows the user cannot resize.
   void set_size(const std::string& label, double width, double height);
 
+  // Loads again the page of every view whose load was dropped before it began: such a view has no
+  // address at all, not even the one it was asked to load, and would stay blank.
+  void load_dropped_pages();
+
   const WebHooks& hooks() const { return hooks_; }
   const config::Capability& capability() const { return capability_; }
   bool notifications_enabled() const { return static_cast<bool>(hooks_.on_notification); }
