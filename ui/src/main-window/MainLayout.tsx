@@ -28,7 +28,7 @@ import {
 } from "../model/liveData";
 import type { TaskItem } from "../model/records";
 import { parseTask } from "../model/taskRecord";
-import { invoke } from "../shell/host";
+import { invokeForEffect } from "../shell/host";
 import { ensureNotificationPermission } from "../shell/notifications";
 import { openUrl } from "../shell/opener";
 import { useEvent } from "../shell/useEvent";
@@ -162,7 +162,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
               onPrevious={() => setSelectedDate((day) => stepDay(view, day, -1))}
               onNext={() => setSelectedDate((day) => stepDay(view, day, 1))}
               onToday={() => setSelectedDate(today)}
-              onShowWidget={() => invoke("show_widget", {}).catch(() => {})}
+              onShowWidget={() => invokeForEffect("show_widget", {})}
               onNewMeeting={() => openEditor(newMeeting(toDay(selectedDate)))}
               onNewTask={() => openEditor(newTask(toDay(selectedDate)))}
             />
