@@ -3,7 +3,7 @@ import { installDragRegions } from "./shell/dragRegion";
 import { windowLabel } from "./shell/host";
 import { applyStoredTheme } from "./shell/theme";
 import { trackViewportSize } from "./shell/viewport";
-import { WindowRouter } from "./shell/WindowRouter";
+import { WindowRouter } from "./WindowRouter";
 import "./styles/base.css";
 
 const label = windowLabel();

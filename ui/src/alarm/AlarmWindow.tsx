@@ -1,7 +1,7 @@
 import { AlarmClock, Clock, MapPin } from "lucide-react";
 import { useState } from "react";
 import type { MeetingDto } from "../model/records";
-import { invoke } from "../shell/host";
+import { invokeForEffect } from "../shell/host";
 import { openUrl } from "../shell/opener";
 import { useEvent } from "../shell/useEvent";
 import { alarmButtons, alarmCommands, alarmTitle, startFact, type AlarmButton } from "./alarmRules";
@@ -29,7 +29,7 @@ export function AlarmWindow() {
     // Fired without waiting: the back end hides the window or opens the link itself.
     for (const { cmd, args } of alarmCommands(button, meeting)) {
       if (cmd === "open_url") openUrl((args as { url: string }).url);
-      else invoke(cmd, args as never).catch(() => {});
+      else invokeForEffect(cmd, args as never);
     }
   };
 

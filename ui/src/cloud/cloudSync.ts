@@ -1,4 +1,3 @@
-import { defaultSettings, sharedSettingKeys } from "../model/settings";
 import type { SyncRecord } from "../model/syncRecord";
 import {
   applyRemote,
@@ -8,6 +7,7 @@ import {
   snapshotOf,
   type SyncedData,
   type SyncedPart,
+  wipedData,
 } from "../model/syncRecords";
 import type { CloudUser, PullResponse, PushResponse } from "./client";
 import type { CloudState } from "./cloudState";
@@ -88,14 +88,6 @@ export interface CloudSyncView {
 function messageOf(error: unknown): string {
   if (error instanceof Error && error.message) return error.message;
   return String(error);
-}
-
-/** The synced data emptied for sign-out: the settings keep every member but the six shared ones. */
-export function wipedData(data: SyncedData): SyncedData {
-  const defaults = defaultSettings();
-  const settings: Record<string, unknown> = { ...data.settings };
-  for (const key of sharedSettingKeys) settings[key] = defaults[key];
-  return { tasks: [], settings: settings as unknown as SyncedData["settings"], meetingDone: [], meetingEvents: [], accountConfigs: [] };
 }
 
 function partsOf(data: SyncedData, changed: readonly SyncedPart[]): Partial<SyncedData> {

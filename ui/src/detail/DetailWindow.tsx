@@ -9,7 +9,7 @@ import type { TaskItem } from "../model/records";
 import { loadMeetingDone, loadSettings } from "../model/stores";
 import { parseTask } from "../model/taskRecord";
 import { DRAG_REGION_ATTRIBUTE } from "../shell/dragRegion";
-import { emit, invoke } from "../shell/host";
+import { emit, invokeForEffect } from "../shell/host";
 import { openUrl } from "../shell/opener";
 import { useEvent } from "../shell/useEvent";
 import { useStoredSnapshot } from "../shell/useStoredSnapshot";
@@ -24,7 +24,7 @@ function readStores() {
 }
 
 // Commands and events for their effect only: nothing waits for them and a failure shows nothing.
-const hide = () => void invoke("hide_detail", {}).catch(() => {});
+const hide = () => invokeForEffect("hide_detail", {});
 const send: typeof emit = (name, payload) => emit(name, payload).catch(() => {});
 
 /**
@@ -89,7 +89,7 @@ export function DetailWindow() {
             className={meeting ? undefined : "primary"}
             onClick={() => {
               void send("open-edit", { id: item.id });
-              void invoke("show_main", {}).catch(() => {});
+              invokeForEffect("show_main", {});
               hide();
             }}
           >

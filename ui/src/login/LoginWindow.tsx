@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { loginActions } from "../cloud/authActions";
 import { loadCloudState } from "../cloud/cloudState";
 import { backendRefreshTokens } from "../cloud/refreshToken";
-import { emit, invoke, setSize } from "../shell/host";
+import { emit, invoke, invokeForEffect, setSize } from "../shell/host";
 import { useEvent } from "../shell/useEvent";
 import "../styles/auth.css";
 import { AuthForm } from "./AuthForm";
@@ -13,7 +13,7 @@ async function announceSignIn(): Promise<void> {
   await invoke("hide_login", {});
 }
 
-const hide = () => void invoke("hide_login", {}).catch(() => {});
+const hide = () => invokeForEffect("hide_login", {});
 
 /** The sign-in window: a fresh form for every "login:show", carrying its message as the error. */
 export function LoginWindow() {

@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useMemo, useReducer, useState } from "react";
 import { CategoriesContext, MeetingDoneContext } from "../components/contexts";
 import {
   dayItems,
@@ -13,7 +13,7 @@ import {
   weekdayLabels,
   type CalendarView,
 } from "../model/calendar";
-import { ALL_CATEGORIES, setProgress } from "../model/dayRules";
+import { ALL_CATEGORIES } from "../model/dayRules";
 import { toDay } from "../model/days";
 import { newMeeting, newTask, taskFromMail } from "../model/items";
 import {
@@ -28,7 +28,7 @@ import {
 } from "../model/liveData";
 import type { TaskItem } from "../model/records";
 import { parseTask } from "../model/taskRecord";
-import { invoke } from "../shell/host";
+import { invokeForEffect } from "../shell/host";
 import { ensureNotificationPermission } from "../shell/notifications";
 import { openUrl } from "../shell/opener";
 import { useEvent } from "../shell/useEvent";
@@ -47,19 +47,11 @@ import { TaskEditor } from "./editor/TaskEditor";
 import { MailAccountsPanel } from "./mail/MailAccountsPanel";
 import { MailViewer } from "./mail/MailViewer";
 import { SettingsSheet } from "./settings/SettingsSheet";
+import { nextSheets, noSheets, sheetNames } from "./sheets";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
 import "../styles/buttons.css";
 import "../styles/main-window.css";
-
-/** The sheets that open over the calendar, besides the editor: the detail, the settings and the mail viewer. */
-interface Sheets {
-  detailTarget: { item: TaskItem; day: string } | null;
-  settingsOpen: boolean;
-  mailSheet: { open: boolean; mail?: { mailId: string; messageId: string } };
-}
-
-const NO_SHEETS: Sheets = { detailTarget: null, settingsOpen: false, mailSheet: { open: false } };
 
 /** The signed-in main window: sidebar, top bar, calendar toolbar and the task panel with its view. */
 export function MainLayout({ session }: { session: CloudSession }) {
@@ -74,7 +66,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
   const [view, setView] = useState<CalendarView>("week");
   const [activeCategory, setActiveCategory] = useState(ALL_CATEGORIES);
   const [notificationsOpen, setNotificationsOpen] = useState(false);
-  const [sheets, setSheets] = useState<Sheets>(NO_SHEETS);
+  const [sheets, moveSheets] = useReducer(nextSheets, noSheets);
   const [editor, setEditor] = useState<EditorSlot>(closedEditor);
   const drag = useDragState((id, day) => store.update(moveItemToDay(id, day)));
 
@@ -96,12 +88,12 @@ export function MainLayout({ session }: { session: CloudSession }) {
   );
 
   const toggle = useCallback((id: string, day: string) => store.update(toggleItemDone(id, day)), [store]);
-  const openDetail = useCallback((item: TaskItem, day: string) => setSheets((s) => ({ ...s, detailTarget: { item, day } })), []);
+  const openDetail = useCallback((item: TaskItem, day: string) => moveSheets({ type: "open-detail", item, day }), []);
   const openEditor = useCallback((item: TaskItem) => setEditor((slot) => openEditorOn(slot, item)), []);
   const createOn = useCallback((day: string) => openEditor(newTask(toDay(day))), [openEditor]);
   const findItem = (id: string) => allItems(store.getState()).find((candidate) => candidate.id === id);
-  const closeDetail = () => setSheets((s) => ({ ...s, detailTarget: null }));
-  const closeMail = () => setSheets((s) => ({ ...s, mailSheet: { open: false } }));
+  const closeDetail = () => moveSheets({ type: "close-detail" });
+  const closeMail = () => moveSheets({ type: "close-mail" });
   const openOnSelectedDay = useCallback((item: TaskItem) => openDetail(item, selectedDate), [openDetail, selectedDate]);
   const createOnSelectedDay = useCallback(() => createOn(selectedDate), [createOn, selectedDate]);
   const openDay = useCallback((day: string) => {
@@ -153,8 +145,8 @@ export function MainLayout({ session }: { session: CloudSession }) {
                 store.update(setSettings({ ...current, darkMode: current.darkMode !== true }));
               }}
               cloudStatus={session.status}
-              onOpenSettings={() => setSheets((s) => ({ ...s, settingsOpen: true }))}
-              onOpenMail={() => setSheets((s) => ({ ...s, mailSheet: { open: true } }))}
+              onOpenSettings={() => moveSheets({ type: "open-settings" })}
+              onOpenMail={() => moveSheets({ type: "open-mail" })}
             />
             <CalendarToolbar
               view={view}
@@ -162,7 +154,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
               onPrevious={() => setSelectedDate((day) => stepDay(view, day, -1))}
               onNext={() => setSelectedDate((day) => stepDay(view, day, 1))}
               onToday={() => setSelectedDate(today)}
-              onShowWidget={() => invoke("show_widget", {}).catch(() => {})}
+              onShowWidget={() => invokeForEffect("show_widget", {})}
               onNewMeeting={() => openEditor(newMeeting(toDay(selectedDate)))}
               onNewTask={() => openEditor(newTask(toDay(selectedDate)))}
             />
@@ -227,9 +219,9 @@ export function MainLayout({ session }: { session: CloudSession }) {
               onOpenLink={openUrl}
               onProgress={(id, value) => {
                 store.update(changeProgress(id, value));
-                setSheets((s) => (s.detailTarget ? { ...s, detailTarget: { ...s.detailTarget, item: setProgress(s.detailTarget.item, value) } } : s));
+                moveSheets({ type: "detail-progress", value });
               }}
-              onOpenMail={(mail) => setSheets((s) => ({ ...s, detailTarget: null, mailSheet: { open: true, mail } }))}
+              onOpenMail={(mail) => moveSheets({ type: "detail-to-mail", mail })}
             />
           )}
           {sheets.mailSheet.open && (
@@ -241,8 +233,8 @@ export function MainLayout({ session }: { session: CloudSession }) {
                 closeMail();
                 openEditor(taskFromMail(message, account));
               }}
-              onOpenTask={(item) => setSheets((s) => ({ ...s, mailSheet: { open: false }, detailTarget: { item, day: today } }))}
-              onOpenSettings={() => setSheets((s) => ({ ...s, mailSheet: { open: false }, settingsOpen: true }))}
+              onOpenTask={(item) => moveSheets({ type: "mail-to-detail", item, day: today })}
+              onOpenSettings={() => moveSheets({ type: "mail-to-settings" })}
               onClose={closeMail}
             />
           )}
@@ -266,7 +258,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
             <SettingsSheet
               settings={settings}
               onChange={(next) => store.update(setSettings(next))}
-              onClose={() => setSheets((s) => ({ ...s, settingsOpen: false }))}
+              onClose={() => moveSheets({ type: "close-settings" })}
               cloudPanel={<CloudAccountPanel view={session.view} cloud={session.cloud} />}
               mailPanel={
                 <MailAccountsPanel categories={categories} serverMail={session.signedIn ? session.serverMail : null} cloudAccounts={mailAccounts} />
@@ -277,11 +269,4 @@ export function MainLayout({ session }: { session: CloudSession }) {
       </MeetingDoneContext.Provider>
     </CategoriesContext.Provider>
   );
-}
-
-/** The names of the sheets that stand open, shown on the shell as `data-sheets`. */
-function sheetNames(sheets: Sheets, editor: EditorSlot): string {
-  return [sheets.detailTarget && "detail", sheets.mailSheet.open && "mail", editor.editing && "editor", sheets.settingsOpen && "settings"]
-    .filter(Boolean)
-    .join(" ");
 }

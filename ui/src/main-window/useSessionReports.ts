@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { invoke } from "../shell/host";
+import { invokeForEffect } from "../shell/host";
 import type { CloudSession } from "./cloud/useCloudSession";
 
 /**
@@ -12,12 +12,12 @@ export function useSessionReports(session: CloudSession): void {
   const { known, signedIn, status, error } = session;
   useEffect(() => {
     if (!known) return;
-    invoke("set_session_active", { active: signedIn }).catch(() => {});
+    invokeForEffect("set_session_active", { active: signedIn });
     if (signedIn) {
-      if (!shownMain.current) invoke("show_main", {}).catch(() => {});
+      if (!shownMain.current) invokeForEffect("show_main", {});
       shownMain.current = true;
     } else {
-      invoke("show_login", { message: status === "expired" ? error : null }).catch(() => {});
+      invokeForEffect("show_login", { message: status === "expired" ? error : null });
     }
     // Only a change of the signed-in state makes a new report, once the session is known.
   }, [known, signedIn]);

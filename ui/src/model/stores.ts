@@ -1,5 +1,6 @@
 import type { CloudEvent, MailAccountConfig, TaskItem, UserSettings } from "./records";
-import { defaultSettings, sharedSettingKeys } from "./settings";
+import { defaultSettings } from "./settings";
+import { wipedData, type SyncedData, type SyncedPart } from "./syncRecords";
 import { parseTask, settingsRecord, taskText } from "./taskRecord";
 
 // The client stores in the local storage that all windows share. A stored value that cannot be
@@ -178,10 +179,19 @@ export const loadAccountConfigs = (): MailAccountConfig[] => load(accountConfigs
 export const saveAccountConfigs = (configs: readonly MailAccountConfig[]): boolean =>
   save(accountConfigsStore, [...configs]);
 
+/** The store of each part of the synced data. */
+const syncedStores: { [Part in SyncedPart]: Store<SyncedData[Part]> } = {
+  tasks: tasksStore,
+  settings: settingsStore,
+  meetingDone: meetingDoneStore,
+  meetingEvents: meetingEventsStore,
+  accountConfigs: accountConfigsStore,
+};
+
 /**
- * Empties the stores of the user's data and resets the shared settings, for a change of owner.
- * The copies of unreadable values belong to that owner and go too; every other settings member
- * (dark mode, the Outlook switch, the sounds) stays.
+ * Writes the stores as `wipedData` leaves them, for a change of owner. The copies of unreadable
+ * values belong to that owner and go too. The settings are wiped as stored, so every member that
+ * is not shared stays as it was written; settings that cannot be read are removed.
  */
 export function wipeLocalData(): void {
   const target = storage();
@@ -189,21 +199,22 @@ export function wipeLocalData(): void {
   for (const store of [tasksStore, meetingDoneStore, meetingEventsStore, accountConfigsStore, settingsStore]) {
     target.removeItem(store.key + UNREADABLE_SUFFIX);
   }
-  for (const key of [TASKS_KEY, MEETING_DONE_KEY, MEETING_EVENTS_KEY, ACCOUNT_CONFIGS_KEY]) {
-    target.setItem(key, "[]");
-  }
   let stored: unknown = {};
   try {
     stored = JSON.parse(target.getItem(SETTINGS_KEY) ?? "{}");
   } catch {
     stored = undefined;
   }
-  if (!isRecord(stored)) {
-    target.removeItem(SETTINGS_KEY);
-    return;
+  const wiped = wipedData({
+    tasks: [],
+    settings: (isRecord(stored) ? stored : {}) as unknown as UserSettings,
+    meetingDone: [],
+    meetingEvents: [],
+    accountConfigs: [],
+  });
+  for (const part of ["tasks", "meetingDone", "meetingEvents", "accountConfigs"] as const) {
+    target.setItem(syncedStores[part].key, JSON.stringify(wiped[part]));
   }
-  const defaults = defaultSettings();
-  const settings: Record<string, unknown> = { ...stored };
-  for (const key of sharedSettingKeys) settings[key] = defaults[key];
-  target.setItem(SETTINGS_KEY, JSON.stringify(settings));
+  if (isRecord(stored)) target.setItem(SETTINGS_KEY, JSON.stringify(wiped.settings));
+  else target.removeItem(SETTINGS_KEY);
 }

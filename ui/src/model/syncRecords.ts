@@ -1,7 +1,7 @@
 import { normalizeTask } from "./items";
 import { categoriesRecord, eventRecord, taskRecord, taskText } from "./taskRecord";
 import type { CloudEvent, MailAccount, MailAccountConfig, TaskItem, UserSettings } from "./records";
-import { sharedSettingKeys } from "./settings";
+import { defaultSettings, sharedSettingKeys } from "./settings";
 import { isSyncedAccountConfig, isSyncedEvent, isSyncedSettings, isSyncedTask } from "./syncChecks";
 import { recordHash, textHash } from "./syncHash";
 import type { SyncRecord } from "./syncRecord";
@@ -20,6 +20,18 @@ export interface SyncedData {
 }
 
 export type SyncedPart = keyof SyncedData;
+
+/**
+ * The synced data emptied for a change of owner (a sign-out, another user's sign-in): no items,
+ * marks, events or account settings; the settings keep every member but the shared ones, which
+ * go back to their defaults.
+ */
+export function wipedData(data: SyncedData): SyncedData {
+  const defaults = defaultSettings();
+  const settings: Record<string, unknown> = { ...data.settings };
+  for (const key of sharedSettingKeys) settings[key] = defaults[key];
+  return { tasks: [], settings: settings as unknown as UserSettings, meetingDone: [], meetingEvents: [], accountConfigs: [] };
+}
 
 /** Record key → hash of the version last agreed with the server; "" for a record known to be deleted. */
 export type Snapshot = Record<string, string>;

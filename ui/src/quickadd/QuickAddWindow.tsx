@@ -8,7 +8,7 @@ import { isRangeTask } from "../model/dayRules";
 import type { Category, TaskItem } from "../model/records";
 import { loadSettings } from "../model/stores";
 import { accentStyle } from "../components/accentStyle";
-import { emit, invoke } from "../shell/host";
+import { emit, invokeForEffect } from "../shell/host";
 import { applyStoredTheme } from "../shell/theme";
 import {
   baseDay,
@@ -37,7 +37,7 @@ function storedCategories(): Category[] {
   return Array.isArray(categories) ? categories : [];
 }
 
-const close = () => invoke("hide_quickadd", {}).catch(() => {});
+const close = () => invokeForEffect("hide_quickadd", {});
 
 /** The quick-add window: a short form whose new task or meeting goes to the main window. */
 export function QuickAddWindow() {

@@ -46,6 +46,11 @@ export function invoke<C extends CommandName>(cmd: C, args: CommandArgs<C>): Pro
   return post(cmd, args) as Promise<CommandReply<C>>;
 }
 
+/** Runs a command for its effect only: nothing waits for its answer, and a failure shows nothing. */
+export function invokeForEffect<C extends CommandName>(cmd: C, args: CommandArgs<C>): void {
+  invoke(cmd, args).catch(() => {});
+}
+
 /** The label of this page's window, handed over by the host before the page's scripts run. */
 export function windowLabel(): string {
   const label = window.__QUORVEL_LABEL__;

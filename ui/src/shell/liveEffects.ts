@@ -3,7 +3,7 @@ import { dayText } from "../model/days";
 import { reminderArgs } from "../model/reminderPayload";
 import { loadAccountConfigs, loadMeetingDone, loadMeetingEvents, loadSettings, loadTasks, saveAccountConfigs, saveMeetingDone, saveMeetingEvents, saveSettings, saveTasks } from "../model/stores";
 import { parseTask } from "../model/taskRecord";
-import { invoke } from "./host";
+import { invokeForEffect } from "./host";
 import { ensureNotificationPermission } from "./notifications";
 import { applyTheme } from "./theme";
 import { listenUntilStopped } from "./useEvent";
@@ -34,7 +34,7 @@ export function reminderSender(): (state: LiveData) => void {
     queue = queue
       .then(() => ensureNotificationPermission())
       .then(() => {
-        invoke("update_reminders", args).catch(() => {});
+        invokeForEffect("update_reminders", args);
       });
   };
 }

@@ -1,4 +1,4 @@
-import { invoke } from "./host";
+import { invokeForEffect } from "./host";
 
 /**
  * Whether the system may be asked to open the address: a web address with a host (http, https),
@@ -40,5 +40,5 @@ function decodedLower(text: string): string {
 /** Opens an address with the system's default handler; nothing is awaited or reported. */
 export function openUrl(url: string): void {
   if (!isOpenableUrl(url)) return;
-  invoke("open_url", { url }).catch(() => {});
+  invokeForEffect("open_url", { url });
 }

@@ -63,6 +63,15 @@ describe("commands", () => {
     await expect(host.invoke("mail_open_original", { id: "x" })).rejects.toBe("Correo no encontrado");
   });
 
+  it("sends a command for its effect only and lets its failure pass unseen", async () => {
+    answer = () => Promise.reject("Sin ventana");
+    sent.length = 0;
+    expect(host.invokeForEffect("show_widget", {})).toBeUndefined();
+    // A rejection left unhandled would fail the run once the queued work has settled.
+    await new Promise((settled) => setTimeout(settled, 0));
+    expect(sent).toEqual([{ cmd: "show_widget", args: {} }]);
+  });
+
   it("uses the reserved names for the host's own operations", async () => {
     answer = (m) => Promise.resolve(m.cmd === "plugin:notification_permission" ? "granted" : null);
     sent.length = 0;

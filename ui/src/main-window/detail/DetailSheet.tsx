@@ -1,4 +1,4 @@
-import { Check, ExternalLink, Pencil, Trash2, X } from "lucide-react";
+import { Check, ExternalLink, Pencil, X } from "lucide-react";
 import { useContext } from "react";
 import { useSheetFocus } from "../../components/useSheetFocus";
 import { ItemDetail } from "../../components/ItemDetail";
@@ -8,6 +8,7 @@ import { CategoriesContext, MeetingDoneContext } from "../../components/contexts
 import { isFromOutlook, isItemDone, isMeeting, isRangeTask } from "../../model/dayRules";
 import type { SourceEmail, TaskItem } from "../../model/records";
 import { accentStyle } from "../../components/accentStyle";
+import { SheetFooter } from "../SheetFooter";
 import "../../styles/sheets.css";
 
 interface DetailSheetProps {
@@ -60,14 +61,7 @@ export function DetailSheet(props: DetailSheetProps) {
         {isRangeTask(task) && (
           <ProgressControl task={task} date={new Date()} onChange={(value) => onProgress(task.id, value)} />
         )}
-        <div className="sheet-actions">
-          {!fromBackEnd && (
-            <button type="button" className="danger" onClick={() => onDelete(task.id)}>
-              <Trash2 size={16} />
-              Eliminar
-            </button>
-          )}
-          <span className="spacer" />
+        <SheetFooter onDelete={fromBackEnd ? undefined : () => onDelete(task.id)}>
           <button type="button" onClick={() => onToggle(task.id, date)}>
             <Check size={16} />
             {done ? "Reabrir" : meeting ? "Atendida" : "Completar"}
@@ -84,7 +78,7 @@ export function DetailSheet(props: DetailSheetProps) {
               Unirse
             </button>
           )}
-        </div>
+        </SheetFooter>
       </section>
     </div>
   );

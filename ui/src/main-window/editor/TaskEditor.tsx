@@ -1,4 +1,4 @@
-import { ListChecks, Trash2, Video, X } from "lucide-react";
+import { ListChecks, Video, X } from "lucide-react";
 import { useContext, type FormEvent } from "react";
 import { useSheetFocus } from "../../components/useSheetFocus";
 import { DateField, Field } from "../../components/Field";
@@ -13,6 +13,7 @@ import { editorHeading } from "../../model/editorTexts";
 import { withKind, withMeetingDay, withMeetingTime } from "../../model/itemEdits";
 import type { ItemKind, TaskItem } from "../../model/records";
 import { accentStyle } from "../../components/accentStyle";
+import { SheetFooter } from "../SheetFooter";
 import "../../styles/sheets.css";
 
 interface TaskEditorProps {
@@ -123,19 +124,14 @@ export function TaskEditor({ task, onChange, onClose, onSave, onDelete }: TaskEd
             onPick={(category) => change({ category })}
           />
         </div>
-        <div className="sheet-actions">
-          <button type="button" className="danger" onClick={() => onDelete(task.id)}>
-            <Trash2 size={16} />
-            Eliminar
-          </button>
-          <span className="spacer" />
+        <SheetFooter onDelete={() => onDelete(task.id)}>
           <button type="button" onClick={onClose}>
             Cancelar
           </button>
           <button type="submit" className="primary">
             Guardar
           </button>
-        </div>
+        </SheetFooter>
       </form>
     </div>
   );

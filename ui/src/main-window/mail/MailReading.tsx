@@ -3,6 +3,7 @@ import { accentStyle } from "../../components/accentStyle";
 import { FormError } from "../../components/FormError";
 import { mailReadDate, readingText, senderName } from "../../model/mailViewer";
 import type { MailAccount, MailMessage, TaskItem } from "../../model/records";
+import { SheetFooter } from "../SheetFooter";
 
 interface MailReadingProps {
   message: MailMessage;
@@ -34,13 +35,15 @@ export function MailReading({ message, account, color, task, error, onOpenOrigin
       )}
       <FormError text={error} />
       <pre className="mail-read-body">{readingText(message)}</pre>
-      <div className="sheet-actions">
-        {message.hasRaw && (
-          <button type="button" title="Abrir el correo completo, con adjuntos" onClick={onOpenOriginal}>
-            <Paperclip size={16} /> Abrir original
-          </button>
-        )}
-        <span className="spacer" />
+      <SheetFooter
+        start={
+          message.hasRaw && (
+            <button type="button" title="Abrir el correo completo, con adjuntos" onClick={onOpenOriginal}>
+              <Paperclip size={16} /> Abrir original
+            </button>
+          )
+        }
+      >
         {task ? (
           <button type="button" className="primary" onClick={() => onOpenTask(task)}>
             <ListPlus size={16} /> Ver tarea creada
@@ -50,7 +53,7 @@ export function MailReading({ message, account, color, task, error, onOpenOrigin
             <ListPlus size={16} /> Crear tarea
           </button>
         )}
-      </div>
+      </SheetFooter>
     </div>
   );
 }

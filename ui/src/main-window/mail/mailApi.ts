@@ -1,10 +1,11 @@
 import { MAIL_PAGE_SIZE } from "../../model/mailViewer";
 import type { MailAccount, MailProgress } from "../../model/records";
-import { invoke } from "../../shell/host";
+import { invoke, invokeForEffect } from "../../shell/host";
 import { listenUntilStopped } from "../../shell/useEvent";
 
 // The one layer through which the main window reaches the mail commands and events. Empty texts
-// go to the back end as null; every call answers the back end's value or rejects with its text.
+// go to the back end as null; every call answers the back end's value or rejects with its text,
+// but `syncNow`: it starts a run, and nothing waits for its answer.
 
 /** The page event fired after the mail panel added, changed or removed an account. */
 export const MAIL_ACCOUNTS_CHANGED = "quorvel:mail-accounts-changed";
@@ -22,7 +23,7 @@ export const mailCalls = {
   accounts: () => invoke("mail_accounts", {}),
   saveAccount: (account: MailAccount, password: string) => invoke("mail_save_account", { account, password: orNull(password) }),
   removeAccount: (id: string) => invoke("mail_remove_account", { id }),
-  syncNow: () => invoke("mail_sync_now", {}),
+  syncNow: () => invokeForEffect("mail_sync_now", {}),
   isSyncing: () => invoke("mail_is_syncing", {}),
   messages: (filters: MessageFilters, offset = 0) =>
     invoke("mail_messages", {

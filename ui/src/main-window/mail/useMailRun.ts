@@ -118,7 +118,7 @@ export function useMailRun(handlers: MailRunHandlers): MailRun {
   const startSync = () => {
     heard.current++;
     setSyncing(true);
-    mailCalls.syncNow().catch(() => {});
+    mailCalls.syncNow();
   };
 
   return { syncing, progress, latest, startSync };

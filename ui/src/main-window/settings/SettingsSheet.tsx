@@ -12,7 +12,7 @@ import {
   withSetting,
   WORK_DAYS,
 } from "../../model/settingsEdits";
-import { invoke } from "../../shell/host";
+import { invokeForEffect } from "../../shell/host";
 import { CategoryEditor } from "./CategoryEditor";
 import "../../styles/sheets.css";
 import "../../styles/settings.css";
@@ -28,8 +28,8 @@ interface SettingsSheetProps {
 }
 
 // The sound commands run for their effect only: their answers and failures are not looked at.
-const preview = (name: string) => void invoke("preview_alarm_sound", { name }).catch(() => {});
-const stopPreview = () => void invoke("stop_alarm_preview", {}).catch(() => {});
+const preview = (name: string) => invokeForEffect("preview_alarm_sound", { name });
+const stopPreview = () => invokeForEffect("stop_alarm_preview", {});
 
 function ToggleRow({ text, checked, onChange }: { text: string; checked: boolean; onChange: (on: boolean) => void }) {
   return (

@@ -1,11 +1,11 @@
 import type { ComponentType } from "react";
-import { AlarmWindow } from "../alarm/AlarmWindow";
-import { DetailWindow } from "../detail/DetailWindow";
-import { LoginWindow } from "../login/LoginWindow";
-import { MainWindow } from "../main-window/MainWindow";
-import { QuickAddWindow } from "../quickadd/QuickAddWindow";
-import { WidgetWindow } from "../widget/WidgetWindow";
-import { ErrorBoundary } from "./ErrorBoundary";
+import { AlarmWindow } from "./alarm/AlarmWindow";
+import { DetailWindow } from "./detail/DetailWindow";
+import { LoginWindow } from "./login/LoginWindow";
+import { MainWindow } from "./main-window/MainWindow";
+import { QuickAddWindow } from "./quickadd/QuickAddWindow";
+import { WidgetWindow } from "./widget/WidgetWindow";
+import { ErrorBoundary } from "./shell/ErrorBoundary";
 
 // The view of each window label; any other label shows the main view.
 const VIEWS: Record<string, ComponentType> = {
