@@ -13,12 +13,9 @@ set -euo pipefail
 harness=$(readlink -f "$1")
 shots=$(mkdir -p "$2" && readlink -f "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${QUORVEL_E2E_INSIDE:-}" ]; then
-  export QUORVEL_E2E_INSIDE=1
-  exec bash "$here/../support/xvfb_run.sh" --screen 1280x1024x24 dbus-run-session -- bash "$0" "$harness" "$shots"
-fi
-
 source "$here/../e2e/common.sh"
+run_on_own_desktop "$harness" "$shots"
+
 source "$here/harness.sh"
 own_work_folder
 desktop_session
