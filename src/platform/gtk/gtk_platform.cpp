@@ -67,7 +67,6 @@ class GtkPlatform final : public Platform {
 
   ~GtkPlatform() override {
     instance_.reset();
-    if (notification_picture_ != nullptr) g_object_unref(notification_picture_);
     tray_.reset();
     windows_.reset();
     if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -356,7 +355,7 @@ class GtkPlatform final : public Platform {
 
   Result<void> notify(const Notification& notification) override {
     if (!notifications_) return make_error("notifications are not registered");
-    return Notifier::show(notification, notification_picture_);
+    return Notifier::show(notification, notification_picture_.get());
   }
 
   Result<std::optional<std::string>> credential_get(const std::string& service, const std::string& user) override {
@@ -474,7 +473,7 @@ class GtkPlatform final : public Platform {
   std::function<void()> activation_;
   bool notifications_ = false;
   // The icon's picture for the notifications when the icon theme has no icon of the program.
-  GdkPixbuf* notification_picture_ = nullptr;
+  OwnedObject<GdkPixbuf> notification_picture_;
   bool intercept_links_ = false;
   std::string identifier_{config::kIdentifier};
   CommandHandler handler_;
