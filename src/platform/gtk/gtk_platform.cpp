@@ -91,10 +91,9 @@ class GtkPlatform final : public Platform {
   void add_window_event_listener(WindowEventListener listener) override { listeners_.push_back(std::move(listener)); }
   void set_activation_handler(std::function<void()> handler) override { activation_ = std::move(handler); }
 
-  Result<void> build(std::any context) override {
-    auto spec = app_plan_from_context(context);
-    if (!spec) return make_error(spec.error());
-    app_ = std::move(*spec);
+  Result<void> build(std::shared_ptr<const config::Context> context) override {
+    if (!context) return make_error("the application context is missing");
+    app_ = app_plan(std::move(context));
     if (!app_.identifier.empty()) identifier_ = app_.identifier;
     if (const char* server = std::getenv("QUORVEL_SERVER"); server != nullptr && *server != '\0') {
       app_.built_in_server = server;
