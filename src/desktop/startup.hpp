@@ -2,9 +2,9 @@
 // Start-up: registers the facilities, installs the dispatcher, the setup hook and the window-event
 // listener, builds the generated context on a thread with an 8 MiB stack, builds the application
 // and runs the event loop until the tray's quit item ends it.
-#include <any>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 #include "platform/platform.hpp"
@@ -19,7 +19,7 @@ inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 inline constexpr int kFatalExitCode = 101;
 
 // Builds the generated context (the configuration's value, in the form the platform's `build` takes).
-using ContextFactory = std::function<std::any()>;
+using ContextFactory = std::function<std::shared_ptr<const config::Context>()>;
 // Registers the subsystems' command bodies, threads and steps into the application.
 using Installer = std::function<void(App&)>;
 
@@ -27,7 +27,7 @@ using Installer = std::function<void(App&)>;
 // thread with 8MiB stack: {reason}" when the thread cannot be started; a context that throws gives the
 // second failure kind.
 struct ContextOutcome {
-  std::any context;
+  std::shared_ptr<const config::Context> context;
   bool failed = false;  // the factory did not return a context
 };
 Result<ContextOutcome> build_context_on_large_stack(const ContextFactory& make,

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ical/text.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::ical {
 
@@ -46,7 +46,7 @@ bool ends_address(std::string_view text, std::size_t pos) {
     case ']':
       return true;
     default:
-      return space_length_at(text, pos) > 0;
+      return text::space_length_at(text, pos) > 0;
   }
 }
 
@@ -74,7 +74,7 @@ bool contains_any(std::string_view lowered, const std::array<std::string_view, N
 
 std::optional<std::string> find_meeting_link(std::string_view text) {
   // ASCII lower-casing keeps every byte in place, so positions found in the copy hold in the text.
-  const std::string lowered = ascii_lower(text);
+  const std::string lowered = text::ascii_lower(text);
   const std::string_view low = lowered;
 
   // Secure addresses are taken in order first; once none is left, plain ones from where the

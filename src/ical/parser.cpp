@@ -5,8 +5,8 @@
 
 #include "datetime/local_zone.hpp"
 #include "ical/meeting_link.hpp"
-#include "ical/text.hpp"
 #include "ical/time_zones.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::ical {
 
@@ -38,17 +38,17 @@ std::optional<std::string_view> find_param(std::string_view name_part, std::stri
   for_each_piece(name_part.substr(semi + 1), ';', [&](std::string_view piece) {
     if (found) return;
     const std::size_t eq = piece.find('=');
-    if (eq == std::string_view::npos || !iequals(piece.substr(0, eq), key)) return;
-    found = strip_char(piece.substr(eq + 1), '"');
+    if (eq == std::string_view::npos || !text::iequals(piece.substr(0, eq), key)) return;
+    found = text::strip_char(piece.substr(eq + 1), '"');
   });
   return found;
 }
 
 std::string clean_address(std::string_view value) {
-  value = trim(value);
+  value = text::trim(value);
   while (value.starts_with("mailto:")) value.remove_prefix(7);
   while (value.starts_with("MAILTO:")) value.remove_prefix(7);
-  return unicode_lower(value);
+  return text::unicode_lower(value);
 }
 
 // The wall time a DATE or DATE-TIME value writes, before any zone is applied.
@@ -66,7 +66,7 @@ std::optional<LocalTime> ics_wall_time(std::string_view value) {
 
 // A DATE or DATE-TIME value as local time; a UTC value is converted, any other keeps its wall time.
 std::optional<LocalTime> ics_local_time(std::string_view value, const LocalZone& local) {
-  value = trim(value);
+  value = text::trim(value);
   const std::optional<LocalTime> wall = ics_wall_time(value);
   if (wall && value.size() >= 15 && value[8] == 'T' && value.back() == 'Z')
     return local.to_local(UtcTime{wall->time_since_epoch()});
@@ -109,7 +109,7 @@ std::optional<LocalTime> zoned_local_time(std::string_view value, std::string_vi
                                           const LocalZone& local) {
   const std::optional<LocalTime> time = ics_local_time(value, local);
   if (!time) return time;
-  const std::string_view v = trim(value);
+  const std::string_view v = text::trim(value);
   if (v.size() < 15 || v[8] != 'T' || v.ends_with('Z')) return time;
   const auto tzid = find_param(name_part, "TZID");
   if (!tzid) return time;
@@ -139,7 +139,7 @@ void day_keys(std::string_view value, std::string_view name_part, const FileZone
 std::optional<RecurrenceDto> rrule(std::string_view value, const LocalZone& local) {
   RecurrenceDto rule{"", 1, {}, "never", "", 0};
   bool ok = true;
-  for_each_piece(trim(value), ';', [&](std::string_view part) {
+  for_each_piece(text::trim(value), ';', [&](std::string_view part) {
     if (!ok) return;
     const std::size_t eq = part.find('=');
     if (eq == std::string_view::npos) {
@@ -149,21 +149,21 @@ std::optional<RecurrenceDto> rrule(std::string_view value, const LocalZone& loca
     const std::string_view key = part.substr(0, eq);
     const std::string_view v = part.substr(eq + 1);
     long long n = 0;
-    if (iequals(key, "FREQ")) {
-      if (iequals(v, "DAILY")) rule.freq = "daily";
-      else if (iequals(v, "WEEKLY")) rule.freq = "weekly";
-      else if (iequals(v, "MONTHLY")) rule.freq = "monthly";
+    if (text::iequals(key, "FREQ")) {
+      if (text::iequals(v, "DAILY")) rule.freq = "daily";
+      else if (text::iequals(v, "WEEKLY")) rule.freq = "weekly";
+      else if (text::iequals(v, "MONTHLY")) rule.freq = "monthly";
       else ok = false;
-    } else if (iequals(key, "INTERVAL")) {
-      rule.interval = parse_i64(v, n) ? n : 1;
-    } else if (iequals(key, "COUNT")) {
+    } else if (text::iequals(key, "INTERVAL")) {
+      rule.interval = text::parse_i64(v, n) ? n : 1;
+    } else if (text::iequals(key, "COUNT")) {
       rule.end = "count";
-      rule.count = parse_i64(v, n) ? n : 1;
-    } else if (iequals(key, "UNTIL")) {
+      rule.count = text::parse_i64(v, n) ? n : 1;
+    } else if (text::iequals(key, "UNTIL")) {
       rule.end = "until";
       if (auto day = day_key(v, local)) rule.until = std::move(*day);
       else ok = false;
-    } else if (iequals(key, "BYDAY")) {
+    } else if (text::iequals(key, "BYDAY")) {
       for_each_piece(v, ',', [&](std::string_view item) {
         if (const auto day = weekday_code(item)) rule.weekdays.push_back(*day);
         else ok = false;
@@ -180,42 +180,42 @@ void read_event_property(OpenEvent& open, const PropertyLine& p, const FileZones
   const std::string_view name = p.name;
   switch (name.size()) {
     case 3:
-      if (iequals(name, "UID")) e.uid = trim(p.value);
-      else if (iequals(name, "URL")) open.url = p.value;
+      if (text::iequals(name, "UID")) e.uid = text::trim(p.value);
+      else if (text::iequals(name, "URL")) open.url = p.value;
       return;
     case 5:
-      if (iequals(name, "RRULE")) e.recurrence = rrule(p.value, local);
+      if (text::iequals(name, "RRULE")) e.recurrence = rrule(p.value, local);
       return;
     case 6:
-      if (iequals(name, "EXDATE")) day_keys(p.value, p.name_part, zones, local, e.exdates);
-      else if (iequals(name, "STATUS")) open.status = trim(p.value);
+      if (text::iequals(name, "EXDATE")) day_keys(p.value, p.name_part, zones, local, e.exdates);
+      else if (text::iequals(name, "STATUS")) open.status = text::trim(p.value);
       return;
     case 7:
-      if (iequals(name, "SUMMARY")) {
-        e.subject = trim(ics_unescape(p.value));
-      } else if (iequals(name, "DTSTART")) {
+      if (text::iequals(name, "SUMMARY")) {
+        e.subject = text::trim(ics_unescape(p.value));
+      } else if (text::iequals(name, "DTSTART")) {
         open.dtstart_name = p.name_part;
         open.dtstart_value = p.value;
         open.has_dtstart = true;
       }
       return;
     case 8:
-      if (iequals(name, "LOCATION")) e.location = trim(ics_unescape(p.value));
-      else if (iequals(name, "SEQUENCE")) {
+      if (text::iequals(name, "LOCATION")) e.location = text::trim(ics_unescape(p.value));
+      else if (text::iequals(name, "SEQUENCE")) {
         long long n = 0;
-        e.sequence = parse_i64(trim(p.value), n) ? n : 0;
-      } else if (iequals(name, "ATTENDEE")) {
+        e.sequence = text::parse_i64(text::trim(p.value), n) ? n : 0;
+      } else if (text::iequals(name, "ATTENDEE")) {
         e.attendees.push_back(Attendee{clean_address(p.value), partstat_param(p.name_part).value_or("")});
       }
       return;
     case 9:
-      if (iequals(name, "ORGANIZER")) e.organizer = clean_address(p.value);
+      if (text::iequals(name, "ORGANIZER")) e.organizer = clean_address(p.value);
       return;
     case 11:
-      if (iequals(name, "DESCRIPTION")) open.description = ics_unescape(p.value);
+      if (text::iequals(name, "DESCRIPTION")) open.description = ics_unescape(p.value);
       return;
     case 13:
-      if (iequals(name, "RECURRENCE-ID")) {
+      if (text::iequals(name, "RECURRENCE-ID")) {
         const auto time = zoned_local_time(p.value, p.name_part, zones, local);
         e.recurrenceId = time ? day_text(*time) : "";
       }
@@ -235,7 +235,7 @@ void finish_event(OpenEvent& open, std::string_view method, const FileZones& zon
 
   // The weekdays of a rule are days of the start's own zone: they move with the start's day.
   if (e.recurrence && !e.recurrence->weekdays.empty()) {
-    const auto wall = ics_wall_time(trim(open.dtstart_value));
+    const auto wall = ics_wall_time(text::trim(open.dtstart_value));
     const std::int64_t moved = wall ? (date::floor<date::days>(*start) - date::floor<date::days>(*wall)).count() : 0;
     if (moved != 0) {
       for (std::uint32_t& day : e.recurrence->weekdays)
@@ -248,7 +248,7 @@ void finish_event(OpenEvent& open, std::string_view method, const FileZones& zon
   joined.append(open.url).append(" ").append(e.location).append(" ").append(open.description);
   e.link = find_meeting_link(joined).value_or("");
 
-  e.cancelled = method == "CANCEL" || iequals(open.status, "CANCELLED");
+  e.cancelled = method == "CANCEL" || text::iequals(open.status, "CANCELLED");
   e.method = method;
   if (e.subject.empty()) e.subject = "Reunión";
   if (e.uid.empty()) return;
@@ -302,23 +302,23 @@ std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account
   std::optional<OpenEvent> open;
   std::string method;
   for (const std::string_view raw : unfolded.lines) {
-    const std::string_view line = trim(raw);
-    if (iequals(line, "END:VEVENT")) {
+    const std::string_view line = text::trim(raw);
+    if (text::iequals(line, "END:VEVENT")) {
       if (open) finish_event(*open, method, zones, local, out);
       open.reset();
       continue;
     }
-    if (iequals(line, "BEGIN:VEVENT")) {
+    if (text::iequals(line, "BEGIN:VEVENT")) {
       open.emplace();
       open->event.accountId = account_id;
       continue;
     }
     if (open) {
-      if (istarts_with(line, "BEGIN:")) {
+      if (text::istarts_with(line, "BEGIN:")) {
         ++open->depth;
         continue;
       }
-      if (istarts_with(line, "END:")) {
+      if (text::istarts_with(line, "END:")) {
         if (open->depth > 0) --open->depth;
         continue;
       }
@@ -327,7 +327,7 @@ std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account
       continue;
     }
     const auto property = split_property(line);
-    if (property && iequals(property->name, "METHOD")) method = ascii_upper(trim(property->value));
+    if (property && text::iequals(property->name, "METHOD")) method = text::ascii_upper(text::trim(property->value));
   }
   return out;
 }
@@ -358,7 +358,7 @@ void exdate_keys(std::string_view value, std::vector<std::string>& keys) {
 std::optional<std::string> partstat_param(std::string_view name_part) {
   const auto value = find_param(name_part, "PARTSTAT");
   if (!value) return std::nullopt;
-  return ascii_upper(*value);
+  return text::ascii_upper(*value);
 }
 
 std::optional<RecurrenceDto> parse_rrule(std::string_view value) { return rrule(value, LocalZone::current()); }

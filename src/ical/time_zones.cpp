@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "ical/text.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::ical {
 
@@ -13,7 +13,7 @@ enum class Block { none, standard, daylight };
 
 std::optional<std::int32_t> parse_i32(std::string_view text) {
   long long value = 0;
-  if (!parse_i64(text, value) || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  if (!text::parse_i64(text, value) || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
 }
 
@@ -30,7 +30,7 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 }
 
 void read_offset(std::string_view value, ZoneRule& rule) {
-  value = trim(value);
+  value = text::trim(value);
   int sign = 1;
   if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
     sign = value.front() == '-' ? -1 : 1;
@@ -55,7 +55,7 @@ void read_rule(std::string_view value, ZoneRule& rule) {
     const std::string_view part = value.substr(0, semi);
     const std::size_t eq = part.find('=');
     if (eq != std::string_view::npos) {
-      const std::string key = ascii_upper(part.substr(0, eq));
+      const std::string key = text::ascii_upper(part.substr(0, eq));
       const std::string_view v = part.substr(eq + 1);
       if (key == "BYDAY") {
         const std::size_t run = byday_ordinal_len(v);
@@ -72,6 +72,14 @@ void read_rule(std::string_view value, ZoneRule& rule) {
 
 }  // namespace
 
+std::optional<std::uint32_t> weekday_code(std::string_view code) {
+  static constexpr std::string_view codes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+  for (std::uint32_t i = 0; i < 7; ++i) {
+    if (text::iequals(code, codes[i])) return i;
+  }
+  return std::nullopt;
+}
+
 std::size_t byday_ordinal_len(std::string_view value) {
   std::size_t n = 0;
   while (n < value.size() && (value[n] == '+' || value[n] == '-' || (value[n] >= '0' && value[n] <= '9'))) ++n;
@@ -87,25 +95,25 @@ FileZones collect_file_zones(const std::vector<std::string_view>& lines) {
   FileZone current;
 
   for (const std::string_view raw : lines) {
-    const std::string_view line = trim(raw);
-    if (iequals(line, "BEGIN:VTIMEZONE")) {
+    const std::string_view line = text::trim(raw);
+    if (text::iequals(line, "BEGIN:VTIMEZONE")) {
       inside = true;
       tzid.clear();
       current = FileZone{};
       continue;
     }
-    if (iequals(line, "END:VTIMEZONE")) {
+    if (text::iequals(line, "END:VTIMEZONE")) {
       if (inside && !tzid.empty()) zones.insert_or_assign(tzid, current);
       inside = false;
       continue;
     }
     if (!inside) continue;
-    if (iequals(line, "BEGIN:STANDARD") || iequals(line, "BEGIN:DAYLIGHT")) {
-      block = iequals(line, "BEGIN:STANDARD") ? Block::standard : Block::daylight;
+    if (text::iequals(line, "BEGIN:STANDARD") || text::iequals(line, "BEGIN:DAYLIGHT")) {
+      block = text::iequals(line, "BEGIN:STANDARD") ? Block::standard : Block::daylight;
       fields = ZoneRule{};
       continue;
     }
-    if (iequals(line, "END:STANDARD") || iequals(line, "END:DAYLIGHT")) {
+    if (text::iequals(line, "END:STANDARD") || text::iequals(line, "END:DAYLIGHT")) {
       if (block == Block::standard) current.standard = fields;
       if (block == Block::daylight) current.daylight = fields;
       block = Block::none;
@@ -114,10 +122,10 @@ FileZones collect_file_zones(const std::vector<std::string_view>& lines) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view name_part = line.substr(0, colon);
-    const std::string name = ascii_upper(name_part.substr(0, name_part.find(';')));
-    const std::string_view value = trim(line.substr(colon + 1));
+    const std::string name = text::ascii_upper(name_part.substr(0, name_part.find(';')));
+    const std::string_view value = text::trim(line.substr(colon + 1));
     if (name == "TZID") {
-      if (block == Block::none) tzid = std::string(strip_char(value, '"'));
+      if (block == Block::none) tzid = std::string(text::strip_char(value, '"'));
     } else if (block != Block::none) {
       if (name == "TZOFFSETTO") read_offset(value, fields);
       else if (name == "DTSTART") read_time_of_day(value, fields);
@@ -218,7 +226,7 @@ datetime::LocalTime zone_to_local(datetime::LocalTime wall, std::string_view tzi
       }
     }
   }
-  if (!offset) offset = fixed_zone_offset(ascii_lower(tzid));
+  if (!offset) offset = fixed_zone_offset(text::ascii_lower(tzid));
   if (!offset) return wall;
   const datetime::UtcTime utc{wall.time_since_epoch() - std::chrono::minutes{*offset}};
   return local.to_local(utc);

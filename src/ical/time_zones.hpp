@@ -62,4 +62,7 @@ std::optional<std::int32_t> fixed_zone_offset(std::string_view name);
 // Length of the leading run of "+", "-" and digits of a BYDAY value.
 std::size_t byday_ordinal_len(std::string_view value);
 
+// The weekday of a two-letter day code ("SU" 0 ... "SA" 6, any letter case).
+std::optional<std::uint32_t> weekday_code(std::string_view code);
+
 }  // namespace quorvel::ical

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <set>
 
-#include "ical/text.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -74,7 +74,7 @@ bool append_shifted(std::string& out, std::string_view run) {
   return true;
 }
 
-bool is_inbox(std::string_view name) { return name.size() == 5 && ical::iequals(name, "INBOX"); }
+bool is_inbox(std::string_view name) { return name.size() == 5 && text::iequals(name, "INBOX"); }
 
 }  // namespace
 
@@ -108,9 +108,9 @@ std::string folder_display_name(std::string_view raw) {
 
 bool is_syncable_folder(const imap::ListEntry& entry) {
   for (const auto& attribute : entry.attributes) {
-    if (attribute.size() == 5 && ical::iequals(attribute, "\\JUNK")) return false;
+    if (attribute.size() == 5 && text::iequals(attribute, "\\JUNK")) return false;
   }
-  const std::string name = ical::unicode_lower(decode_imap_utf7(entry.name));
+  const std::string name = text::unicode_lower(decode_imap_utf7(entry.name));
   for (const std::string_view word : {"junk", "spam", "no deseado", "bulk"}) {
     if (name.find(word) != std::string::npos) return false;
   }
@@ -129,7 +129,7 @@ bool folder_sync_less(std::string_view a, std::string_view b) {
   const bool a_inbox = is_inbox(a);
   const bool b_inbox = is_inbox(b);
   if (a_inbox != b_inbox) return a_inbox;
-  return ical::unicode_lower(a) < ical::unicode_lower(b);
+  return text::unicode_lower(a) < text::unicode_lower(b);
 }
 
 std::vector<std::string> folders_to_sync(const std::vector<imap::ListEntry>& entries) {

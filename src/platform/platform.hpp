@@ -8,7 +8,6 @@
 // single-threaded carries requests over to its main thread itself (queries wait for the answer).
 //
 // Implementations: gtk/ (the real desktop) and fake/ (an in-memory desktop for tests).
-#include <any>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +19,10 @@
 #include <vector>
 
 #include "records/result.hpp"
+
+namespace quorvel::config {
+struct Context;
+}
 
 namespace quorvel::platform {
 
@@ -231,9 +234,9 @@ class Platform {
   // What a later start of the program asks of the running one, on the main thread: to come forward.
   // A desktop that does not keep a single running copy never calls it.
   virtual void set_activation_handler(std::function<void()> handler) { (void)handler; }
-  // Builds the application and its windows (created hidden) from the generated context. The context is
-  // the configuration module's `generated_context()` value, held as std::shared_ptr<const T>.
-  virtual Result<void> build(std::any context) = 0;
+  // Builds the application and its windows (created hidden) from the generated context, the
+  // configuration module's `generated_context()`.
+  virtual Result<void> build(std::shared_ptr<const config::Context> context) = 0;
   // Runs the loop on the main thread until `exit`; the exit code, or the error that ended it (the setup
   // hook's error included).
   virtual Result<int> run_event_loop() = 0;

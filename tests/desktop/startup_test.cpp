@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../support/temp_dir.hpp"
+#include "config/context.hpp"
 #include "desktop/app.hpp"
 #include "fixture.hpp"
 
@@ -29,7 +30,10 @@ Started start(test::Shell& shell, const ContextFactory& factory, const Installer
   return s;
 }
 
-std::any some_context() { return std::make_shared<const int>(7); }
+// An empty context: the platform builds from whatever the factory made.
+std::shared_ptr<const config::Context> some_context() {
+  return std::make_shared<const config::Context>(config::Context{{}, config::Assets({}), {}, {}});
+}
 
 // The tray's quit item, chosen as soon as the loop runs.
 void quit_when_running(test::Shell& shell) {
@@ -41,14 +45,15 @@ TEST(Startup, RegistersInOrderBuildsFromTheContextAndEndsWithTheQuitItem) {
   shell.fake.create_windows_on_build = {"main", "login"};
   std::vector<std::string> installed_at;
   quit_when_running(shell);
-  const Started s = start(shell, some_context, [&](App&) { installed_at = shell.fake.assembly(); });
+  const auto made = some_context();
+  const Started s = start(shell, [made] { return made; }, [&](App&) { installed_at = shell.fake.assembly(); });
   EXPECT_EQ(s.code, 0);
   EXPECT_EQ(s.err, "");
   EXPECT_EQ(installed_at, (std::vector<std::string>{"notifications", "opener intercept=1", "autostart []"}));
   EXPECT_EQ(shell.fake.assembly(),
             (std::vector<std::string>{"notifications", "opener intercept=1", "autostart []", "command_handler",
                                       "setup_hook", "window_listener", "build", "run"}));
-  EXPECT_EQ(*std::any_cast<std::shared_ptr<const int>>(shell.fake.context()), 7);
+  EXPECT_EQ(shell.fake.context(), made);
   EXPECT_TRUE(shell.fake.tray()) << "the setup hook ran";
 }
 
@@ -84,17 +89,18 @@ TEST(Startup, TheContextIsBuiltOnItsOwnThreadWithAnEightMebibyteStack) {
   std::size_t stack = 0;
   bool other_thread = false;
   const auto caller = pthread_self();
+  const auto made = some_context();
   auto outcome = build_context_on_large_stack([&] {
     pthread_attr_t attr;
     pthread_getattr_np(pthread_self(), &attr);
     pthread_attr_getstacksize(&attr, &stack);
     pthread_attr_destroy(&attr);
     other_thread = !pthread_equal(caller, pthread_self());
-    return std::any(1);
+    return made;
   });
   ASSERT_TRUE(outcome.ok());
   EXPECT_FALSE(outcome->failed);
-  EXPECT_EQ(std::any_cast<int>(outcome->context), 1);
+  EXPECT_EQ(outcome->context, made);
   EXPECT_TRUE(other_thread);
   EXPECT_GE(stack, std::size_t{8 * 1024 * 1024});
 }
@@ -107,7 +113,7 @@ TEST(Startup, FailuresEndWithTheirMessageAndCode101BeforeAnyWindow) {
     std::size_t stack;
     std::string message_start;
   };
-  const auto throwing = []() -> std::any { throw std::runtime_error("bad"); };
+  const auto throwing = []() -> std::shared_ptr<const config::Context> { throw std::runtime_error("bad"); };
   const std::vector<Case> cases = {
       {"context fails", [](test::Shell&) {}, throwing, kContextStackSize,
        "the generated context failed during its creation\n"},

@@ -306,10 +306,9 @@ TEST_F(DesktopServices, NotificationsCarryTheAppsIconEscapedBodiesAndTheirSound)
   ASSERT_TRUE(Notifier::show(Notification{"Nueva reunión por correo", "Comité 10:00", std::nullopt}, nullptr).ok());
   // Where the icon theme lacks the icon, its picture goes along: 2 × 1 pixels, red and half-clear blue.
   const IconImage icon{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
-  GdkPixbuf* picture = icon_pixbuf(icon);
+  const auto picture = icon_pixbuf(icon);
   ASSERT_NE(picture, nullptr);
-  ASSERT_TRUE(Notifier::show(Notification{"Avance", "Informe", std::nullopt}, picture).ok());
-  g_object_unref(picture);
+  ASSERT_TRUE(Notifier::show(Notification{"Avance", "Informe", std::nullopt}, picture.get()).ok());
   auto received = server.received();
   ASSERT_EQ(received.size(), 3u);
   EXPECT_EQ(received[0].find("image-data"), std::string::npos) << received[0];

@@ -112,7 +112,7 @@ int main() {
   auto platform = platform::gtk::make_gtk_platform();
   auto app = std::make_unique<desktop::App>(*platform);
   const int code = desktop::run_app(
-      *app, [] { return std::any(std::make_shared<const config::Context>(config::generated_context())); },
+      *app, [] { return std::make_shared<const config::Context>(config::generated_context()); },
       [](desktop::App& a) {
         widget::install_widget(a);
         desktop::install_window_commands(a);

@@ -40,7 +40,9 @@ class WatchedDesktop final : public platform::Platform {
   void add_window_event_listener(platform::WindowEventListener listener) override {
     inner_->add_window_event_listener(std::move(listener));
   }
-  Result<void> build(std::any context) override { return inner_->build(std::move(context)); }
+  Result<void> build(std::shared_ptr<const config::Context> context) override {
+    return inner_->build(std::move(context));
+  }
   Result<int> run_event_loop() override { return inner_->run_event_loop(); }
   void exit(int code) override { inner_->exit(code); }
   void post_to_main(std::function<void()> task) override { inner_->post_to_main(std::move(task)); }

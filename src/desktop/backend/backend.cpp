@@ -16,7 +16,7 @@
 
 namespace quorvel::desktop {
 
-std::any make_generated_context() {
+std::shared_ptr<const config::Context> make_generated_context() {
   return std::make_shared<const config::Context>(config::generated_context());
 }
 

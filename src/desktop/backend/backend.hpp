@@ -1,16 +1,14 @@
 #pragma once
 // The whole back end assembled: the generated context, every subsystem installed into the shell, and
 // the process's run step. The desktop program and the headless host both start from here.
-#include <any>
-
 #include "desktop/app.hpp"
 #include "desktop/reminders/reminder_loop.hpp"
 #include "platform/platform.hpp"
 
 namespace quorvel::desktop {
 
-// config::generated_context() as the platform's `build` takes it: std::shared_ptr<const config::Context>.
-std::any make_generated_context();
+// config::generated_context() as the platform's `build` takes it.
+std::shared_ptr<const config::Context> make_generated_context();
 
 // The steps the reminder loop runs before its tick: the Outlook meeting export and the drop-folder import.
 reminders::ReminderLoopSteps reminder_loop_steps();

@@ -6,7 +6,6 @@
 #include "desktop/mail/argument_bounds.hpp"
 #include "desktop/mail/sync.hpp"
 #include "desktop/meetings/meetings_service.hpp"
-#include "ical/text.hpp"
 #include "mail/accounts_file.hpp"
 #include "mail/data_folder.hpp"
 #include "mail/passwords.hpp"
@@ -15,6 +14,7 @@
 #include "mail/store/sync_position.hpp"
 #include "mail/sync/connection_check.hpp"
 #include "records/records_json.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::mail_shell {
 namespace {
@@ -59,9 +59,9 @@ bool connection_changed(const MailAccount& stored, const MailAccount& edited) {
 
 Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::optional<std::string>& password,
                                       const mail::imap::Timeouts& timeouts) {
-  account.email = std::string(ical::trim(account.email));
-  account.host = std::string(ical::trim(account.host));
-  account.username = std::string(ical::trim(account.username));
+  account.email = std::string(text::trim(account.email));
+  account.host = std::string(text::trim(account.host));
+  account.username = std::string(text::trim(account.username));
   if (account.email.empty() || account.host.empty() || account.username.empty()) {
     return make_error("Completa correo, servidor y usuario");
   }

@@ -3,11 +3,11 @@
 #include <unordered_set>
 
 #include "datetime/local_zone.hpp"
-#include "ical/text.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::meetings {
 
-std::string cloud_account_id(std::string_view account_email) { return "cloud:" + ical::unicode_lower(account_email); }
+std::string cloud_account_id(std::string_view account_email) { return "cloud:" + text::unicode_lower(account_email); }
 
 namespace {
 

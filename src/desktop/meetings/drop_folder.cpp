@@ -16,8 +16,8 @@
 #include "desktop/app.hpp"
 #include "desktop/meetings/imported_meetings.hpp"
 #include "desktop/paths.hpp"
-#include "ical/text.hpp"
 #include "records/records_json.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::meetings {
 
@@ -164,7 +164,7 @@ void import_ics_folder(desktop::App& app, DropFolderMemory& memory) {
   std::vector<fs::path> dropped;
   std::error_code ec;
   for (fs::directory_iterator it(*inbox, ec), end; !ec && it != end; it.increment(ec)) {
-    if (ical::iequals(it->path().extension().string(), ".ICS")) dropped.push_back(it->path());
+    if (text::iequals(it->path().extension().string(), ".ICS")) dropped.push_back(it->path());
   }
   if (ec && dropped.empty()) return;
 
@@ -183,7 +183,7 @@ void import_ics_folder(desktop::App& app, DropFolderMemory& memory) {
     if (is_settling(entry.file, now) || memory.unsaved.contains(entry.file)) continue;
     const std::optional<std::string> text = read_dropped_file(path, kMaxDroppedFileBytes);
     std::optional<MeetingDto> meeting;
-    if (text && ical::is_valid_utf8(*text)) meeting = read_ics_meeting(*text);
+    if (text && text::is_valid_utf8(*text)) meeting = read_ics_meeting(*text);
     if (meeting) {
       fresh.push_back(std::move(*meeting));
       brought.push_back(entry);

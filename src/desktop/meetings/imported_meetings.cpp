@@ -6,7 +6,7 @@
 
 #include "ical/meeting_link.hpp"
 #include "ical/parser.hpp"
-#include "ical/text.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::meetings {
 
@@ -29,7 +29,7 @@ void for_each_unfolded_line(std::string_view text, Fn&& fn) {
     if (have_line && !piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) {
       std::size_t skip = 0;
       while (skip < piece.size()) {
-        const std::size_t n = ical::space_length_at(piece, skip);
+        const std::size_t n = text::space_length_at(piece, skip);
         if (n == 0) break;
         skip += n;
       }
@@ -51,20 +51,20 @@ std::optional<MeetingDto> read_ics_meeting(std::string_view text) {
   std::string uid, url, summary, dtstart, location, description;
   bool in_event = false;
   for_each_unfolded_line(text, [&](std::string_view raw) {
-    const std::string_view line = ical::trim(raw);
-    if (ical::iequals(line, "END:VEVENT")) return false;
+    const std::string_view line = text::trim(raw);
+    if (text::iequals(line, "END:VEVENT")) return false;
     if (!in_event) {
-      in_event = ical::iequals(line, "BEGIN:VEVENT");
+      in_event = text::iequals(line, "BEGIN:VEVENT");
       return true;
     }
     const auto p = ical::split_property(line);
     if (!p) return true;
-    if (ical::iequals(p->name, "UID")) uid = p->value;
-    else if (ical::iequals(p->name, "URL")) url = p->value;
-    else if (ical::iequals(p->name, "SUMMARY")) summary = ical::ics_unescape(p->value);
-    else if (ical::iequals(p->name, "DTSTART")) dtstart = p->value;
-    else if (ical::iequals(p->name, "LOCATION")) location = ical::ics_unescape(p->value);
-    else if (ical::iequals(p->name, "DESCRIPTION")) description = ical::ics_unescape(p->value);
+    if (text::iequals(p->name, "UID")) uid = p->value;
+    else if (text::iequals(p->name, "URL")) url = p->value;
+    else if (text::iequals(p->name, "SUMMARY")) summary = ical::ics_unescape(p->value);
+    else if (text::iequals(p->name, "DTSTART")) dtstart = p->value;
+    else if (text::iequals(p->name, "LOCATION")) location = ical::ics_unescape(p->value);
+    else if (text::iequals(p->name, "DESCRIPTION")) description = ical::ics_unescape(p->value);
     return true;
   });
 

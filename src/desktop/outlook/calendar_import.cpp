@@ -10,7 +10,6 @@
 #include "datetime/date_time.hpp"
 #include "desktop/events.hpp"
 #include "ical/parser.hpp"
-#include "ical/text.hpp"
 #include "desktop/outlook/import_rules.hpp"
 #include "desktop/outlook/powershell.hpp"
 #include "desktop/outlook/run_turn.hpp"
@@ -20,6 +19,7 @@
 #include "mail/file_io.hpp"
 #include "mail/store/mail_db.hpp"
 #include "records/records_json.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::outlook {
 
@@ -110,7 +110,7 @@ Result<std::string> read_exported_calendar(const fs::path& folder, const std::st
   ::close(fd);
   if (failure == EINVAL) return make_error(unreadable_file(path + ": no es un archivo"));
   if (failure != 0) return make_error(unreadable_file(std::strerror(failure)));
-  if (!ical::is_valid_utf8(text)) return make_error(unreadable_file("el archivo no es texto UTF-8"));
+  if (!text::is_valid_utf8(text)) return make_error(unreadable_file("el archivo no es texto UTF-8"));
   return text;
 }
 

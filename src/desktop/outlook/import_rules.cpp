@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "ical/text.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::outlook {
 
@@ -12,7 +12,7 @@ namespace {
 bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ical::ascii_lower(a[i]) != ical::ascii_lower(b[i])) return false;
+    if (text::ascii_lower(a[i]) != text::ascii_lower(b[i])) return false;
   }
   return true;
 }
@@ -77,7 +77,7 @@ std::string store_email(std::string_view display_name) {
     // Skips separators, then takes the token up to the next one.
     for (;;) {
       if (start >= display_name.size()) return {};
-      if (const std::size_t space = ical::space_length_at(display_name, start)) {
+      if (const std::size_t space = text::space_length_at(display_name, start)) {
         start += space;
       } else if (separates_tokens(display_name[start])) {
         ++start;
@@ -87,11 +87,11 @@ std::string store_email(std::string_view display_name) {
     }
     std::size_t end = start;
     while (end < display_name.size() && !separates_tokens(display_name[end]) &&
-           ical::space_length_at(display_name, end) == 0)
+           text::space_length_at(display_name, end) == 0)
       ++end;
     const std::string_view token = display_name.substr(start, end - start);
     if (token.find('@') != std::string_view::npos && token.find('.') != std::string_view::npos)
-      return ical::unicode_lower(trim_to_alphanumeric(token));
+      return text::unicode_lower(trim_to_alphanumeric(token));
     at = end;
   }
   return {};
@@ -99,8 +99,8 @@ std::string store_email(std::string_view display_name) {
 
 void collect_known_addresses(const std::vector<std::string>& outlook_addresses,
                              const std::vector<MailAccount>& accounts, KnownAddresses& known) {
-  for (const auto& address : outlook_addresses) known.insert(ical::unicode_lower(address));
-  for (const auto& account : accounts) known.insert(ical::unicode_lower(account.email));
+  for (const auto& address : outlook_addresses) known.insert(text::unicode_lower(address));
+  for (const auto& account : accounts) known.insert(text::unicode_lower(account.email));
 }
 
 std::vector<std::string> find_configured_address(const std::vector<std::string>& participants,

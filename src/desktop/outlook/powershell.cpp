@@ -1,6 +1,6 @@
 #include "desktop/outlook/powershell.hpp"
 
-#include "ical/text.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::outlook {
 
@@ -41,7 +41,7 @@ std::size_t sequence_at(std::string_view text, std::size_t at, std::size_t& bad)
   return length;
 }
 
-std::string decoded(std::string_view bytes) { return std::string(ical::trim(decode_utf8_lossy(bytes))); }
+std::string decoded(std::string_view bytes) { return std::string(text::trim(decode_utf8_lossy(bytes))); }
 
 }  // namespace
 

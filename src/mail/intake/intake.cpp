@@ -6,9 +6,9 @@
 
 #include "datetime/local_zone.hpp"
 #include "ical/parser.hpp"
-#include "ical/text.hpp"
 #include "mail/intake/message_parser.hpp"
 #include "mail/store/mail_db.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -29,7 +29,7 @@ std::string preview_of(std::string_view text, std::size_t n) {
   std::size_t chars = 0;
   bool gap = false;
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t space = ical::space_length_at(text, i); space > 0) {
+    if (const std::size_t space = text::space_length_at(text, i); space > 0) {
       gap = true;
       i += space;
       continue;
@@ -57,7 +57,7 @@ std::string preview_of(std::string_view text, std::size_t n) {
 Result<void> store_events(SyncContext& c, MessageRowWriter& rows, const std::vector<MailEvent>& events,
                           const std::string& stamp, std::uint32_t start) {
   if (events.empty()) return {};
-  const std::string email = ical::unicode_lower(c.account.email);
+  const std::string email = text::unicode_lower(c.account.email);
   const std::string today = c.local_now().substr(0, 10);
   for (const MailEvent& e : events) {
     if (e.method == "REPLY") {
@@ -112,10 +112,10 @@ PreparedMessage prepare_message(const std::string& account_id, const std::string
     row.message_id = parsed->message_id;
     row.from_name = parsed->from_name;
     row.from_email = parsed->from_email;
-    row.subject = parsed->subject ? std::string(ical::trim(*parsed->subject)) : "(sin asunto)";
+    row.subject = parsed->subject ? std::string(text::trim(*parsed->subject)) : "(sin asunto)";
     row.date = parsed->date ? local_minutes(zone, *parsed->date) : "";
     if (message.full) {
-      const std::string_view body = ical::trim(parsed->body);
+      const std::string_view body = text::trim(parsed->body);
       row.preview = preview_of(body, kPreviewChars);
       row.body = truncate_chars(body, kBodyChars);
       for (const auto& text : parsed->calendars) {

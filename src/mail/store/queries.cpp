@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "ical/text.hpp"
 #include "mail/folder_names.hpp"
 #include "mail/store/search_index.hpp"
+#include "text/text.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -150,7 +150,7 @@ Result<std::optional<std::vector<MailMessage>>> read_page(sqlite::Connection& db
 
 std::string search_pattern(const std::optional<std::string>& text) {
   if (!text) return "";
-  const std::string lowered = ical::unicode_lower(ical::trim(*text));
+  const std::string lowered = text::unicode_lower(text::trim(*text));
   return lowered.empty() ? "" : "%" + lowered + "%";
 }
 
@@ -233,7 +233,7 @@ bool folder_display_less(const std::string& a, const std::string& b) {
   const bool a_inbox = a == kInbox;
   const bool b_inbox = b == kInbox;
   if (a_inbox != b_inbox) return a_inbox;
-  return ical::unicode_lower(a) < ical::unicode_lower(b);
+  return text::unicode_lower(a) < text::unicode_lower(b);
 }
 
 Result<std::vector<std::string>> query_folders(sqlite::Connection& db) {

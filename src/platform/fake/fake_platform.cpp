@@ -386,7 +386,7 @@ void FakePlatform::add_window_event_listener(WindowEventListener listener) {
   listeners_.push_back(std::move(listener));
 }
 
-Result<void> FakePlatform::build(std::any context) {
+Result<void> FakePlatform::build(std::shared_ptr<const config::Context> context) {
   std::lock_guard lock(mutex_);
   assembly_.push_back("build");
   if (build_error_) return make_error(*build_error_);

@@ -108,7 +108,7 @@ class FakePlatform final : public Platform {
   std::vector<std::vector<std::string>> spawned() const;
   std::optional<TraySpec> tray() const;
   std::optional<int> exit_code() const;
-  const std::any& context() const { return context_; }
+  const std::shared_ptr<const config::Context>& context() const { return context_; }
   // The processes handed out by `spawn` that were killed or waited for, by argv[0].
   std::vector<std::string> killed() const;
 
@@ -135,7 +135,7 @@ class FakePlatform final : public Platform {
   void set_command_handler(CommandHandler handler) override;
   void set_setup_hook(std::function<Result<void>()> hook) override;
   void add_window_event_listener(WindowEventListener listener) override;
-  Result<void> build(std::any context) override;
+  Result<void> build(std::shared_ptr<const config::Context> context) override;
   Result<int> run_event_loop() override;
   void exit(int code) override;
   void post_to_main(std::function<void()> task) override;
@@ -232,7 +232,7 @@ class FakePlatform final : public Platform {
   CommandHandler command_handler_;
   std::function<Result<void>()> setup_hook_;
   std::vector<WindowEventListener> listeners_;
-  std::any context_;
+  std::shared_ptr<const config::Context> context_;
   std::deque<std::function<void()>> posted_;
   std::optional<int> exit_code_;
 };

@@ -22,14 +22,4 @@ AppPlan app_plan(std::shared_ptr<const config::Context> context) {
   return out;
 }
 
-Result<AppPlan> app_plan_from_context(const std::any& context) {
-  if (const auto* shared = std::any_cast<std::shared_ptr<const config::Context>>(&context); shared != nullptr && *shared) {
-    return app_plan(*shared);
-  }
-  if (const auto* shared = std::any_cast<std::shared_ptr<config::Context>>(&context); shared != nullptr && *shared) {
-    return app_plan(*shared);
-  }
-  return make_error("the application context is missing");
-}
-
 }  // namespace quorvel::platform::gtk

@@ -67,7 +67,6 @@ class GtkPlatform final : public Platform {
 
   ~GtkPlatform() override {
     instance_.reset();
-    if (notification_picture_ != nullptr) g_object_unref(notification_picture_);
     tray_.reset();
     windows_.reset();
     if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -92,10 +91,9 @@ class GtkPlatform final : public Platform {
   void add_window_event_listener(WindowEventListener listener) override { listeners_.push_back(std::move(listener)); }
   void set_activation_handler(std::function<void()> handler) override { activation_ = std::move(handler); }
 
-  Result<void> build(std::any context) override {
-    auto spec = app_plan_from_context(context);
-    if (!spec) return make_error(spec.error());
-    app_ = std::move(*spec);
+  Result<void> build(std::shared_ptr<const config::Context> context) override {
+    if (!context) return make_error("the application context is missing");
+    app_ = app_plan(std::move(context));
     if (!app_.identifier.empty()) identifier_ = app_.identifier;
     if (const char* server = std::getenv("QUORVEL_SERVER"); server != nullptr && *server != '\0') {
       app_.built_in_server = server;
@@ -356,7 +354,7 @@ class GtkPlatform final : public Platform {
 
   Result<void> notify(const Notification& notification) override {
     if (!notifications_) return make_error("notifications are not registered");
-    return Notifier::show(notification, notification_picture_);
+    return Notifier::show(notification, notification_picture_.get());
   }
 
   Result<std::optional<std::string>> credential_get(const std::string& service, const std::string& user) override {
@@ -474,7 +472,7 @@ class GtkPlatform final : public Platform {
   std::function<void()> activation_;
   bool notifications_ = false;
   // The icon's picture for the notifications when the icon theme has no icon of the program.
-  GdkPixbuf* notification_picture_ = nullptr;
+  OwnedObject<GdkPixbuf> notification_picture_;
   bool intercept_links_ = false;
   std::string identifier_{config::kIdentifier};
   CommandHandler handler_;

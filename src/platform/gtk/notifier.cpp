@@ -8,14 +8,13 @@
 #include <utility>
 
 #include "config/app_config.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace quorvel::platform::gtk {
 
 std::string escape_markup(std::string_view text) {
-  gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
-  std::string out = escaped;
-  g_free(escaped);
-  return out;
+  const OwnedText escaped(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
+  return escaped.get();
 }
 
 SoundHint sound_hint(const std::optional<std::string>& sound) {
@@ -61,20 +60,18 @@ Result<void> Notifier::show(const Notification& notification, GdkPixbuf* picture
   std::string body = escape_markup(notification.body);
   // The application's icon from the icon theme, and its desktop entry, by which servers group and
   // label the notifications.
-  NotifyNotification* shown =
-      notify_notification_new(notification.title.c_str(), body.c_str(), std::string(config::kIdentifier).c_str());
-  notify_notification_set_hint_string(shown, "desktop-entry", std::string(config::kIdentifier).c_str());
-  if (picture != nullptr) notify_notification_set_hint(shown, "image-data", image_data(picture));
+  const OwnedObject<NotifyNotification> shown(
+      notify_notification_new(notification.title.c_str(), body.c_str(), std::string(config::kIdentifier).c_str()));
+  notify_notification_set_hint_string(shown.get(), "desktop-entry", std::string(config::kIdentifier).c_str());
+  if (picture != nullptr) notify_notification_set_hint(shown.get(), "image-data", image_data(picture));
   SoundHint hint = sound_hint(notification.sound);
-  if (hint.sound_name) notify_notification_set_hint_string(shown, "sound-name", hint.sound_name->c_str());
-  if (hint.suppress) notify_notification_set_hint(shown, "suppress-sound", g_variant_new_boolean(TRUE));
-  GError* error = nullptr;
-  bool ok = notify_notification_show(shown, &error);
-  g_object_unref(shown);
+  if (hint.sound_name) notify_notification_set_hint_string(shown.get(), "sound-name", hint.sound_name->c_str());
+  if (hint.suppress) notify_notification_set_hint(shown.get(), "suppress-sound", g_variant_new_boolean(TRUE));
+  GError* failure = nullptr;
+  const bool ok = notify_notification_show(shown.get(), &failure);
+  const OwnedError error(failure);
   if (ok) return {};
-  std::string text = error != nullptr ? error->message : "the notification could not be shown";
-  if (error != nullptr) g_error_free(error);
-  return make_error(text);
+  return make_error(error != nullptr ? error->message : "the notification could not be shown");
 }
 
 }  // namespace quorvel::platform::gtk

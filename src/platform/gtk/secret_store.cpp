@@ -6,6 +6,7 @@
 
 #include "config/app_config.hpp"
 #include "platform/credential_errors.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace quorvel::platform::gtk {
 namespace {
@@ -27,27 +28,26 @@ const SecretSchema* schema() {
 
 // A failure of the session bus or of the service's presence on it means the store cannot be reached;
 // anything the service itself answers (a locked collection, a dismissed prompt) is a store failure.
-Error take_error(GError* error, const char* fallback) {
+Error take_error(GError* failure, const char* fallback) {
+  const OwnedError error(failure);
   const std::string cause = error != nullptr && error->message != nullptr ? error->message : fallback;
   const bool unreachable = error != nullptr && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR);
-  if (error != nullptr) g_error_free(error);
   return make_error(unreachable ? credential_errors::store_unreachable(cause) : credential_errors::store_failed(cause));
 }
 
 // The labels of the entries that match, when more than one does.
 Result<void> refuse_ambiguous(const std::string& service, const std::string& user) {
   GError* error = nullptr;
-  GHashTable* attributes = secret_attributes_build(schema(), "service", service.c_str(), "user", user.c_str(), nullptr);
-  GList* found = secret_service_search_sync(nullptr, schema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
-  g_hash_table_unref(attributes);
+  const Owned<GHashTable, g_hash_table_unref> attributes(
+      secret_attributes_build(schema(), "service", service.c_str(), "user", user.c_str(), nullptr));
+  GList* found = secret_service_search_sync(nullptr, schema(), attributes.get(), SECRET_SEARCH_ALL, nullptr, &error);
   if (error != nullptr) return take_error(error, "the credential store failed");
   const guint count = g_list_length(found);
   std::string list;
   for (GList* item = found; item != nullptr; item = item->next) {
-    gchar* label = secret_item_get_label(SECRET_ITEM(item->data));
+    const OwnedText label(secret_item_get_label(SECRET_ITEM(item->data)));
     list += list.empty() ? "[" : ", ";
-    list += label != nullptr ? label : "";
-    g_free(label);
+    list += label != nullptr ? label.get() : "";
   }
   g_list_free_full(found, g_object_unref);
   if (count > 1) return make_error(credential_errors::ambiguous(count, list + "]"));
@@ -59,14 +59,13 @@ Result<void> refuse_ambiguous(const std::string& service, const std::string& use
 Result<std::optional<std::string>> secret_get(const std::string& service, const std::string& user) {
   if (auto single = refuse_ambiguous(service, user); !single) return make_error(single.error());
   GError* error = nullptr;
-  SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", service.c_str(),
-                                                          "user", user.c_str(), nullptr);
+  const Owned<SecretValue, secret_value_unref> value(secret_password_lookup_binary_sync(
+      schema(), nullptr, &error, "service", service.c_str(), "user", user.c_str(), nullptr));
   if (error != nullptr) return take_error(error, "the credential store failed");
   if (value == nullptr) return std::optional<std::string>{};
   gsize length = 0;
-  const gchar* bytes = secret_value_get(value, &length);
+  const gchar* bytes = secret_value_get(value.get(), &length);
   std::string out(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
-  secret_value_unref(value);
   if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
     return make_error(std::string(credential_errors::not_utf8));
   }

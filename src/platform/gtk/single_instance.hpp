@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/owned.hpp"
+
 typedef struct _GApplication GApplication;
 
 namespace quorvel::platform::gtk {
@@ -21,10 +23,10 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
 
  private:
-  SingleInstance(GApplication* application, std::function<void()> on_activate);
+  SingleInstance(OwnedObject<GApplication> application, std::function<void()> on_activate);
   static void activated(GApplication* application, void* self);
 
-  GApplication* application_;
+  OwnedObject<GApplication> application_;
   std::function<void()> on_activate_;
 };
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gtk/owned.hpp"
+
 namespace quorvel::platform::gtk {
 namespace {
 
@@ -157,12 +159,12 @@ std::string dbus_menu_item_id(const std::vector<TrayMenuItem>& items, int entry)
 Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(TraySpec spec, const IconImage& icon,
                                                                std::optional<std::chrono::milliseconds> click_without_host,
                                                                std::function<bool()> out_of_reach) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GError* failure = nullptr;
+  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
+  const OwnedError error(failure);
   if (connection == nullptr) {
-    std::string text = std::string("the tray icon needs the session bus: ") + (error != nullptr ? error->message : "unknown error");
-    if (error != nullptr) g_error_free(error);
-    return make_error(text);
+    return make_error(std::string("the tray icon needs the session bus: ") +
+                      (error != nullptr ? error->message : "unknown error"));
   }
   std::unique_ptr<StatusNotifier> item(new StatusNotifier(std::move(spec), icon, connection));
   if (item->item_registration_ == 0 || item->menu_registration_ == 0) {
@@ -197,14 +199,13 @@ StatusNotifier::StatusNotifier(TraySpec spec, const IconImage& icon, GDBusConnec
     }
   }
 
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  const Owned<GDBusNodeInfo, g_dbus_node_info_unref> node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
   item_registration_ = g_dbus_connection_register_object(connection_, kItemPath,
-                                                         g_dbus_node_info_lookup_interface(node, kItemInterface),
+                                                         g_dbus_node_info_lookup_interface(node.get(), kItemInterface),
                                                          &kVTable, this, nullptr, nullptr);
   menu_registration_ = g_dbus_connection_register_object(connection_, kMenuPath,
-                                                         g_dbus_node_info_lookup_interface(node, kMenuInterface),
+                                                         g_dbus_node_info_lookup_interface(node.get(), kMenuInterface),
                                                          &kVTable, this, nullptr, nullptr);
-  g_dbus_node_info_unref(node);
 
   bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
   name_owner_ = g_bus_own_name_on_connection(connection_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
@@ -320,32 +321,30 @@ void StatusNotifier::method_call(const std::string&, const std::string& interfac
     }
     g_dbus_method_invocation_return_value(invocation, dbus_menu_layout(spec_.menu, kRevision));
   } else if (method == "GetGroupProperties") {
-    GVariantIter* ids = nullptr;
-    g_variant_get(parameters, "(ai^a&s)", &ids, nullptr);
+    GVariantIter* asked = nullptr;
+    g_variant_get(parameters, "(ai^a&s)", &asked, nullptr);
+    const Owned<GVariantIter, g_variant_iter_free> ids(asked);
     GVariantBuilder out;
     g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
     gint entry = 0;
-    while (g_variant_iter_next(ids, "i", &entry)) {
+    while (g_variant_iter_next(ids.get(), "i", &entry)) {
       if (valid_entry(spec_.menu, entry)) g_variant_builder_add(&out, "(i@a{sv})", entry, entry_properties(spec_.menu, entry));
     }
-    g_variant_iter_free(ids);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
   } else if (method == "GetProperty") {
     gint entry = 0;
     const gchar* name = nullptr;
     g_variant_get(parameters, "(i&s)", &entry, &name);
-    GVariant* value = nullptr;
+    OwnedVariant value;
     if (valid_entry(spec_.menu, entry)) {
-      GVariant* props = entry_properties(spec_.menu, entry);
-      value = g_variant_lookup_value(props, name, nullptr);
-      g_variant_unref(g_variant_ref_sink(props));
+      const OwnedVariant props(g_variant_ref_sink(entry_properties(spec_.menu, entry)));
+      value.reset(g_variant_lookup_value(props.get(), name, nullptr));
     }
     if (value == nullptr) {
       g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.Error", "no such property");
       return;
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-    g_variant_unref(value);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value.get()));
   } else if (method == "Event") {
     gint entry = 0;
     const gchar* event = nullptr;
@@ -354,8 +353,9 @@ void StatusNotifier::method_call(const std::string&, const std::string& interfac
     g_dbus_method_invocation_return_value(invocation, nullptr);
     if (kind == "clicked") activate_item(entry);
   } else if (method == "EventGroup") {
-    GVariantIter* events = nullptr;
-    g_variant_get(parameters, "(a(isvu))", &events);
+    GVariantIter* given = nullptr;
+    g_variant_get(parameters, "(a(isvu))", &given);
+    const Owned<GVariantIter, g_variant_iter_free> events(given);
     std::vector<int> clicked;
     GVariantBuilder errors;
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
@@ -363,12 +363,11 @@ void StatusNotifier::method_call(const std::string&, const std::string& interfac
     const gchar* event = nullptr;
     GVariant* data = nullptr;
     guint32 time = 0;
-    while (g_variant_iter_next(events, "(i&svu)", &entry, &event, &data, &time)) {
+    while (g_variant_iter_next(events.get(), "(i&svu)", &entry, &event, &data, &time)) {
+      const OwnedVariant held(data);
       if (!valid_entry(spec_.menu, entry)) g_variant_builder_add(&errors, "i", entry);
       else if (std::string(event) == "clicked") clicked.push_back(entry);
-      g_variant_unref(data);
     }
-    g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
     for (int e : clicked) activate_item(e);
   } else if (method == "AboutToShow") {

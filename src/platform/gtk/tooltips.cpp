@@ -1,5 +1,7 @@
 #include "platform/gtk/tooltips.hpp"
 
+#include "platform/gtk/owned.hpp"
+
 namespace quorvel::platform::gtk {
 namespace {
 
@@ -39,7 +41,8 @@ gboolean look_again(gpointer data) {
   GdkWindow* window = gtk_widget_get_window(watch.view);
   gint origin_x = 0, origin_y = 0;
   gdk_window_get_origin(window, &origin_x, &origin_y);
-  GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
+  const Owned<GdkEvent, gdk_event_free> held(gdk_event_new(GDK_MOTION_NOTIFY));
+  GdkEvent* motion = held.get();
   motion->motion.window = GDK_WINDOW(g_object_ref(window));
   motion->motion.send_event = TRUE;
   motion->motion.time = GDK_CURRENT_TIME;
@@ -50,7 +53,6 @@ gboolean look_again(gpointer data) {
   motion->motion.state = mask;
   gdk_event_set_device(motion, pointer);
   gtk_widget_event(watch.view, motion);
-  gdk_event_free(motion);
   return G_SOURCE_REMOVE;
 }
 

@@ -10,6 +10,7 @@
 #include "config/capability.hpp"
 #include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/owned.hpp"
 #include "platform/gtk/page_language.hpp"
 #include "platform/gtk/tooltips.hpp"
 #include "platform/gtk/script_dialogs.hpp"
@@ -29,9 +30,8 @@ struct WebWindows::Window {
 namespace {
 
 std::string owned_text(char* text) {
-  std::string out = text != nullptr ? text : "";
-  g_free(text);
-  return out;
+  const OwnedText held(text);
+  return held != nullptr ? held.get() : "";
 }
 
 // The JSON text of a script value; undefined becomes null.
@@ -42,25 +42,22 @@ std::string to_json(JSCValue* value) {
   return owned_text(json);
 }
 
-JSCValue* property(JSCValue* object, const char* name) {
+OwnedObject<JSCValue> property(JSCValue* object, const char* name) {
   if (object == nullptr || !jsc_value_is_object(object)) return nullptr;
-  return jsc_value_object_get_property(object, name);
+  return OwnedObject<JSCValue>(jsc_value_object_get_property(object, name));
 }
 
 std::string string_property(JSCValue* object, const char* name) {
-  JSCValue* value = property(object, name);
-  std::string out;
-  if (value != nullptr && jsc_value_is_string(value)) out = owned_text(jsc_value_to_string(value));
-  if (value != nullptr) g_object_unref(value);
-  return out;
+  const auto value = property(object, name);
+  if (value == nullptr || !jsc_value_is_string(value.get())) return {};
+  return owned_text(jsc_value_to_string(value.get()));
 }
 
 std::optional<double> number_property(JSCValue* object, const char* name) {
-  JSCValue* value = property(object, name);
-  std::optional<double> out;
-  if (value != nullptr && jsc_value_is_number(value)) out = jsc_value_to_double(value);
-  if (value != nullptr) g_object_unref(value);
-  if (out && !std::isfinite(*out)) out.reset();
+  const auto value = property(object, name);
+  if (value == nullptr || !jsc_value_is_number(value.get())) return std::nullopt;
+  const double out = jsc_value_to_double(value.get());
+  if (!std::isfinite(out)) return std::nullopt;
   return out;
 }
 
@@ -92,15 +89,13 @@ class PendingReply {
       webkit_script_message_reply_return_error_message(reply_, reply.body.c_str());
       return;
     }
-    JSCValue* value = jsc_value_new_from_json(context_, reply.body.c_str());
+    const OwnedObject<JSCValue> value(jsc_value_new_from_json(context_, reply.body.c_str()));
     if (value == nullptr || jsc_context_get_exception(context_) != nullptr) {
       jsc_context_clear_exception(context_);
-      if (value != nullptr) g_object_unref(value);
       webkit_script_message_reply_return_error_message(reply_, "the command's reply is not JSON");
       return;
     }
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
+    webkit_script_message_reply_return_value(reply_, value.get());
   }
 
  private:
@@ -117,9 +112,8 @@ Responder make_responder(WebKitScriptMessageReply* reply, JSCValue* message) {
 }
 
 void reply_now(WebKitScriptMessageReply* reply, JSCValue* message, const char* json) {
-  JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), json);
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  const OwnedObject<JSCValue> value(jsc_value_new_from_json(jsc_value_get_context(message), json));
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 CommandArgs read_args(JSCValue* args) {
@@ -181,13 +175,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     webkit_script_message_reply_return_error_message(reply, refused.c_str());
     return TRUE;
   }
-  JSCValue* args = property(message, "args");
+  const auto held_args = property(message, "args");
+  JSCValue* args = held_args.get();
 
   if (cmd == config::kEmitOperation) {
     std::string name = string_property(args, "event");
-    JSCValue* payload = property(args, "payload");
-    std::string payload_json = to_json(payload);
-    if (payload != nullptr) g_object_unref(payload);
+    std::string payload_json = to_json(property(args, "payload").get());
     if (name.empty()) {
       webkit_script_message_reply_return_error_message(reply, "an event needs a name");
     } else {
@@ -220,7 +213,6 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
       call.responder.reject(unknown_command_text(call.name));
     }
   }
-  if (args != nullptr) g_object_unref(args);
   return TRUE;
 }
 
@@ -320,20 +312,18 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   std::optional<Asset> asset;
   if (!path.empty() && assets) asset = assets(path);
   if (!asset) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not part of the application", path.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const OwnedError error(
+        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not part of the application", path.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  GBytes* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  const OwnedBytes bytes(g_bytes_new(asset->bytes.data(), asset->bytes.size()));
+  const OwnedObject<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const OwnedObject<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset->bytes.size())));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), asset->mime.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // A window the user cannot resize: its smallest and largest sizes are the same. (GTK's own fixed-size
@@ -345,22 +335,27 @@ void fix_size(GtkWindow* window, gint width, gint height) {
   gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
+// The profile's data and cache on disk, or, without a profile folder, kept in memory only.
+OwnedObject<WebKitWebsiteDataManager> website_data(const std::optional<std::filesystem::path>& profile_dir) {
+  if (!profile_dir) return OwnedObject<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
+  std::string data_dir = (*profile_dir / "data").string();
+  std::string cache_dir = (*profile_dir / "cache").string();
+  return OwnedObject<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+}
+
+// A script of ours that runs in the given frames of every page, before the page's own.
+void add_script(WebKitUserContentManager* content, const std::string& source, WebKitUserContentInjectedFrames frames) {
+  const Owned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+      source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
+}
 
 }  // namespace
 
 WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks)
     : hooks_(std::move(hooks)), assets_(app.assets), capability_(app.capability) {
-  WebKitWebsiteDataManager* data_manager = nullptr;
-  if (profile_dir) {
-    std::string data_dir = (*profile_dir / "data").string();
-    std::string cache_dir = (*profile_dir / "cache").string();
-    data_manager = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
-                                                   cache_dir.c_str(), nullptr);
-  } else {
-    data_manager = webkit_website_data_manager_new_ephemeral();
-  }
-  context_ = webkit_web_context_new_with_website_data_manager(data_manager);
-  g_object_unref(data_manager);
+  context_ = webkit_web_context_new_with_website_data_manager(website_data(profile_dir).get());
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // Date and time fields in the page's language: day, month and year, and its own week.
   const gchar* languages[] = {kPageLanguage, nullptr};
@@ -403,10 +398,7 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
     if (visual != nullptr) gtk_widget_set_visual(window, visual);
     gtk_widget_set_app_paintable(window, TRUE);
   }
-  if (GdkPixbuf* icon = icon_pixbuf(app.icon)) {
-    gtk_window_set_icon(w.window, icon);
-    g_object_unref(icon);
-  }
+  if (const auto icon = icon_pixbuf(app.icon)) gtk_window_set_icon(w.window, icon.get());
   if (spec.min_size) {
     GdkGeometry geometry{};
     geometry.min_width = static_cast<gint>(spec.min_size->width);
@@ -414,40 +406,25 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
     gtk_window_set_geometry_hints(w.window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* label = webkit_user_script_new(label_script(spec.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, label);
-  webkit_user_script_unref(label);
+  const OwnedObject<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  add_script(content.get(), label_script(spec.label), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   if (app.built_in_server) {
-    WebKitUserScript* server = webkit_user_script_new(built_in_server_script(*app.built_in_server).c_str(),
-                                                      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, server);
-    webkit_user_script_unref(server);
+    add_script(content.get(), built_in_server_script(*app.built_in_server), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   }
-  WebKitUserScript* subframes = webkit_user_script_new(subframe_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, subframes);
-  webkit_user_script_unref(subframes);
-  if (notifications_enabled()) {
-    WebKitUserScript* notifications = webkit_user_script_new(notification_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, notifications);
-    webkit_user_script_unref(notifications);
-  }
+  add_script(content.get(), subframe_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  if (notifications_enabled()) add_script(content.get(), notification_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandler);
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), &w);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeHandler).c_str(),
-                                                                          nullptr);
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), &w);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
+                                                                          std::string(kBridgeHandler).c_str(), nullptr);
 
   // Every view after the first joins the first one's web process.
   GtkWidget* view_widget =
       first_view_ == nullptr
-          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr))
-          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager", content,
-                                    nullptr));
-  g_object_unref(content);
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content.get(),
+                                    nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager",
+                                    content.get(), nullptr));
   w.view = WEBKIT_WEB_VIEW(view_widget);
   if (first_view_ == nullptr) first_view_ = w.view;
 

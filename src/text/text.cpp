@@ -1,4 +1,4 @@
-#include "ical/text.hpp"
+#include "text/text.hpp"
 
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <memory>
 
-namespace quorvel::ical {
+namespace quorvel::text {
 
 namespace {
 
@@ -120,14 +120,6 @@ std::string unicode_lower(std::string_view text) {
   return ascii_lower(text);
 }
 
-std::optional<std::uint32_t> weekday_code(std::string_view code) {
-  static constexpr std::string_view codes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
-  for (std::uint32_t i = 0; i < 7; ++i) {
-    if (iequals(code, codes[i])) return i;
-  }
-  return std::nullopt;
-}
-
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -170,4 +162,4 @@ bool parse_i64(std::string_view text, long long& out) {
   return ec == std::errc() && ptr == end;
 }
 
-}  // namespace quorvel::ical
+}  // namespace quorvel::text

@@ -1,12 +1,11 @@
 #pragma once
-// Small text helpers shared by the iCalendar readers: trimming, ASCII case, Unicode white space.
+// Text helpers for UTF-8 text from outside: Unicode white space and trimming, ASCII and Unicode case,
+// UTF-8 validity and plain decimal numbers, by the same rules on every machine (no user locale).
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-namespace quorvel::ical {
+namespace quorvel::text {
 
 // Length in bytes of the UTF-8 white-space character (Unicode White_Space) that starts at
 // text[pos], or 0 when the character there is not white space.
@@ -35,13 +34,10 @@ bool istarts_with(std::string_view text, std::string_view upper);
 // Full Unicode lower-casing of UTF-8 text (ASCII text takes a fast path).
 std::string unicode_lower(std::string_view text);
 
-// The weekday of a two-letter day code ("SU" 0 ... "SA" 6, any letter case).
-std::optional<std::uint32_t> weekday_code(std::string_view code);
-
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
 // A signed 64-bit decimal number with an optional leading "+" or "-" and nothing else.
 bool parse_i64(std::string_view text, long long& out);
 
-}  // namespace quorvel::ical
+}  // namespace quorvel::text
