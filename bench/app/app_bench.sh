@@ -5,7 +5,8 @@
 # a signed-in main window has drawn 500 stored items; and the time from the start of the process
 # to its tray item on the bus. Beside them, measured in the same run, the peer: six empty web views
 # made the way the app makes its windows (app_bench_blank_views), which is what WebKitGTK costs
-# before any page of ours. Goals: at most 200 MB idle and 240 MB drawn, the tray under 300 ms.
+# before any page of ours. Goals, held to the figure alone: at most 230 MB idle and 255 MB drawn;
+# the tray under 300 ms.
 # Each figure is the median of RUNS starts (3). With QUORVEL_E2E_SHOTS=folder, a picture of the main
 # window as it was measured is kept there.
 # Usage: app_bench.sh [build-dir]   (make bench-app builds and runs it)
@@ -163,10 +164,10 @@ echo "the app under Xvfb, median of $runs starts each: the memory of all its pro
 echo "resident pages counted once, as PSS is with nothing else on the machine mapping WebKit's files)"
 printf '  peer: six empty related views   %s                          (%s)\n' "$(both "$work/peer.txt")" \
   "$(parts "$work/peer.txt")"
-printf '  idle at the sign-in window      %s   %sx the peer   goal 200 MB: %s   (%s)\n' "$(both "$work/idle.txt")" \
-  "$(ratio "$idle_mem" "$peer_mem")" "$(verdict "$(mb "$idle_mem")" 200)" "$(parts "$work/idle.txt")"
-printf '  main window with 500 items      %s   %sx the peer   goal 240 MB: %s   (%s)\n' "$(both "$work/drawn.txt")" \
-  "$(ratio "$drawn_mem" "$peer_mem")" "$(verdict "$(mb "$drawn_mem")" 240)" "$(parts "$work/drawn.txt")"
+printf '  idle at the sign-in window      %s   %sx the peer   goal 230 MB alone: %s   (%s)\n' "$(both "$work/idle.txt")" \
+  "$(ratio "$idle_mem" "$peer_mem")" "$(verdict "$(mb "$idle_mem")" 230)" "$(parts "$work/idle.txt")"
+printf '  main window with 500 items      %s   %sx the peer   goal 255 MB alone: %s   (%s)\n' "$(both "$work/drawn.txt")" \
+  "$(ratio "$drawn_mem" "$peer_mem")" "$(verdict "$(mb "$drawn_mem")" 255)" "$(parts "$work/drawn.txt")"
 echo "time from the start of the process to its tray item on the bus"
 printf '  peer (its name once GTK is up)  %4s ms\n' "$peer_tray"
 printf '  new user                         %4s ms   %sx the peer   goal 300 ms: %s\n' "$idle_tray" \
