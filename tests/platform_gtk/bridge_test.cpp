@@ -150,6 +150,29 @@ TEST_F(WebWindowsTest, APageWhoseLoadWasDroppedIsLoadedAgain) {
   }
 }
 
+// The same when no other page loads after the drop: the views are checked again each second until
+// each has its page. (The app's own watch of this view's loads is blocked here, so only that check
+// can find the dropped load.)
+TEST_F(WebWindowsTest, ADroppedLoadIsFoundWithoutAnotherPageLoading) {
+  open({"main"}, "report({label: window.__QUORVEL_LABEL__});");
+  auto* main_view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(windows_->find("main"))));
+  const guint load_changed = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
+  while (const gulong handler = g_signal_handler_find(main_view, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
+                                                     load_changed, 0, nullptr, nullptr, nullptr)) {
+    g_signal_handler_block(main_view, handler);
+  }
+  bool stopped = false;
+  g_signal_connect(main_view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer stopped) {
+                     if (event != WEBKIT_LOAD_STARTED || *static_cast<bool*>(stopped)) return;
+                     *static_cast<bool*>(stopped) = true;
+                     webkit_web_view_stop_loading(view);
+                   }),
+                   &stopped);
+  ASSERT_TRUE(run_until([&] { return reports_.items.size() == 1; })) << reports_.text();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(reports_.has("main", "{\"label\":\"main\"}")) << reports_.text();
+}
+
 TEST_F(WebWindowsTest, RepliesSettleThePromiseFromAnyThread) {
   on_command = [](CommandCall call) {
     // Answered later, from a thread of its own, as the asynchronous commands are.

@@ -49,6 +49,17 @@ tab_at() {
   return 1
 }
 
+# Where the harness's widget window stands on the X server, "x y width height" (for a failure's message).
+tab_geometry() {
+  local id
+  for id in $(xdotool search --all --onlyvisible --pid "$pid" --name '.*' 2>/dev/null || true); do
+    xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '= "widget"$' || continue
+    xdotool getwindowgeometry --shell "$id" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ { printf "%s ", $2 }'
+    return
+  done
+  echo "nowhere (not shown)"
+}
+
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
 # The widget's page keeps its face in the page's local storage: it starts as a tab, as after a
 # user folded it, so the page and the back end agree on the face from the start (an unfolded card
@@ -85,7 +96,7 @@ done
 # The button goes up once the tab has followed the pointer to the left side (84 × 268, centred on
 # the pointer's height 600), however long the harness takes to catch up.
 for ((i = 0; i < 600; i++)); do tab_at 0 466 && break; sleep 0.1; done
-tab_at 0 466 || fail "the tab did not follow the pointer to the left side"
+tab_at 0 466 || fail "the tab did not follow the pointer to the left side: it stands at $(tab_geometry)"
 xdotool mouseup 1
 
 read -r _ edge < <(line_of drag) || fail "the drag never ended"

@@ -51,22 +51,36 @@ class HostWidget : public ::testing::Test {
     return seen;
   }
 
+  // Presses on the tab at the top and takes the pointer to the left side; the button stays down.
+  void drag_from_the_top_to_the_left() {
+    ASSERT_EQ(host.ask(monitors), "ok");
+    ASSERT_EQ(host.ask(R"(.window widget {"x":800,"y":0,"width":268,"height":76,"visible":true})"), "ok");
+    ASSERT_EQ(host.ask(".cursor 900.5 30"), "ok");
+    ASSERT_EQ(host.ask(".button down"), "ok");
+    host.send("drag_widget_tab");
+    EXPECT_EQ(until("event"), (Lines{R"(event widget:edge "top")"}));
+    // The host answers the next lines while the drag goes on.
+    EXPECT_EQ(control_until(".cursor 30 500", R"(event widget:edge)"),
+              (Lines{R"(window widget set_size {"width":84,"height":268})",
+                     R"(window widget set_position {"x":0,"y":366})", R"(event widget:edge "left")"}));
+  }
+
   // Each test's own folder, removed only once its host has ended (members end in reverse order).
   quorvel::testing::TempDir dir{"quorvel-host-widget"};
   HostProcess host;
 };
 
 TEST_F(HostWidget, DragFollowsTheScriptedPointerAndAnswersWhenTheButtonGoesUp) {
-  ASSERT_EQ(host.ask(monitors), "ok");
-  ASSERT_EQ(host.ask(R"(.window widget {"x":800,"y":0,"width":268,"height":76,"visible":true})"), "ok");
-  ASSERT_EQ(host.ask(".cursor 900.5 30"), "ok");
-  ASSERT_EQ(host.ask(".button down"), "ok");
-  host.send("drag_widget_tab");
-  EXPECT_EQ(until("event"), (Lines{R"(event widget:edge "top")"}));
-  // The host answers the next lines while the drag goes on.
-  EXPECT_EQ(control_until(".cursor 30 500", R"(event widget:edge)"),
-            (Lines{R"(window widget set_size {"width":84,"height":268})",
-                   R"(window widget set_position {"x":0,"y":366})", R"(event widget:edge "left")"}));
+  drag_from_the_top_to_the_left();
+  EXPECT_EQ(control_until(".button up", "done"),
+            (Lines{"window widget set_always_on_top true", R"(done drag_widget_tab ok "left")"}));
+}
+
+TEST_F(HostWidget, AMoveTheWindowDidNotMakeIsAskedForAgain) {
+  drag_from_the_top_to_the_left();
+  // The display server lost the move: the tab stands where it was before, at the old size's place.
+  EXPECT_EQ(control_until(R"(.window widget {"x":490,"y":10})", "window"),
+            (Lines{R"(window widget set_position {"x":0,"y":366})"}));
   EXPECT_EQ(control_until(".button up", "done"),
             (Lines{"window widget set_always_on_top true", R"(done drag_widget_tab ok "left")"}));
 }

@@ -19,6 +19,8 @@ Edge drag_widget_tab(platform::Platform& p) {
   if (!position || !size || !start) return Edge::none;
 
   TabDrag drag(*position, *size, pointer_coords(*start));
+  std::optional<Point> asked;  // the last move asked for
+  int polls_off = 0;           // polls since then with the window elsewhere
   for (;;) {
     const std::optional<platform::PointF> pointer = p.cursor_position();
     if (!pointer) break;
@@ -31,7 +33,14 @@ Edge drag_widget_tab(platform::Platform& p) {
 
     const TabDrag::Pass pass = drag.step(cursor, *area, p.scale_factor(widget_label).value_or(1.0));
     if (pass.resize) request_size(p, widget_label, *pass.resize);
-    if (pass.move) p.set_position(widget_label, *pass.move);
+    if (pass.move) {
+      p.set_position(widget_label, *pass.move);
+      asked = pass.move;
+      polls_off = 0;
+    } else if (asked && p.outer_position(widget_label) != asked && ++polls_off >= drag_move_retry_polls) {
+      p.set_position(widget_label, *asked);
+      polls_off = 0;
+    }
     if (pass.emit) desktop::events::emit(p, desktop::events::kWidgetEdge, edge_json(*pass.emit));
 
     if (!p.left_button_pressed()) break;

@@ -14,6 +14,9 @@ class App;
 namespace quorvel::widget {
 
 inline constexpr std::chrono::milliseconds drag_poll_interval{8};
+// Polls after which a move the window has still not made is asked for again (a busy display server
+// can lose one while the window is also being resized).
+inline constexpr int drag_move_retry_polls = 12;
 inline constexpr std::chrono::milliseconds snap_wait_step{40};
 inline constexpr std::chrono::milliseconds snap_longest_wait{15000};
 

@@ -25,6 +25,9 @@ struct WebWindows::Window {
   WebKitWebView* view = nullptr;
   Press press;
   PageRestarts restarts;
+  bool given_up = false;  // its page crashed too often and is not loaded any more
+  std::chrono::steady_clock::time_point asked_to_load{};
+  bool finished_a_load = false;
 };
 
 namespace {
@@ -248,24 +251,45 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// A view that has no address at all, not even the one it was asked to load, and is not loading.
+bool lacks_its_page(WebKitWebView* view) {
+  if (view == nullptr || webkit_web_view_is_loading(view)) return false;
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri == nullptr || *uri == '\0';
+}
+
+// A load asked for only a moment ago may not have begun yet: it is left that long before it counts
+// as dropped.
+constexpr std::chrono::seconds kLoadGrace{3};
+
+void load_page(WebWindows::Window& w) {
+  w.asked_to_load = std::chrono::steady_clock::now();
+  webkit_web_view_load_uri(w.view, config::page_url(w.spec).c_str());
+}
+
 // The page's process ended without being asked to (a crash, or killed from outside): the window would
 // stay blank until the next start, so its page is loaded again, in a new process.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   auto& w = *static_cast<WebWindows::Window*>(data);
   const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "crashed";
   if (!w.restarts.allow(std::chrono::steady_clock::now())) {
     std::cerr << "the page of the " << w.spec.label << " window " << why << " again; it is not loaded any more"
               << std::endl;
+    w.given_up = true;
     return;
   }
   std::cerr << "the page of the " << w.spec.label << " window " << why << "; loading it again" << std::endl;
-  webkit_web_view_load_uri(view, config::page_url(w.spec).c_str());
+  load_page(w);
+  w.owner->watch_for_dropped_pages();
 }
 
 // Each time a page has loaded (or failed to), the others are checked for a load that was dropped.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindows::Window*>(data)->owner->load_dropped_pages();
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  w.finished_a_load = true;
+  w.owner->load_dropped_pages();
 }
 
 // A page of our own that does not load leaves its window blank: what failed is written down (a load
@@ -365,9 +389,11 @@ WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> 
                                                         std::string(kScheme).c_str());
 
   for (const WindowPlan& spec : app.windows) create_window(spec, app);
+  watch_for_dropped_pages();
 }
 
 WebWindows::~WebWindows() {
+  if (dropped_page_watch_ != 0) g_source_remove(dropped_page_watch_);
   for (auto& w : windows_) {
     if (w->window != nullptr) {
       g_signal_handlers_disconnect_by_data(w->window, w.get());
@@ -454,19 +480,39 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   if (!spec.resizable) fix_size(w.window, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
   // Realized at once, so the window exists on the display (unmapped) from start-up on.
   gtk_widget_realize(window);
-  webkit_web_view_load_uri(w.view, config::page_url(spec).c_str());
+  load_page(w);
   windows_.push_back(std::move(owned));
 }
 
-void WebWindows::load_dropped_pages() {
+bool WebWindows::load_dropped_pages() {
+  bool missing = false;
   for (const auto& w : windows_) {
-    if (w->view == nullptr || webkit_web_view_is_loading(w->view)) continue;
-    const char* uri = webkit_web_view_get_uri(w->view);
-    if (uri != nullptr && *uri != '\0') continue;
-    if (!w->restarts.allow(std::chrono::steady_clock::now())) continue;
+    if (w->given_up) continue;
+    if (!w->finished_a_load) missing = true;  // its first load may still be dropped
+    if (!lacks_its_page(w->view)) continue;
+    missing = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - w->asked_to_load < kLoadGrace || !w->restarts.allow(now)) continue;
     std::cerr << "the page of the " << w->spec.label << " window never began to load; loading it again" << std::endl;
-    webkit_web_view_load_uri(w->view, config::page_url(w->spec).c_str());
+    load_page(*w);
   }
+  // Looked at again in a second, also when no other page loads meanwhile (and in case this load is
+  // dropped too).
+  if (missing) watch_for_dropped_pages();
+  return missing;
+}
+
+void WebWindows::watch_for_dropped_pages() {
+  if (dropped_page_watch_ != 0) return;
+  dropped_page_watch_ = g_timeout_add_seconds(
+      1,
+      [](gpointer data) -> gboolean {
+        auto& self = *static_cast<WebWindows*>(data);
+        if (self.load_dropped_pages()) return G_SOURCE_CONTINUE;
+        self.dropped_page_watch_ = 0;
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 GtkWindow* WebWindows::find(const std::string& label) const {

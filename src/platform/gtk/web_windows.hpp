@@ -50,8 +50,11 @@ class WebWindows {
   void set_size(const std::string& label, double width, double height);
 
   // Loads again the page of every view whose load was dropped before it began: such a view has no
-  // address at all, not even the one it was asked to load, and would stay blank.
-  void load_dropped_pages();
+  // address at all, not even the one it was asked to load, and would stay blank. Answers whether a
+  // view is still without its page or has not finished a first load; while one is, the views are
+  // looked at again each second.
+  bool load_dropped_pages();
+  void watch_for_dropped_pages();
 
   const WebHooks& hooks() const { return hooks_; }
   const config::Capability& capability() const { return capability_; }
@@ -68,6 +71,7 @@ class WebWindows {
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* first_view_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
+  guint dropped_page_watch_ = 0;
 };
 
 }  // namespace quorvel::platform::gtk
