@@ -245,6 +245,21 @@ describe("the mail accounts panel", () => {
     expect(await accountChanges(main)).toEqual([{ removed: "ana@empresa.es" }]);
   });
 
+  it("offers another device's accounts to connect only once this computer's accounts are listed", async () => {
+    const main = await openSignedIn(suite, { "quorvel.mail-account-configs": CONFIGS }, { width: 880, height: 900 });
+    await main.evaluate((table) => Object.assign(window.__bridgeReplies, table), mailReplies({}));
+    // The back end's list of this computer's accounts comes only when the test lets it.
+    await main.evaluate(() => {
+      window.__bridgeReplies.mail_accounts = () => new Promise((resolve) => Object.assign(window, { __listAccounts: resolve }));
+    });
+    await click(main, ".top-actions .icon-button", "Configuración");
+    await main.waitFor(() => document.querySelector(".mail-settings") !== null && "__listAccounts" in window);
+    expect(await main.evaluate(() => document.querySelector(".mail-elsewhere"))).toBeNull();
+    await main.evaluate((list) => (window as unknown as { __listAccounts: (value: unknown) => void }).__listAccounts(list), [ana]);
+    await main.waitFor(() => document.querySelector(".mail-elsewhere") !== null);
+    expect(await texts(main, ".mail-elsewhere .mail-account b")).toEqual(["luis@casa.net"]);
+  });
+
   it("connects another device's account here with its settings and a new id", async () => {
     const main = await openPanel({ mail_accounts: [ana], mail_save_account: ana }, { "quorvel.mail-account-configs": CONFIGS });
     await click(main, ".mail-elsewhere .ghost-btn", "Conectar aquí");

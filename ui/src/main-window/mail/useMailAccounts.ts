@@ -20,6 +20,13 @@ const SERVER_LIST_EVERY_MS = 60_000;
 /** The mail accounts, the form and the cloud service's accounts; `serverMail` while signed in. */
 export function useMailAccounts(serverMail: ServerMail | null, cloudAccounts: readonly MailAccountConfig[]) {
   const [accounts, setAccounts] = useState<MailAccount[]>([]);
+  // Whether the back end has listed this computer's accounts yet: until it has, which of the other
+  // devices' accounts are not connected here is not known.
+  const [listed, setListed] = useState(false);
+  const takeAccounts = (list: MailAccount[]) => {
+    setAccounts(list);
+    setListed(true);
+  };
   const [stats, setStats] = useState<Record<string, MailStats>>({});
   const [serverAccounts, setServerAccounts] = useState<Record<string, ServerMailAccount>>({});
   const [serverFormFor, setServerFormFor] = useState<string | null>(null);
@@ -33,11 +40,11 @@ export function useMailAccounts(serverMail: ServerMail | null, cloudAccounts: re
   const refreshStats = () => {
     mailCalls.stats().then((list) => setStats(Object.fromEntries(list.map((entry) => [entry.accountId, entry]))), () => {});
   };
-  const reloadAccounts = () => mailCalls.accounts().then(setAccounts);
+  const reloadAccounts = () => mailCalls.accounts().then(takeAccounts);
   const statsGate = useRef(onceEvery(STATS_EVERY_MS));
   const run = useMailRun({
     onUpdated: (list) => {
-      setAccounts(list);
+      takeAccounts(list);
       refreshStats();
     },
     onProgress: () => {
@@ -67,7 +74,7 @@ export function useMailAccounts(serverMail: ServerMail | null, cloudAccounts: re
   }, [serverMail]);
 
   const isNew = editing !== null && !accounts.some((account) => account.id === editing.id);
-  const elsewhere = configsFromElsewhere(cloudAccounts, accounts);
+  const elsewhere = listed ? configsFromElsewhere(cloudAccounts, accounts) : [];
   const twinOf = (account: { email: string }) => serverAccounts[accountKey(account)];
 
   const openForm = (account: MailAccount) => {
