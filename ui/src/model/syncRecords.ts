@@ -264,7 +264,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
   const configCount = keyCounts(data.accountConfigs, accountKey);
   /** Whether the key's one local record (or none) already has the hash of what the record would leave. */
   const asHeld = (key: string, count: number, hash: string) => !touched.has(key) && count <= 1 && before.hashOf(key) === hash;
-  const hashOf = (result: unknown) => (result === undefined ? "" : recordHash(result));
+  const resultHash = (result: unknown) => (result === undefined ? "" : recordHash(result));
   // A task taken in keeps the record and hash made of it, for the records made after this apply.
   const taskHash = (task: TaskItem) =>
     cache ? cache.of(task, "task", task.id, () => taskRecord(task), (record) => taskText(task, record)).hash : recordHash(taskRecord(task));
@@ -310,7 +310,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
-        if (asHeld(key, eventCount(record.id), hashOf(live ? eventRecord(value as CloudEvent) : undefined))) break;
+        if (asHeld(key, eventCount(record.id), resultHash(live ? eventRecord(value as CloudEvent) : undefined))) break;
         events.replace(record.id, live ? (value as CloudEvent) : undefined);
         changed.add("meetingEvents");
         break;
@@ -319,7 +319,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
-        if (asHeld(key, configCount(record.id), hashOf(live ? configData(value as MailAccountConfig) : undefined))) break;
+        if (asHeld(key, configCount(record.id), resultHash(live ? configData(value as MailAccountConfig) : undefined))) break;
         configs.replace(record.id, live ? (value as MailAccountConfig) : undefined);
         changed.add("accountConfigs");
         break;
