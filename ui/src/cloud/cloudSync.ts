@@ -1,5 +1,6 @@
 import type { SyncRecord } from "../model/syncRecord";
 import {
+  type Applied,
   applyRemote,
   pendingChanges,
   RecordCache,
@@ -66,12 +67,21 @@ export interface SyncedStore {
   set(parts: Partial<SyncedData>): void;
 }
 
+/** Where the cloud state is written: `CloudStateWriter` in the main window. */
+export interface CloudStateWrites {
+  /** After a pushed slice, with the snapshot entries set since the last write. */
+  write(state: CloudState, agreed: ReadonlyMap<string, string>): void;
+  /** The whole state: after a pull, at the end of a push that sent slices, at sign-out. */
+  writeWhole(state: CloudState): void;
+}
+
 export interface CloudSyncOptions {
   client: SyncClient;
   store: SyncedStore;
   hub: HubFactory;
+  /** The stored state; the controller owns it from here on and changes its snapshot in place. */
   cloudState: CloudState;
-  saveCloudState(state: CloudState): void;
+  stateWriter: CloudStateWrites;
   clearDataOwner(): void;
   now?: () => number;
 }
@@ -96,12 +106,19 @@ function partsOf(data: SyncedData, changed: readonly SyncedPart[]): Partial<Sync
   return parts;
 }
 
+const SYNCED_PARTS: readonly SyncedPart[] = ["tasks", "settings", "meetingDone", "meetingEvents", "accountConfigs"];
+
+/** Whether two readings of the synced data hold the very same parts. */
+const sameParts = (a: SyncedData, b: SyncedData) => SYNCED_PARTS.every((part) => a[part] === b[part]);
+
 const DROPPED = (count: number) => `Se descartaron ${count} registro(s) del servidor que no se pudieron leer.`;
 
 export class CloudSync {
   private view: CloudSyncView;
   private readonly listeners = new Set<() => void>();
   private state: CloudState;
+  /** The snapshot entries set since the cloud state was last written. */
+  private unwritten = new Map<string, string>();
   private active = false;
   /** Grows whenever the synchronisation stops, so work begun before is dropped when it ends. */
   private epoch = 0;
@@ -255,15 +272,33 @@ export class CloudSync {
     hub?.stop().catch(() => {});
   }
 
-  private save(): void {
-    this.options.saveCloudState(this.state);
+  /** Writes what a pushed slice agreed. */
+  private saveSlice(): void {
+    this.options.stateWriter.write(this.state, this.unwritten);
+    this.unwritten = new Map();
   }
 
-  private applyRecords(records: readonly SyncRecord[], force: boolean): void {
+  /** Writes the whole state, the journal of the slices before with it. */
+  private save(): void {
+    this.options.stateWriter.writeWhole(this.state);
+    this.unwritten = new Map();
+  }
+
+  /** Lays snapshot entries over the snapshot, noting those that differ for the next write. */
+  private agree(entries: ReadonlyMap<string, string>): void {
+    for (const [key, hash] of entries) {
+      if (this.state.snapshot.get(key) === hash) continue;
+      this.state.snapshot.set(key, hash);
+      this.unwritten.set(key, hash);
+    }
+  }
+
+  private applyRecords(records: readonly SyncRecord[], force: boolean): Applied {
     const applied = applyRemote(this.options.store.get(), this.state.snapshot, records, force, this.records);
     this.dropped += applied.dropped;
     if (applied.changed.length) this.options.store.set(partsOf(applied.data, applied.changed));
-    this.state = { ...this.state, snapshot: applied.snapshot };
+    this.agree(applied.agreed);
+    return applied;
   }
 
   private async pull(): Promise<void> {
@@ -271,7 +306,7 @@ export class CloudSync {
     const epoch = this.epoch;
     this.publish({ status: "syncing" });
     this.dropped = 0;
-    const force = this.state.cursor === 0 && Object.keys(this.state.snapshot).length === 0;
+    const force = this.state.cursor === 0 && this.state.snapshot.size === 0;
     // The pages are handed to the live data together, as one change, which comes to the same as
     // applying them one by one: a record that comes again in a later page replaces the earlier one.
     const received: SyncRecord[] = [];
@@ -315,12 +350,20 @@ export class CloudSync {
   }
 
   private async pushRounds(epoch: number): Promise<void> {
+    let sliced = false;
+    /** The end of the rounds: what stays pending, and the whole state once slices went. */
+    const end = (pending: number) => {
+      this.publish({ pending });
+      if (sliced) this.save();
+    };
     for (let round = 0; round < PUSH_ROUNDS; round++) {
+      const data = this.options.store.get();
       const changes = this.pendingNow();
       this.publish({ pending: changes.length });
-      if (changes.length === 0) return;
+      if (changes.length === 0) return end(0);
       this.publish({ status: "syncing" });
       let progressed = false;
+      let refusals = false;
       for (let start = 0; start < changes.length; start += PUSH_SLICE) {
         const slice = changes.slice(start, start + PUSH_SLICE);
         const answer = await this.options.client.push(this.state.deviceId, slice);
@@ -328,18 +371,21 @@ export class CloudSync {
         const refused = new Set(answer.rejected.map((record) => recordKey(record.kind, record.id)));
         const accepted = slice.filter((record) => !refused.has(recordKey(record.kind, record.id)));
         if (accepted.length) progressed = true;
-        this.state = { ...this.state, snapshot: { ...this.state.snapshot, ...snapshotOf(accepted, this.records) } };
+        this.agree(snapshotOf(accepted, this.records));
         if (answer.rejected.length) {
-          const before = this.state.snapshot;
-          this.applyRecords(answer.rejected, true);
-          if (this.state.snapshot !== before) progressed = true;
+          refusals = true;
+          if (this.applyRecords(answer.rejected, true).agreed.size > 0) progressed = true;
         }
-        this.save();
+        this.saveSlice();
+        sliced = true;
       }
       // A round that moved nothing would only repeat itself: what is left stays pending.
       if (!progressed) break;
+      // Every change accepted as it was sent, and no edit meanwhile: the snapshot now holds the
+      // hash of every local record, and the next round would find nothing.
+      if (!refusals && sameParts(this.options.store.get(), data)) return end(0);
     }
-    this.publish({ pending: this.pendingNow().length });
+    end(this.pendingNow().length);
   }
 
   private later(delay: number, work: () => void): void {
@@ -402,7 +448,7 @@ export class CloudSync {
     if (tellServer) await this.options.client.logout().catch(() => {});
     this.options.store.set(wipedData(this.options.store.get()));
     this.options.clearDataOwner();
-    this.state = { ...this.state, user: null, cursor: 0, snapshot: {} };
+    this.state = { ...this.state, user: null, cursor: 0, snapshot: new Map() };
     this.save();
     this.publish({ user: null, status: "signed-out", error: "", pending: 0 });
   }

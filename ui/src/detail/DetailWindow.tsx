@@ -6,7 +6,7 @@ import { findCategory } from "../model/categories";
 import { dayText, toDay } from "../model/days";
 import { isFromOutlook, isItemDone, isMeeting, isRangeTask, setProgress } from "../model/dayRules";
 import type { TaskItem } from "../model/records";
-import { loadMeetingDone, loadSettings } from "../model/stores";
+import { loadMeetingDone, loadSettings, MEETING_DONE_KEY, SETTINGS_KEY } from "../model/stores";
 import { parseTask } from "../model/taskRecord";
 import { DRAG_REGION_ATTRIBUTE } from "../shell/dragRegion";
 import { emit, invokeForEffect } from "../shell/host";
@@ -32,7 +32,7 @@ const send: typeof emit = (name, payload) => emit(name, payload).catch(() => {})
  * window as an event; it owns no data.
  */
 export function DetailWindow() {
-  const stored = useStoredSnapshot(readStores, { events: ["detail:show"] });
+  const stored = useStoredSnapshot(readStores, { events: ["detail:show"], keys: [SETTINGS_KEY, MEETING_DONE_KEY] });
   const marks = useMemo(() => new Set(stored.marks), [stored.marks]);
   const [item, setItem] = useState<TaskItem>();
   useEvent("detail:show", ({ payload }) => {

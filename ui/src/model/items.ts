@@ -67,7 +67,17 @@ export function meetingItem(meeting: MeetingDto): TaskItem {
   };
 }
 
+/** The tasks `normalizeTask` made (never changed in place): reading one again gives an equal task. */
+const normalized = new WeakSet<object>();
+
 /** A stored item with kind, repetition, rule and done days filled in where missing or of the wrong type. */
 export function normalizeTask(item: object): TaskItem {
-  return parseTask(item) as TaskItem;
+  const task = parseTask(item) as TaskItem;
+  normalized.add(task);
+  return task;
+}
+
+/** A value read as a stored task (`parseTask`); a task `normalizeTask` made comes back as the very object. */
+export function readTask(value: unknown): TaskItem | undefined {
+  return typeof value === "object" && value !== null && normalized.has(value) ? (value as TaskItem) : parseTask(value);
 }

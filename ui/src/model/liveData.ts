@@ -1,8 +1,7 @@
 import { asDayText, dayDistance, joinDayTime, shiftDay, timeOf, type DayLike } from "./days";
 import { dueDay, isFromOutlook, isMeeting, isRangeTask, meetingDoneMark, setProgress, startDay, toggleDone } from "./dayRules";
-import { meetingItem } from "./items";
+import { meetingItem, readTask } from "./items";
 import type { CloudEvent, MailAccountConfig, MeetingDto, TaskItem, UserSettings } from "./records";
-import { parseTask } from "./taskRecord";
 
 // The main window's live data and the named changes made to it: a framework-free store. Every
 // change builds new lists from the latest value, never from a copy held by a caller, and tells the
@@ -143,14 +142,15 @@ export function applyMeetings(meetings: readonly MeetingDto[]) {
 
 /**
  * What the cloud synchronisation received; its new tasks are read as stored tasks are, and the ones
- * the live data holds already stay the very same objects, so the views keep what they drew of them.
+ * the live data holds already stay the very same objects, so the views keep what they drew of them
+ * (as do the ones read already, so the synchronisation keeps what it made of them).
  */
 export function applyRemote(records: RemoteRecords) {
   return (state: LiveData): Partial<LiveData> => {
     const { tasks, ...rest } = records;
     if (tasks === undefined) return rest;
     const held = new Set(state.tasks);
-    const read = tasks.map((task) => (held.has(task) ? task : parseTask(task)));
+    const read = tasks.map((task) => (held.has(task) ? task : readTask(task)));
     return { ...rest, tasks: read.filter((task): task is TaskItem => task !== undefined) };
   };
 }

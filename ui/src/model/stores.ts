@@ -65,15 +65,19 @@ function interpret<T>(store: Store<T>, raw: string | null): Reading<T> | undefin
 }
 
 function load<T>(store: Store<T>): T {
-  const value = interpret(store, rawValue(store.key));
-  return value === undefined || value === UNREADABLE ? store.empty() : value;
+  const raw = rawValue(store.key);
+  const value = interpret(store, raw);
+  if (value === undefined || value === UNREADABLE) return store.empty();
+  readable.set(store.key, raw!);
+  return value;
 }
 
 /**
- * The text this page last wrote under each key: a stored value equal to it is known to be readable,
- * so a save need not read it again (with thousands of tasks that reading costs more than the write).
+ * The text this page last wrote or read fine under each key: a stored value equal to it is known to
+ * be readable, so a save need not read it again (with thousands of tasks that reading costs more
+ * than the write).
  */
-const written = new Map<string, string>();
+const readable = new Map<string, string>();
 
 /**
  * Writes the whole value as compact JSON. An unreadable stored value is first copied aside; when
@@ -89,11 +93,11 @@ function saveText<T>(store: Store<T>, text: string): boolean {
   if (!target) return false;
   try {
     const raw = target.getItem(store.key);
-    if (raw !== null && raw !== written.get(store.key) && interpret(store, raw) === UNREADABLE) {
+    if (raw !== null && raw !== readable.get(store.key) && interpret(store, raw) === UNREADABLE) {
       target.setItem(store.key + UNREADABLE_SUFFIX, raw);
     }
     target.setItem(store.key, text);
-    written.set(store.key, text);
+    readable.set(store.key, text);
     return true;
   } catch {
     return false;
@@ -152,7 +156,7 @@ const accountConfigsStore: Store<MailAccountConfig[]> = {
 export const loadTasks = (): TaskItem[] => load(tasksStore);
 // The list's text is made of each task's own text, which is made once per task object: a change of
 // one task among thousands costs one task's text and the joining.
-export const saveTasks = (tasks: readonly TaskItem[]): boolean => saveText(tasksStore, `[${tasks.map(taskText).join(",")}]`);
+export const saveTasks = (tasks: readonly TaskItem[]): boolean => saveText(tasksStore, `[${tasks.map((task) => taskText(task)).join(",")}]`);
 
 export const loadSettings = (): UserSettings => load(settingsStore);
 export const saveSettings = (settings: UserSettings): boolean => save(settingsStore, settingsRecord(settings));

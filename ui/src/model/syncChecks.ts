@@ -14,10 +14,11 @@ const listOf = (element: Check): Check => (value) => Array.isArray(value) && val
 
 /** Whether every member named is of its type; `required` ones must be there, the rest may be absent. */
 function shaped(members: Record<string, Check>, required: readonly string[]): Check {
+  const checks = Object.entries(members);
   return (value) =>
     isObject(value) &&
     required.every((key) => value[key] !== undefined) &&
-    Object.entries(members).every(([key, check]) => value[key] === undefined || check(value[key]));
+    checks.every(([key, check]) => value[key] === undefined || check(value[key]));
 }
 
 const recurrence = shaped(

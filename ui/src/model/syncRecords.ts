@@ -34,7 +34,7 @@ export function wipedData(data: SyncedData): SyncedData {
 }
 
 /** Record key → hash of the version last agreed with the server; "" for a record known to be deleted. */
-export type Snapshot = Record<string, string>;
+export type Snapshot = ReadonlyMap<string, string>;
 
 export interface LocalRecord {
   kind: string;
@@ -84,22 +84,32 @@ function configData(config: MailAccountConfig): MailAccountConfig {
   return { email, host, port, username, category };
 }
 
+/** A local record made from an item object, with its key and the hash of its data. */
+interface MadeRecord {
+  key: string;
+  record: LocalRecord;
+  hash: string;
+}
+
 /**
- * The record data and hash made from each item object (a task, a meeting event, an account config),
+ * The record, key and hash made from each item object (a task, a meeting event, an account config),
  * kept for as long as the object lives. Items are never changed in place, so an object seen before
  * gives the same record: with thousands of tasks, finding what changed costs a look-up per task.
  */
 export class RecordCache {
-  private readonly made = new WeakMap<object, { data: unknown; hash: string }>();
+  private readonly made = new WeakMap<object, MadeRecord>();
   /** The hash of each record data object made here, for the records pushed as they were made. */
   private readonly hashes = new WeakMap<object, string>();
 
-  /** `text`, when given, answers the data's compact JSON text from a cache of its own. */
-  of(source: object, make: () => unknown, text?: () => string): { data: unknown; hash: string } {
+  /**
+   * The record of the kind and id that `make` makes of `source`; `text`, when given, answers the
+   * compact JSON text of the data just made, from a cache of its own.
+   */
+  of<T>(source: object, kind: string, id: string, make: () => T, text?: (data: T) => string): MadeRecord {
     let entry = this.made.get(source);
     if (entry === undefined) {
       const data = make();
-      entry = { data, hash: text ? textHash(text()) : recordHash(data) };
+      entry = { key: recordKey(kind, id), record: { kind, id, data }, hash: text ? textHash(text(data)) : recordHash(data) };
       this.made.set(source, entry);
       if (typeof data === "object" && data !== null) this.hashes.set(data, entry.hash);
     }
@@ -127,14 +137,15 @@ function localRecords(data: SyncedData, cache: RecordCache | undefined): LocalRe
     if (hash === undefined) hashes.delete(key);
     else hashes.set(key, hash);
   };
-  const addMade = (kind: string, id: string, source: object, make: () => unknown, text?: () => string) => {
+  const addMade = <T>(kind: string, id: string, source: object, make: () => T, text?: (data: T) => string) => {
     if (!cache) return add(kind, id, make());
-    const { data: value, hash } = cache.of(source, make, text);
-    add(kind, id, value, hash);
+    const made = cache.of(source, kind, id, make, text);
+    records.set(made.key, made.record);
+    hashes.set(made.key, made.hash);
   };
   // Tasks in their stored member order, so that equal tasks always give equal texts and hashes; the
   // text is the one the task store writes, made once per task.
-  for (const task of data.tasks) if (task.source !== "outlook") addMade("task", task.id, task, () => taskRecord(task), () => taskText(task));
+  for (const task of data.tasks) if (task.source !== "outlook") addMade("task", task.id, task, () => taskRecord(task), (record) => taskText(task, record));
   add("settings", "shared", sharedSettings(data.settings));
   for (const mark of data.meetingDone) add("meeting-done", mark, true);
   // Events too in their fixed member order, whatever order the server or the back end gave them in.
@@ -162,7 +173,7 @@ export function syncRecords(data: SyncedData): Map<string, LocalRecord> {
 /** Whether this device holds a change of the record that the server has not agreed to yet. */
 export function isLocallyChanged(data: SyncedData, snapshot: Snapshot, kind: string, id: string): boolean {
   const key = recordKey(kind, id);
-  return (snapshot[key] ?? "") !== localRecords(data, undefined).hashOf(key);
+  return (snapshot.get(key) ?? "") !== localRecords(data, undefined).hashOf(key);
 }
 
 /**
@@ -173,25 +184,27 @@ export function pendingChanges(data: SyncedData, snapshot: Snapshot, now: string
   const local = localRecords(data, cache);
   const changes: SyncRecord[] = [];
   for (const [key, record] of local.records) {
-    if (snapshot[key] !== local.hashOf(key)) changes.push({ ...record, deleted: false, updatedAt: now });
+    if (snapshot.get(key) !== local.hashOf(key)) changes.push({ ...record, deleted: false, updatedAt: now });
   }
-  for (const [key, hash] of Object.entries(snapshot)) {
+  for (const [key, hash] of snapshot) {
     if (hash !== "" && !local.records.has(key)) changes.push({ ...splitKey(key), data: null, deleted: true, updatedAt: now });
   }
   return changes;
 }
 
-export function snapshotOf(records: readonly SyncRecord[], cache?: RecordCache): Snapshot {
-  const snapshot: Snapshot = {};
+/** The snapshot entries of records as they are sent: the hash of each one's data, "" for a deletion. */
+export function snapshotOf(records: readonly SyncRecord[], cache?: RecordCache): Map<string, string> {
+  const entries = new Map<string, string>();
   for (const record of records) {
-    snapshot[recordKey(record.kind, record.id)] = record.deleted ? "" : cache ? cache.hashOf(record.data) : recordHash(record.data);
+    entries.set(recordKey(record.kind, record.id), record.deleted ? "" : cache ? cache.hashOf(record.data) : recordHash(record.data));
   }
-  return snapshot;
+  return entries;
 }
 
 export interface Applied {
   data: SyncedData;
-  snapshot: Snapshot;
+  /** The snapshot entry of every record applied: the hash of the local record it left ("" for none). */
+  agreed: Map<string, string>;
   /** The parts of the data that changed, for their setters. */
   changed: SyncedPart[];
   /** Records dropped because their data is not of their kind's form. */
@@ -236,7 +249,7 @@ function keyCounts<T>(list: readonly T[], keyOf: (element: T) => string): (key: 
  * sets its snapshot entry: the item keeps its object and its place, and no part changes.
  */
 export function applyRemote(data: SyncedData, snapshot: Snapshot, records: readonly SyncRecord[], force: boolean, cache?: RecordCache): Applied {
-  if (records.length === 0) return { data, snapshot, changed: [], dropped: 0 };
+  if (records.length === 0) return { data, agreed: new Map(), changed: [], dropped: 0 };
   const before = localRecords(data, cache);
   const tasks = new KeyedList(data.tasks, (task) => task.id);
   const events = new KeyedList(data.meetingEvents, eventKey);
@@ -249,13 +262,16 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
   const taskCount = keyCounts(data.tasks, (task) => task.id);
   const eventCount = keyCounts(data.meetingEvents, eventKey);
   const configCount = keyCounts(data.accountConfigs, accountKey);
-  /** Whether the key's one local record (or none) is already what the record would leave. */
-  const asHeld = (key: string, count: number, result: unknown) =>
-    !touched.has(key) && count <= 1 && before.hashOf(key) === (result === undefined ? "" : recordHash(result));
+  /** Whether the key's one local record (or none) already has the hash of what the record would leave. */
+  const asHeld = (key: string, count: number, hash: string) => !touched.has(key) && count <= 1 && before.hashOf(key) === hash;
+  const resultHash = (result: unknown) => (result === undefined ? "" : recordHash(result));
+  // A task taken in keeps the record and hash made of it, for the records made after this apply.
+  const taskHash = (task: TaskItem) =>
+    cache ? cache.of(task, "task", task.id, () => taskRecord(task), (record) => taskText(task, record)).hash : recordHash(taskRecord(task));
 
   for (const record of records) {
     const key = recordKey(record.kind, record.id);
-    if (!force && (snapshot[key] ?? "") !== before.hashOf(key)) continue;
+    if (!force && (snapshot.get(key) ?? "") !== before.hashOf(key)) continue;
     const value = record.deleted ? null : record.data;
     const live = value !== null && value !== undefined;
     switch (record.kind) {
@@ -265,8 +281,11 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
+        // Data that is the very text of the local record (this device's own push, pulled back)
+        // needs no reading: the record leaves the task as it is.
+        if (live && before.records.has(key) && asHeld(key, taskCount(record.id), recordHash(value))) break;
         const normal = task && normalizeTask(task as Partial<TaskItem>);
-        if (asHeld(key, taskCount(record.id), normal && taskRecord(normal))) break;
+        if (asHeld(key, taskCount(record.id), normal ? taskHash(normal) : "")) break;
         tasks.replace(record.id, normal);
         changed.add("tasks");
         break;
@@ -281,7 +300,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
         for (const member of sharedSettingKeys) {
           if ((value as Record<string, unknown>)[member] !== undefined) next[member] = (value as Record<string, unknown>)[member];
         }
-        if (asHeld(key, 1, sharedSettings(next as unknown as UserSettings))) break;
+        if (asHeld(key, 1, recordHash(sharedSettings(next as unknown as UserSettings)))) break;
         settings = next as unknown as UserSettings;
         changed.add("settings");
         break;
@@ -291,7 +310,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
-        if (asHeld(key, eventCount(record.id), live ? eventRecord(value as CloudEvent) : undefined)) break;
+        if (asHeld(key, eventCount(record.id), resultHash(live ? eventRecord(value as CloudEvent) : undefined))) break;
         events.replace(record.id, live ? (value as CloudEvent) : undefined);
         changed.add("meetingEvents");
         break;
@@ -300,7 +319,7 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
           dropped += 1;
           continue;
         }
-        if (asHeld(key, configCount(record.id), live ? configData(value as MailAccountConfig) : undefined)) break;
+        if (asHeld(key, configCount(record.id), resultHash(live ? configData(value as MailAccountConfig) : undefined))) break;
         configs.replace(record.id, live ? (value as MailAccountConfig) : undefined);
         changed.add("accountConfigs");
         break;
@@ -316,18 +335,21 @@ export function applyRemote(data: SyncedData, snapshot: Snapshot, records: reado
     touched.add(key);
   }
 
-  if (touched.size === 0) return { data, snapshot, changed: [], dropped };
-  const next: SyncedData = {
-    tasks: changed.has("tasks") ? tasks.result() : data.tasks,
-    settings,
-    meetingDone: changed.has("meetingDone") ? [...marks] : data.meetingDone,
-    meetingEvents: changed.has("meetingEvents") ? events.result() : data.meetingEvents,
-    accountConfigs: changed.has("accountConfigs") ? configs.result() : data.accountConfigs,
-  };
-  const after = localRecords(next, cache);
-  const nextSnapshot = { ...snapshot };
-  for (const key of touched) nextSnapshot[key] = after.hashOf(key);
-  return { data: next, snapshot: nextSnapshot, changed: [...changed], dropped };
+  if (touched.size === 0) return { data, agreed: new Map(), changed: [], dropped };
+  const next: SyncedData =
+    changed.size === 0
+      ? data
+      : {
+          tasks: changed.has("tasks") ? tasks.result() : data.tasks,
+          settings,
+          meetingDone: changed.has("meetingDone") ? [...marks] : data.meetingDone,
+          meetingEvents: changed.has("meetingEvents") ? events.result() : data.meetingEvents,
+          accountConfigs: changed.has("accountConfigs") ? configs.result() : data.accountConfigs,
+        };
+  const after = next === data ? before : localRecords(next, cache);
+  const agreed = new Map<string, string>();
+  for (const key of touched) agreed.set(key, after.hashOf(key));
+  return { data: next, agreed, changed: [...changed], dropped };
 }
 
 /**

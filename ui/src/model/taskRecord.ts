@@ -157,12 +157,13 @@ const texts = new WeakMap<TaskItem, string>();
 
 /**
  * The JSON text of a task, the same for equal tasks whatever order their members were set in;
- * made once per task object (tasks are never changed in place).
+ * made once per task object (tasks are never changed in place), from `record` when the caller
+ * has made the task's `taskRecord` already.
  */
-export function taskText(item: TaskItem): string {
+export function taskText(item: TaskItem, record?: TaskItem): string {
   let text = texts.get(item);
   if (text === undefined) {
-    text = JSON.stringify(taskRecord(item));
+    text = JSON.stringify(record ?? taskRecord(item));
     texts.set(item, text);
   }
   return text;

@@ -8,14 +8,19 @@ export interface SnapshotOptions {
   everyMs?: number;
   /** Events after which the window reads again, such as "widget:wake" or "detail:show". */
   events?: readonly EventName[];
+  /**
+   * The stored keys that `read` reads: a storage event of another key (such as each write of the
+   * cloud state while a synchronisation runs) is no reason to read them all again.
+   */
+  keys?: readonly string[];
 }
 
 /**
  * For the windows that only read the stores (widget, quick-add, detail, alarm): the value `read`
- * answers, read again on the storage event (another window wrote), when the window gains focus or
- * becomes visible, on the given events and every `everyMs`. Each reading re-applies the stored
- * theme. The value keeps its identity while its JSON text stays the same, so nothing is drawn again
- * for a reading that found nothing new.
+ * answers, read again on the storage event (another window wrote one of `keys`, or any key when
+ * none are named), when the window gains focus or becomes visible, on the given events and every
+ * `everyMs`. Each reading re-applies the stored theme. The value keeps its identity while its JSON
+ * text stays the same, so nothing is drawn again for a reading that found nothing new.
  */
 export function useStoredSnapshot<T>(read: () => T, options: SnapshotOptions = {}): T {
   const latestRead = useRef(read);
@@ -27,6 +32,7 @@ export function useStoredSnapshot<T>(read: () => T, options: SnapshotOptions = {
   const lastText = useRef(JSON.stringify(value));
   const { everyMs } = options;
   const events = (options.events ?? []).join(" ");
+  const keys = (options.keys ?? []).join(" ");
 
   useEffect(() => {
     const reload = () => {
@@ -40,7 +46,12 @@ export function useStoredSnapshot<T>(read: () => T, options: SnapshotOptions = {
     const onVisibility = () => {
       if (document.visibilityState === "visible") reload();
     };
-    window.addEventListener("storage", reload);
+    const watched = keys === "" ? undefined : new Set(keys.split(" "));
+    // A key of null: the storage was cleared.
+    const onStorage = (event: StorageEvent) => {
+      if (!watched || event.key === null || watched.has(event.key)) reload();
+    };
+    window.addEventListener("storage", onStorage);
     window.addEventListener("focus", reload);
     document.addEventListener("visibilitychange", onVisibility);
     const timer = everyMs ? window.setInterval(reload, everyMs) : undefined;
@@ -50,13 +61,13 @@ export function useStoredSnapshot<T>(read: () => T, options: SnapshotOptions = {
       .map((name) => listenUntilStopped(name as EventName, reload));
     reload();
     return () => {
-      window.removeEventListener("storage", reload);
+      window.removeEventListener("storage", onStorage);
       window.removeEventListener("focus", reload);
       document.removeEventListener("visibilitychange", onVisibility);
       if (timer !== undefined) window.clearInterval(timer);
       for (const stop of stops) stop();
     };
-  }, [everyMs, events]);
+  }, [everyMs, events, keys]);
 
   return value;
 }

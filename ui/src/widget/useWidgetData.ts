@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { meetingItem } from "../model/items";
 import type { Category, MeetingDto, TaskItem } from "../model/records";
-import { loadMeetingDone, loadSettings, loadTasks } from "../model/stores";
+import { loadMeetingDone, loadSettings, loadTasks, MEETING_DONE_KEY, SETTINGS_KEY, TASKS_KEY } from "../model/stores";
 import { useEvent } from "../shell/useEvent";
 import { useStoredSnapshot } from "../shell/useStoredSnapshot";
 import { reloadsStores } from "./widgetRules";
@@ -48,7 +48,7 @@ interface Toggled {
  * forced reading (a wake, the page becoming visible) comes.
  */
 export function useWidgetData() {
-  const stored = useStoredSnapshot(readStores, { everyMs: 1000, events: ["widget:wake"] });
+  const stored = useStoredSnapshot(readStores, { everyMs: 1000, events: ["widget:wake"], keys: [TASKS_KEY, SETTINGS_KEY, MEETING_DONE_KEY] });
   const [meetings, setMeetings] = useState<TaskItem[]>([]);
   const [toggled, setToggled] = useState<Toggled | undefined>(undefined);
 

@@ -425,8 +425,8 @@ describe("time-outs", () => {
       client: client(base),
       store: { get: () => data, set: (parts) => void (data = { ...data, ...parts }) },
       hub: () => ({ on() {}, onreconnected() {}, onclose() {}, start: () => new Promise(() => {}), stop: async () => {} }),
-      cloudState: { server: base, user: { id: "u1", email: "ana@example.com", displayName: "" }, deviceId: "d", cursor: 0, snapshot: {} },
-      saveCloudState: () => {},
+      cloudState: { server: base, user: { id: "u1", email: "ana@example.com", displayName: "" }, deviceId: "d", cursor: 0, snapshot: new Map() },
+      stateWriter: { write() {}, writeWhole() {} },
       clearDataOwner: () => {},
     });
     try {

@@ -1,6 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { loginActions } from "../../src/cloud/authActions";
-import { adoptUser, CLOUD_STATE_KEY, DATA_OWNER_KEY, loadCloudState, saveCloudState } from "../../src/cloud/cloudState";
+import {
+  adoptUser,
+  CLOUD_JOURNAL_KEY,
+  CLOUD_STATE_KEY,
+  CloudStateWriter,
+  DATA_OWNER_KEY,
+  loadCloudState,
+  saveCloudState,
+  type CloudState,
+} from "../../src/cloud/cloudState";
 import { CloudError } from "../../src/cloud/errors";
 import type { RefreshTokenStore } from "../../src/cloud/refreshToken";
 import { BUILT_IN_SERVER } from "../../src/cloud/server";
@@ -27,16 +36,122 @@ describe("the cloud state record", () => {
   ])("takes every default when %s", (_name, text) => {
     if (text !== null) storage.setItem(CLOUD_STATE_KEY, text);
     const state = loadCloudState();
-    expect(state).toMatchObject({ server: BUILT_IN_SERVER, user: null, cursor: 0, snapshot: {} });
+    expect(state).toMatchObject({ server: BUILT_IN_SERVER, user: null, cursor: 0, snapshot: new Map() });
     expect(state.deviceId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   });
 
   it("keeps a made-up device id only from the next write on, and writes members in order", () => {
     const first = loadCloudState();
     expect(loadCloudState().deviceId).not.toBe(first.deviceId);
-    saveCloudState({ ...first, snapshot: { "task:1": "abc:1" }, cursor: 4 });
+    saveCloudState({ ...first, snapshot: new Map([["task:1", "abc:1"]]), cursor: 4 });
     expect(loadCloudState().deviceId).toBe(first.deviceId);
     expect(Object.keys(JSON.parse(storage.getItem(CLOUD_STATE_KEY)!))).toEqual(["server", "user", "deviceId", "cursor", "snapshot"]);
+  });
+
+  it("reads a record written before the journal existed, and writes it whole in the same form", () => {
+    const text = JSON.stringify({ server: "http://127.0.0.1:1", user: ana, deviceId: "dev-1", cursor: 9, snapshot: { "task:1": "h:1", "task:2": "" } });
+    storage.setItem(CLOUD_STATE_KEY, text);
+    const state = loadCloudState();
+    expect(state).toEqual({ server: "http://127.0.0.1:1", user: ana, deviceId: "dev-1", cursor: 9, snapshot: new Map([["task:1", "h:1"], ["task:2", ""]]) });
+    saveCloudState(state);
+    expect(storage.getItem(CLOUD_STATE_KEY)).toBe(text);
+  });
+});
+
+describe("the journal of the synchronisation's writes", () => {
+  const SERVER = "http://127.0.0.1:1";
+  /** A signed-in state agreed on ten tasks. */
+  const signedIn = (): CloudState => ({
+    server: SERVER,
+    user: ana,
+    deviceId: "dev-1",
+    cursor: 3,
+    snapshot: new Map(Array.from({ length: 10 }, (_, i) => [`task:${i}`, `h${i}:1`])),
+  });
+
+  /** Agrees the n-th slice of a push (a new task; the first one changed or deleted) and writes it. */
+  function agreeSlice(writer: CloudStateWriter, state: CloudState, n: number): void {
+    const agreed = new Map([[`task:new-${n}`, `n${n}:1`], ["task:0", n % 2 ? "" : `again${n}:1`]]);
+    for (const [key, hash] of agreed) state.snapshot.set(key, hash);
+    state.cursor += 1;
+    writer.write(state, agreed);
+  }
+
+  /** A page's writer after its first write and `slices` slices agreed. */
+  function pushed(slices: number) {
+    const writer = new CloudStateWriter();
+    const state = signedIn();
+    writer.write(state, state.snapshot);
+    for (let n = 0; n < slices; n++) agreeSlice(writer, state, n);
+    return { writer, state };
+  }
+
+  /** How many snapshot entries the stored journal holds, over all its lines. */
+  const journalEntries = () =>
+    (storage.getItem(CLOUD_JOURNAL_KEY) ?? "")
+      .split("\n")
+      .slice(1)
+      .filter(Boolean)
+      .reduce((sum, line) => sum + Object.keys(JSON.parse(line).snapshot).length, 0);
+
+  it("gives a load after any slice what was agreed until then, writing the whole record only now and then", () => {
+    const { writer, state } = pushed(0);
+    let wholeWrites = 0;
+    for (let n = 0; n < 12; n++) {
+      const whole = storage.getItem(CLOUD_STATE_KEY);
+      agreeSlice(writer, state, n);
+      if (storage.getItem(CLOUD_STATE_KEY) !== whole) wholeWrites += 1;
+      // A page closed here would load exactly what was agreed.
+      expect(loadCloudState()).toEqual(state);
+      expect(journalEntries() * 2).toBeLessThanOrEqual(state.snapshot.size);
+    }
+    expect(wholeWrites).toBeGreaterThan(0);
+    expect(wholeWrites).toBeLessThanOrEqual(4);
+  });
+
+  it.each([
+    ["the state signed out", () => saveCloudState({ ...signedIn(), user: null, cursor: 0, snapshot: new Map() }), { user: null, cursor: 0 }],
+    ["another user signed in", () => adoptUser(bea, SERVER), { user: bea, cursor: 0 }],
+    ["the same user on another server text", () => adoptUser(ana, `${SERVER}/`), { user: ana, cursor: 0 }],
+    [
+      "a record written whole by a page that knows no journal",
+      () => storage.setItem(CLOUD_STATE_KEY, JSON.stringify({ server: SERVER, user: ana, deviceId: "dev-1", cursor: 7, snapshot: {} })),
+      { user: ana, cursor: 7 },
+    ],
+  ])("lays no journal over %s, not even one left behind", (_name, rewrite, expected) => {
+    pushed(2);
+    const journal = storage.getItem(CLOUD_JOURNAL_KEY)!;
+    rewrite();
+    storage.setItem(CLOUD_JOURNAL_KEY, journal);
+    expect(loadCloudState()).toMatchObject({ ...expected, snapshot: new Map() });
+  });
+
+  it("is taken into the whole record when the same user signs in again on the same server", () => {
+    const { state } = pushed(2);
+    adoptUser(ana, SERVER);
+    expect(storage.getItem(CLOUD_JOURNAL_KEY)).toBeNull();
+    expect(loadCloudState()).toEqual(state);
+  });
+
+  it("is begun only after a whole write of the page, so a device id made up at loading is stored", () => {
+    storage.setItem(CLOUD_STATE_KEY, JSON.stringify({ server: SERVER, user: ana, cursor: 3, snapshot: { "task:0": "h0:1" } }));
+    const state = loadCloudState();
+    state.snapshot.set("task:a", "a:1");
+    new CloudStateWriter().write(state, new Map([["task:a", "a:1"]]));
+    expect(loadCloudState()).toEqual(state);
+  });
+
+  it("keeps the stored state as it was when a write fails, and takes the entries with the next one", () => {
+    const { writer, state } = pushed(1);
+    const before = loadCloudState();
+    storage.refused.add(CLOUD_JOURNAL_KEY);
+    state.snapshot.set("task:b", "b:1");
+    expect(() => writer.write(state, new Map([["task:b", "b:1"]]))).toThrow();
+    expect(loadCloudState()).toEqual(before);
+    storage.refused.clear();
+    state.snapshot.set("task:c", "c:1");
+    writer.write(state, new Map([["task:b", "b:1"], ["task:c", "c:1"]]));
+    expect(loadCloudState()).toEqual(state);
   });
 });
 
@@ -62,9 +177,9 @@ describe("adopting a signed-in user", () => {
     ["the same user on another server text starts over", ana, "http://127.0.0.1:1/", 0, {}],
     ["another user starts over", bea, "http://127.0.0.1:1", 0, {}],
   ])("%s the cursor and snapshot", (_name, user, server, cursor, snapshot) => {
-    saveCloudState({ server: "http://127.0.0.1:1", user: ana, deviceId: "dev-1", cursor: 9, snapshot: { "task:1": "h:1" } });
+    saveCloudState({ server: "http://127.0.0.1:1", user: ana, deviceId: "dev-1", cursor: 9, snapshot: new Map([["task:1", "h:1"]]) });
     adoptUser(user, server);
-    expect(loadCloudState()).toEqual({ server, user, deviceId: "dev-1", cursor, snapshot });
+    expect(loadCloudState()).toEqual({ server, user, deviceId: "dev-1", cursor, snapshot: new Map(Object.entries(snapshot)) });
   });
 });
 

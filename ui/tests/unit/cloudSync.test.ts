@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PullResponse, PushResponse } from "../../src/cloud/client";
 import { CloudSync, type HubConnection, type SyncClient, type SyncedStore } from "../../src/cloud/cloudSync";
-import type { CloudState } from "../../src/cloud/cloudState";
+import { CLOUD_JOURNAL_KEY, CLOUD_STATE_KEY, CloudStateWriter, loadCloudState, type CloudState } from "../../src/cloud/cloudState";
 import { CloudError, SessionExpired } from "../../src/cloud/errors";
 import { defaultSettings } from "../../src/model/settings";
 import type { SyncRecord } from "../../src/model/syncRecord";
 import { recordKey, type SyncedData } from "../../src/model/syncRecords";
-import { task } from "./fixtures";
+import { MemoryStorage, task } from "./fixtures";
 
 // Hundreds of records go through hashing here: give a loaded machine time.
 vi.setConfig({ testTimeout: 30_000 });
@@ -102,7 +102,7 @@ function memoryStore(initial: Partial<SyncedData> = {}): SyncedStore & { data: S
 let service: FakeService;
 let hubs: FakeHub[];
 let hubFails: boolean;
-let saved: CloudState[];
+let storage: MemoryStorage;
 let ownerCleared: number;
 let logouts: number;
 let hasToken: boolean;
@@ -128,8 +128,8 @@ function controller(store: SyncedStore, state: Partial<CloudState> = {}) {
       hubs.push(hub);
       return hub;
     },
-    cloudState: { server: "http://127.0.0.1:1", user: ana, deviceId: "here", cursor: 0, snapshot: {}, ...state },
-    saveCloudState: (s) => void saved.push(s),
+    cloudState: { server: "http://127.0.0.1:1", user: ana, deviceId: "here", cursor: 0, snapshot: new Map(), ...state },
+    stateWriter: new CloudStateWriter(),
     clearDataOwner: () => void (ownerCleared += 1),
     now: () => Date.now(),
   });
@@ -152,7 +152,8 @@ beforeEach(() => {
   service = new FakeService();
   hubs = [];
   hubFails = false;
-  saved = [];
+  storage = new MemoryStorage();
+  globalThis.localStorage = storage;
   ownerCleared = 0;
   logouts = 0;
   hasToken = true;
@@ -172,7 +173,7 @@ describe("start", () => {
     expect(sync.current).toMatchObject({ status: "synced", error: "", pending: 0, lastSync: Date.now() });
     expect(hubs).toHaveLength(1);
     expect(hubs[0]!.started).toBe(1);
-    expect(saved.at(-1)!.cursor).toBe(1);
+    expect(loadCloudState().cursor).toBe(1);
     sync.dispose();
   });
 
@@ -222,18 +223,18 @@ describe("pulls", () => {
     expect(store.sets).toBe(1);
     expect(store.data.tasks).toHaveLength(1_200);
     expect(store.data.tasks.find((t) => t.id === "r5")!.title).toBe("Remota 5, otra vez");
-    expect(saved.at(-1)!.cursor).toBe(service.seq);
+    expect(loadCloudState().cursor).toBe(service.seq);
 
     for (let i = 0; i < 1_100; i++) service.put(remoteTask(`s${i}`, `Segunda ${i}`));
     service.failPullNumber = service.pulls + 3;
     store.sets = 0;
-    const writes = saved.length;
+    const stored = loadCloudState();
     await sync.syncNow();
     expect(sync.current).toMatchObject({ status: "offline", error: "Sin conexión con el servidor." });
     expect(store.sets).toBe(1);
     expect(store.data.tasks).toHaveLength(2_200);
     // Not written yet: the next write of the cloud state takes the cursor the pages reached.
-    expect(saved.length).toBe(writes);
+    expect(loadCloudState()).toEqual(stored);
     service.failPullNumber = 0;
     await sync.syncNow();
     expect(store.data.tasks).toHaveLength(2_300);
@@ -275,6 +276,25 @@ describe("pushes", () => {
     await sync.syncNow();
     expect(service.pushes.map((slice) => slice.length)).toEqual([400, 1]);
     expect(sync.current).toMatchObject({ status: "synced", pending: 0 });
+    // Once the push is over, the whole record holds every slice, with no journal beside it.
+    expect(Object.keys(JSON.parse(storage.getItem(CLOUD_STATE_KEY)!).snapshot)).toHaveLength(402);
+    expect(storage.getItem(CLOUD_JOURNAL_KEY)).toBeNull();
+    sync.dispose();
+  });
+
+  it("sends an edit made while its push was on its way in a second round", async () => {
+    const store = memoryStore();
+    const sync = await running(store);
+    store.set({ tasks: [task("2026-12-16", { id: "a", title: "Primera" })] });
+    const push = service.push.bind(service);
+    service.push = async (device, items) => {
+      const answer = await push(device, items);
+      if (service.pushes.length === 1) store.set({ tasks: [{ ...store.data.tasks[0]!, title: "Segunda" }] });
+      return answer;
+    };
+    await sync.syncNow();
+    expect(service.pushes.map((slice) => slice.map((r) => (r.data as { title: string }).title))).toEqual([["Primera"], ["Segunda"]]);
+    expect(sync.current).toMatchObject({ status: "synced", pending: 0 });
     sync.dispose();
   });
 
@@ -285,7 +305,8 @@ describe("pushes", () => {
     service.failPushNumber = 2;
     await sync.syncNow();
     expect(sync.current).toMatchObject({ status: "offline", error: "Sin conexión con el servidor.", pending: 1 });
-    expect(Object.keys(saved.at(-1)!.snapshot).filter((key) => key.startsWith("task:"))).toHaveLength(400);
+    // What a page loaded now would find: the first slice agreed, the second still to send.
+    expect([...loadCloudState().snapshot.keys()].filter((key) => key.startsWith("task:"))).toHaveLength(400);
     service.failPushNumber = 0;
     await sync.syncNow();
     expect(sync.current).toMatchObject({ status: "synced", pending: 0 });
@@ -396,7 +417,8 @@ describe("the end of a session", () => {
     expect(await sync.logout(() => true)).toBe(true);
     expect(store.data.tasks).toEqual([]);
     expect(store.data.settings.darkMode).toBe(true);
-    expect(saved.at(-1)).toMatchObject({ user: null, cursor: 0, snapshot: {}, deviceId: "here" });
+    expect(JSON.parse(storage.getItem(CLOUD_STATE_KEY)!)).toMatchObject({ user: null, cursor: 0, snapshot: {}, deviceId: "here" });
+    expect(storage.getItem(CLOUD_JOURNAL_KEY)).toBeNull();
     expect({ ownerCleared, logouts }).toEqual({ ownerCleared: 1, logouts: 1 });
     expect(sync.current).toMatchObject({ status: "signed-out", user: null, signedIn: false });
     sync.dispose();

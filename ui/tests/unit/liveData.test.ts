@@ -10,6 +10,7 @@ import {
   toggleItemDone,
   type LiveData,
 } from "../../src/model/liveData";
+import { normalizeTask } from "../../src/model/items";
 import { defaultSettings } from "../../src/model/settings";
 import { rule, task } from "./fixtures";
 
@@ -112,12 +113,14 @@ describe("the named changes", () => {
     expect(store.getState().outlookDone).toEqual(["x:2024-05-02"]);
   });
 
-  it("keeps the tasks it holds as the very same objects when the cloud sends the list back", () => {
+  it("keeps the tasks it holds, and those read already, as the very same objects", () => {
     const kept = task("2024-05-02", { id: "a", title: "A" });
+    const read = normalizeTask({ id: "c", title: "C", dueAt: "2024-05-04" });
     const store = createLiveStore(data({ tasks: [kept] }));
-    store.update(applyRemote({ tasks: [kept, { id: "b", title: "B", dueAt: "2024-05-03" }] as never }));
-    const [first, second] = store.getState().tasks;
+    store.update(applyRemote({ tasks: [kept, { id: "b", title: "B", dueAt: "2024-05-03" }, read] as never }));
+    const [first, second, third] = store.getState().tasks;
     expect(first).toBe(kept);
     expect(second).toMatchObject({ id: "b", kind: "task", repeatEvery: 0 });
+    expect(third).toBe(read);
   });
 });

@@ -6,6 +6,7 @@ import { taskRecord } from "../../src/model/taskRecord";
 import type { SyncRecord } from "../../src/model/syncRecord";
 import {
   accountKey,
+  type Applied,
   applyRemote,
   eventKey,
   isLocallyChanged,
@@ -13,6 +14,7 @@ import {
   mergeMeetingEvents,
   pendingChanges,
   RecordCache,
+  type Snapshot,
   snapshotOf,
   splitKey,
   syncRecords,
@@ -44,8 +46,10 @@ const remote = (kind: string, id: string, value: unknown, deleted = false): Sync
 });
 
 /** The snapshot of a device that agrees with the server on all of its data. */
-const agreed = (state: SyncedData) =>
-  Object.fromEntries([...syncRecords(state)].map(([key, record]) => [key, recordHash(record.data)]));
+const agreed = (state: SyncedData) => new Map([...syncRecords(state)].map(([key, record]) => [key, recordHash(record.data)]));
+
+/** The snapshot with the entries of an apply laid over it. */
+const over = (snapshot: Snapshot, applied: Applied) => new Map([...snapshot, ...applied.agreed]);
 
 describe("hashes and keys", () => {
   it.each([
@@ -114,7 +118,7 @@ describe("changes to push", () => {
   it("sends new and changed records in order, then deletions for records gone from here", () => {
     const kept = task("2026-12-16", { id: "kept" });
     const before = data({ tasks: [kept, task("2026-12-16", { id: "gone" })], meetingDone: ["old:2026-10-01"] });
-    const snapshot = { ...agreed(before), "task:deleted-elsewhere": "" };
+    const snapshot = new Map([...agreed(before), ["task:deleted-elsewhere", ""]]);
     const now = data({ tasks: [{ ...kept, title: "Cambiada" }, task("2026-12-18", { id: "new" })] });
     const changes = pendingChanges(now, snapshot, NOW);
     expect(changes.map((c) => [c.kind, c.id, c.deleted])).toEqual([
@@ -131,7 +135,7 @@ describe("changes to push", () => {
     const state = data({ tasks: [task("2026-12-16")], meetingEvents: [event("e1")] });
     expect(pendingChanges(state, agreed(state), NOW)).toEqual([]);
     expect(isLocallyChanged(state, agreed(state), "task", "2026-12-16")).toBe(false);
-    expect(isLocallyChanged(state, {}, "task", "2026-12-16")).toBe(true);
+    expect(isLocallyChanged(state, new Map(), "task", "2026-12-16")).toBe(true);
   });
 
   it("finds the same changes with a cache of records as without one, edit after edit", () => {
@@ -155,10 +159,12 @@ describe("changes to push", () => {
   });
 
   it("takes the hash of the data as sent, and empty for a deletion", () => {
-    expect(snapshotOf([remote("task", "a", { id: "a" }), remote("task", "b", null, true)])).toEqual({
-      "task:a": recordHash({ id: "a" }),
-      "task:b": "",
-    });
+    expect(snapshotOf([remote("task", "a", { id: "a" }), remote("task", "b", null, true)])).toEqual(
+      new Map([
+        ["task:a", recordHash({ id: "a" })],
+        ["task:b", ""],
+      ]),
+    );
   });
 });
 
@@ -168,12 +174,13 @@ describe("applying records from the server", () => {
   it("replaces a task and moves it to the end, normalised, with its snapshot entry", () => {
     const state = data({ tasks: [task("2026-12-16", { id: "a" }), task("2026-12-16", { id: "b" })] });
     const { recurrence: _r, completedDates: _c, ...bare } = server("a", "Del servidor");
-    const applied = applyRemote(state, agreed(state), [remote("task", "a", { ...bare, id: "ignored" })], false);
+    const snapshot = agreed(state);
+    const applied = applyRemote(state, snapshot, [remote("task", "a", { ...bare, id: "ignored" })], false);
     expect(applied.data.tasks.map((t) => [t.id, t.title])).toEqual([["b", ""], ["a", "Del servidor"]]);
     expect(applied.data.tasks[1]).toMatchObject({ completedDates: [], recurrence: { freq: "none" } });
-    expect(applied.snapshot["task:a"]).toBe(recordHash(taskRecord(applied.data.tasks[1]!)));
+    expect(applied.agreed).toEqual(new Map([["task:a", recordHash(taskRecord(applied.data.tasks[1]!))]]));
     expect(applied.changed).toEqual(["tasks"]);
-    expect(pendingChanges(applied.data, applied.snapshot, NOW)).toEqual([]);
+    expect(pendingChanges(applied.data, over(snapshot, applied), NOW)).toEqual([]);
   });
 
   it("leaves the data as it is for records it already holds, such as its own pushes pulled back", () => {
@@ -193,22 +200,24 @@ describe("applying records from the server", () => {
     ];
     // A first synchronisation on this device: the server's records are taken whatever the snapshot.
     for (const force of [false, true]) {
-      const applied = applyRemote(state, force ? {} : agreed(state), records, force);
+      const snapshot = force ? new Map<string, string>() : agreed(state);
+      const applied = applyRemote(state, snapshot, records, force);
       expect(applied.changed).toEqual([]);
       expect(applied.data).toEqual(state);
       expect(applied.data.tasks).toBe(state.tasks);
-      expect(applied.snapshot).toMatchObject({ "task:a": agreed(state)["task:a"], "meeting-done:gone:2026-12-01": "" });
-      expect(pendingChanges(applied.data, applied.snapshot, NOW).map((c) => c.id)).toEqual(force ? ["b"] : []);
+      expect(applied.agreed.get("task:a")).toBe(agreed(state).get("task:a"));
+      expect(applied.agreed.get("meeting-done:gone:2026-12-01")).toBe("");
+      expect(pendingChanges(applied.data, over(snapshot, applied), NOW).map((c) => c.id)).toEqual(force ? ["b"] : []);
     }
   });
 
   it("skips a record changed here and not yet pushed, unless forced", () => {
     const state = data({ tasks: [task("2026-12-16", { id: "a", title: "Local" })] });
     const records = [remote("task", "a", server("a", "Servidor"))];
-    const skipped = applyRemote(state, {}, records, false);
+    const skipped = applyRemote(state, new Map(), records, false);
     expect(skipped.data).toBe(state);
     expect(skipped.changed).toEqual([]);
-    const forced = applyRemote(state, {}, records, true);
+    const forced = applyRemote(state, new Map(), records, true);
     expect(forced.data.tasks.map((t) => t.title)).toEqual(["Servidor"]);
   });
 
@@ -216,14 +225,14 @@ describe("applying records from the server", () => {
     const before = data({ tasks: [task("2026-12-16", { id: "a" })] });
     const applied = applyRemote(data(), agreed(before), [remote("task", "a", server("a", "Editada"))], false);
     expect(applied.data.tasks).toEqual([]);
-    expect(pendingChanges(applied.data, applied.snapshot, NOW).map((c) => [c.id, c.deleted])).toEqual([["a", true]]);
+    expect(pendingChanges(applied.data, over(agreed(before), applied), NOW).map((c) => [c.id, c.deleted])).toEqual([["a", true]]);
   });
 
   it("records a deletion of something absent here as known deleted, and pushes nothing for it", () => {
     const state = data();
     const applied = applyRemote(state, agreed(state), [remote("task", "x", null, true)], false);
-    expect(applied.snapshot["task:x"]).toBe("");
-    expect(pendingChanges(applied.data, applied.snapshot, NOW)).toEqual([]);
+    expect(applied.agreed.get("task:x")).toBe("");
+    expect(pendingChanges(applied.data, over(agreed(state), applied), NOW)).toEqual([]);
   });
 
   it("lays only the six shared settings over the local ones, and ignores a deleted or foreign settings record", () => {
@@ -240,8 +249,8 @@ describe("applying records from the server", () => {
       false,
     );
     expect(applied.data.settings).toMatchObject({ workStart: "07:30", darkMode: true, alarmSound: "Alarm01", workEnd: "17:00" });
-    expect(Object.keys(applied.snapshot).filter((key) => key.startsWith("settings:"))).toEqual(["settings:shared"]);
-    expect(applied.snapshot["settings:shared"]).not.toBe(snapshot["settings:shared"]);
+    expect([...applied.agreed.keys()].filter((key) => key.startsWith("settings:"))).toEqual(["settings:shared"]);
+    expect(applied.agreed.get("settings:shared")).not.toBe(snapshot.get("settings:shared"));
   });
 
   it("adds and removes meeting-done marks, events by event key and configs by account key", () => {
@@ -262,8 +271,8 @@ describe("applying records from the server", () => {
     expect(applied.data.meetingDone).toEqual(["m2:2026-12-16"]);
     expect(applied.data.meetingEvents.map((e) => e.uid)).toEqual(["e2"]);
     expect(applied.data.accountConfigs).toEqual([config("Ana@example.com", { category: "Casa" })]);
-    expect(applied.snapshot["calendar:x"]).toBeUndefined();
-    expect(pendingChanges(applied.data, applied.snapshot, NOW)).toEqual([]);
+    expect(applied.agreed.has("calendar:x")).toBe(false);
+    expect(pendingChanges(applied.data, over(agreed(state), applied), NOW)).toEqual([]);
   });
 
   it.each([
@@ -336,7 +345,8 @@ describe("records that differ only in the order of their members", () => {
     const state = data({ meetingEvents: held, settings });
     const snapshot = agreed(state);
     const pulled = applyRemote(state, snapshot, other.map((e) => remote("meeting-event", eventKey(e), e)), false);
-    expect(pulled).toMatchObject({ data: state, snapshot, changed: [] });
+    expect(pulled).toMatchObject({ data: state, changed: [] });
+    expect(over(snapshot, pulled)).toEqual(snapshot);
     expect(mergeMeetingEvents(held, other)).toBe(held);
     expect(pendingChanges(state, snapshot, NOW)).toEqual([]);
   });

@@ -1,5 +1,5 @@
 import { CloudClient, type NewServerMailAccount, type ServerMailAccount, type ServerMailAccountChange } from "../../cloud/client";
-import { clearDataOwner, loadCloudState, saveCloudState } from "../../cloud/cloudState";
+import { clearDataOwner, CloudStateWriter, loadCloudState } from "../../cloud/cloudState";
 import { CloudSync, type CloudSyncOptions } from "../../cloud/cloudSync";
 import { signalRHub } from "../../cloud/hubConnection";
 import { backendRefreshTokens } from "../../cloud/refreshToken";
@@ -51,7 +51,7 @@ export function mainCloud(
   mail: MailFinds = backEndMail,
 ): MainCloud {
   const synced = syncedStoreOf(store);
-  const sync = new CloudSync({ ...parts, store: synced, saveCloudState, clearDataOwner });
+  const sync = new CloudSync({ ...parts, store: synced, stateWriter: new CloudStateWriter(), clearDataOwner });
   const { client } = parts;
 
   const start = () => {
