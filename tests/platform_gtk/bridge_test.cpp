@@ -173,6 +173,41 @@ TEST_F(WebWindowsTest, ADroppedLoadIsFoundWithoutAnotherPageLoading) {
   EXPECT_TRUE(reports_.has("main", "{\"label\":\"main\"}")) << reports_.text();
 }
 
+// Where the X server has a window now, in GDK's units; none while it is not on the screen.
+std::optional<std::pair<int, int>> placed(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window == nullptr || !gdk_window_is_viewable(gdk_window)) return std::nullopt;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  return std::pair{frame.x, frame.y};
+}
+
+// A window that is not centred on each show comes back where it stood when it was hidden, also after
+// moves and new sizes while shown (under load GTK was seen to map the widget again at the place set
+// before its first show).
+TEST_F(WebWindowsTest, AWindowShownAgainStandsWhereItWasMovedTo) {
+  open({"widget"}, "");
+  GtkWindow* widget = windows_->find("widget");
+  gtk_window_move(widget, 490, 10);
+  gtk_widget_show(GTK_WIDGET(widget));
+  ASSERT_TRUE(run_until([&] { return placed(widget) == std::pair{490, 10}; }));
+  // As the widget's tab does: snapped to the top, then dragged to the left side, a new size each time.
+  windows_->set_size("widget", 268, 76);
+  gtk_window_move(widget, 506, 0);
+  ASSERT_TRUE(run_until([&] { return placed(widget) == std::pair{506, 0}; }));
+  windows_->set_size("widget", 84, 268);
+  gtk_window_move(widget, 0, 466);
+  ASSERT_TRUE(run_until([&] { return placed(widget) == std::pair{0, 466}; }));
+  windows_->hide("widget");
+  ASSERT_TRUE(run_until([&] { return !placed(widget); }));
+  gtk_widget_show(GTK_WIDGET(widget));
+  ASSERT_TRUE(run_until([&] { return placed(widget).has_value(); }));
+  // Whatever GTK does later in the show comes out by now.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  run_until([&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_EQ(placed(widget), (std::pair{0, 466}));
+}
+
 TEST_F(WebWindowsTest, RepliesSettleThePromiseFromAnyThread) {
   on_command = [](CommandCall call) {
     // Answered later, from a thread of its own, as the asynchronous commands are.

@@ -186,7 +186,9 @@ class GtkPlatform final : public Platform {
   }
 
   void hide(const std::string& label) override {
-    with_window(label, [](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); });
+    call_on_main([&] {
+      if (windows_) windows_->hide(label);
+    });
   }
 
   void show(const std::string& label) override {

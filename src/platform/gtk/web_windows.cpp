@@ -515,6 +515,25 @@ void WebWindows::watch_for_dropped_pages() {
       this);
 }
 
+void WebWindows::hide(const std::string& label) {
+  for (const auto& w : windows_) {
+    if (w->spec.label != label || w->window == nullptr) continue;
+    GtkWidget* widget = GTK_WIDGET(w->window);
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    // GTK maps a window it shows again at the place it last asked for itself, not where the window
+    // was moved to since (a move of a shown window goes straight to the display server): the place
+    // it stands at now is given to it once hidden, for the next show.
+    std::optional<GdkRectangle> stood;
+    if (!w->spec.center && gdk_window != nullptr && gtk_widget_get_visible(widget)) {
+      GdkRectangle frame{};
+      gdk_window_get_frame_extents(gdk_window, &frame);
+      stood = frame;
+    }
+    gtk_widget_hide(widget);
+    if (stood) gtk_window_move(w->window, stood->x, stood->y);
+  }
+}
+
 GtkWindow* WebWindows::find(const std::string& label) const {
   for (const auto& w : windows_) {
     if (w->spec.label == label) return w->window;

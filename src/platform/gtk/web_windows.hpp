@@ -46,6 +46,9 @@ class WebWindows {
   // Sends the event to every view.
   void emit(const std::string& event, const std::string& payload_json);
 
+  // Hides the window; one that is not centred on each show comes back where it stood.
+  void hide(const std::string& label);
+
   // Sets the inner size in logical pixels, also of windows the user cannot resize.
   void set_size(const std::string& label, double width, double height);
 
