@@ -1,4 +1,5 @@
 import { textHash } from "../model/syncHash";
+import { isObject } from "../model/taskRecord";
 
 // The journal of the cloud state: what the synchronisation agreed with the server since the whole
 // state was last written (snapshot entries and the cursor reached), one JSON line per write, so
@@ -26,9 +27,6 @@ export interface JournalWrite {
   cursor: unknown;
   snapshot: unknown;
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 
 function parsed(line: string): unknown {
   try {

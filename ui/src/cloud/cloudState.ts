@@ -1,4 +1,5 @@
 import { wipeLocalData } from "../model/stores";
+import { isObject } from "../model/taskRecord";
 import type { CloudUser } from "./client";
 import { journalHead, journalLine, journalWrites } from "./cloudJournal";
 import { BUILT_IN_SERVER } from "./server";
@@ -31,8 +32,6 @@ function storage(): Storage | undefined {
   }
 }
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 
 function readUser(value: unknown): CloudUser | null {
   if (!isObject(value) || typeof value.id !== "string" || value.id === "") return null;
