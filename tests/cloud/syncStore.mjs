@@ -61,6 +61,8 @@ export class SyncStore {
     this.limits = limits;
     /** record key (with the user's id in front) → number of pushes still to refuse */
     this.rejections = new Map();
+    /** space → its records in the order of their change counter (see `inCursorOrder`) */
+    this.orders = new WeakMap();
   }
 
   space(userId) {
@@ -68,24 +70,65 @@ export class SyncStore {
     return this.data.sync[userId];
   }
 
+  /**
+   * The space's records in the order of their change counter, so that a pull page is read from
+   * its cursor on instead of sorting every record: the list may also hold versions that a later
+   * push replaced, which `isLive` tells apart. It was made at the space's counter `seq`; a space
+   * whose counter moved without `recordKept` (another writer of the data) gets it made anew.
+   */
+  inCursorOrder(space) {
+    let order = this.orders.get(space);
+    if (order === undefined || order.seq !== space.seq) {
+      order = { seq: space.seq, records: Object.values(space.records).sort((a, b) => a.seq - b.seq), replaced: 0 };
+      this.orders.set(space, order);
+    }
+    return order;
+  }
+
+  /** Adds to the space's order a record just stored with the next value of its counter. */
+  recordKept(space, record, replaced) {
+    const order = this.orders.get(space);
+    if (order === undefined || order.seq !== record.seq - 1) {
+      this.orders.delete(space);
+      return;
+    }
+    order.records.push(record);
+    order.seq = record.seq;
+    if (replaced) order.replaced += 1;
+    // Replaced versions are dropped once they are as many as the records.
+    if (order.replaced > order.records.length / 2) this.orders.delete(space);
+  }
+
   pull(userId, since, limit) {
     const space = this.space(userId);
     const from = Number.isFinite(since) ? since : 0;
     const size = Math.min(Math.max(Number.isFinite(limit) ? limit : MAX_PAGE, 1), MAX_PAGE);
-    const newer = Object.values(space.records)
-      .filter((record) => record.seq > from)
-      .sort((a, b) => a.seq - b.seq);
+    const { records } = this.inCursorOrder(space);
+    const isLive = (record) => space.records[recordKey(record.kind, record.id)] === record;
+    // The first record changed after the cursor.
+    let low = 0;
+    let high = records.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (records[middle].seq > from) high = middle;
+      else low = middle + 1;
+    }
     // A page ends at its count or once its records pass the page's bytes, but holds one at least.
     const page = [];
     let bytes = 0;
-    for (const record of newer) {
+    let last = from;
+    let at = low;
+    for (; at < records.length; at += 1) {
+      const record = records[at];
+      if (!isLive(record)) continue;
       if (page.length >= size || (page.length > 0 && bytes >= this.limits.pageBytes)) break;
       const item = wire(record);
       bytes += jsonBytes(item);
       page.push(item);
+      last = record.seq;
     }
-    const cursor = page.length ? newer[page.length - 1].seq : Math.max(from, space.seq);
-    return { items: page, cursor, hasMore: newer.length > page.length };
+    const cursor = page.length ? last : Math.max(from, space.seq);
+    return { items: page, cursor, hasMore: at < records.length };
   }
 
   /**
@@ -127,6 +170,7 @@ export class SyncStore {
         deviceId: typeof deviceId === "string" ? deviceId : "",
         seq: space.seq,
       };
+      this.recordKept(space, space.records[key], stored !== undefined);
       kept.push(space.records[key]);
     }
     this.keepRecords(userId, kept);
@@ -150,8 +194,10 @@ export class SyncStore {
   /** Writes a record as if another device had pushed it (for tests of rejections). */
   put(userId, record) {
     const space = this.space(userId);
+    const key = recordKey(record.kind, record.id);
+    const replaced = space.records[key] !== undefined;
     space.seq += 1;
-    space.records[recordKey(record.kind, record.id)] = {
+    space.records[key] = {
       data: null,
       deleted: false,
       updatedAt: iso(this.clock()),
@@ -159,7 +205,8 @@ export class SyncStore {
       ...record,
       seq: space.seq,
     };
-    this.keepRecords(userId, [space.records[recordKey(record.kind, record.id)]]);
+    this.recordKept(space, space.records[key], replaced);
+    this.keepRecords(userId, [space.records[key]]);
     return space.seq;
   }
 
