@@ -101,15 +101,16 @@ page_storage() {
 }
 # The processes that hold the page's local storage (or its log) open, one id a line: the app's
 # WebKit network process while it runs, and for a moment after the app was killed without its own
-# end.
+# end. Every process's open files are read by one `find`: a `readlink` per file descriptor costs a
+# process each, which on a machine running other suites (tens of thousands of descriptors) made one
+# look take minutes.
 storage_holders() {
-  local file fd
+  local file
   file=$(page_storage)
-  for fd in /proc/[0-9]*/fd/*; do
-    case $(readlink "$fd" 2>/dev/null) in
-      "$file" | "$file-wal" | "$file-shm") fd=${fd#/proc/} && echo "${fd%%/*}" ;;
-    esac
-  done | sort -u
+  # A process that ends while it is read makes find complain and fail: it holds nothing then.
+  { find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -type l -printf '%l\t%p\n' 2>/dev/null || true; } |
+    awk -F '\t' -v file="$file" '$1 == file || $1 == file "-wal" || $1 == file "-shm" { split($2, part, "/"); print part[3] }' |
+    sort -u
 }
 storage_free() { [ -z "$(storage_holders)" ]; }
 # Waits until no process holds the page's storage, before a script writes it while the app is not
