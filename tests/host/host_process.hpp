@@ -63,7 +63,12 @@ class HostProcess {
     to_ = -1;
   }
 
-  // The next line of output, or none at the end of output or after 10 s without one.
+  // How long the host may stay silent before read_line gives up. Generous: a host reading a 100 MB
+  // reply on a machine busy with other suites was seen silent for over 10 s, and a bound that is
+  // only reached when something is wrong costs a sound run nothing.
+  static constexpr int kQuietMs = 60'000;
+
+  // The next line of output, or none at the end of output or after kQuietMs without one.
   std::optional<std::string> read_line() {
     for (;;) {
       if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
@@ -72,7 +77,7 @@ class HostProcess {
         return line;
       }
       pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) return std::nullopt;
+      if (::poll(&p, 1, kQuietMs) <= 0) return std::nullopt;
       char chunk[4096];
       const ssize_t n = ::read(from_, chunk, sizeof chunk);
       if (n <= 0) return std::nullopt;
