@@ -83,8 +83,10 @@ int main() {
   std::printf("  in-memory scan p50 %7.2f ms  p99 %7.2f ms\n", percentile(scan, 0.5), percentile(scan, 0.99));
   std::printf("  ratio          %7.2fx the scan's p50\n", percentile(ours, 0.5) / percentile(scan, 0.5));
 
-  // Texts of one or two characters, which the trigram index cannot narrow down: the table is
-  // scanned newest first as without the index, quick when the text is common, slow when it is rare.
+  // Texts of one or two characters, which the trigram index cannot narrow down: the rows that match
+  // are found by the four searched columns alone (one function call for the four instead of four
+  // LIKEs), newest first within a budget, quick when the text is common, then from the whole table
+  // when it is rare; the page's rows are then read by rowid.
   const char* const kShort[] = {"re", "ó", "zq", "49", "a_", "%", "x", "ñq"};
   std::vector<double> short_texts;
   for (int q = 0; q < 40; ++q) {
@@ -93,8 +95,9 @@ int main() {
     short_texts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     if (!found) std::fprintf(stderr, "short query %d failed\n", q);
   }
-  std::printf("  1-2 characters p50 %7.2f ms  p99 %7.2f ms (goal p99 100 ms; the index needs three: common texts\n"
-              "                 by the newest-first scan, rare ones by reading the whole table)\n",
+  std::printf("  1-2 characters p50 %7.2f ms  p99 %7.2f ms (goal p99 100 ms; the index needs three: the rows\n"
+              "                 found by the searched columns alone, common texts newest first, rare ones in\n"
+              "                 the whole table, then the page's rows by rowid)\n",
               percentile(short_texts, 0.5), percentile(short_texts, 0.99));
   std::printf("  ratio          %7.2fx the in-memory scan's p99\n", percentile(short_texts, 0.99) / percentile(scan, 0.99));
   double load[3] = {0, 0, 0};

@@ -183,6 +183,32 @@ class IndexedSearch : public ::testing::Test {
     return out;
   }
 
+  // The list as query_messages read it before the two-step list of the texts the index cannot
+  // narrow down: the statement newest first through the date index, every row read whole, then the
+  // rows that cannot be read, the folder, the offset and the page left out in that order.
+  static std::string read_whole(sqlite::Connection& db, const MessageQuery& q) {
+    auto st = db.prepare(
+        "SELECT * FROM messages WHERE (?1 = '' OR account_id = ?1) AND (?2 = '' OR lower(subject) LIKE ?2 OR "
+        "lower(from_name) LIKE ?2 OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2) ORDER BY date DESC");
+    EXPECT_TRUE(st && st->bind(1, q.account_id.value_or("")) && st->bind(2, search_pattern(q.text)));
+    const std::int64_t limit = page_limit(q.limit);
+    std::int64_t skip = q.offset && *q.offset > 0 ? *q.offset : 0;
+    std::string out;
+    for (std::int64_t n = 0; n < limit;) {
+      auto row = st->step();
+      if (!row || !*row) break;
+      auto m = row_to_message(*st, false);
+      if (!m || (q.folder && !q.folder->empty() && m->folder != *q.folder)) continue;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      out += (out.empty() ? "" : " ") + m->id;
+      ++n;
+    }
+    return out;
+  }
+
   // Both answers, after checking that they are the same.
   std::string both(const MessageQuery& q) {
     const std::string with_index = ids(indexed_, q);
@@ -203,7 +229,10 @@ TEST_F(IndexedSearch, AnswersWhatTheScanAnswers) {
                          "\"hola\"", "\"", "\"\"\"", "comillas\" y", "'apóstrofos'", "AND NOT", "NOT", "x@example",
                          "@EXAMPLE.COM", "pago_final", "100%", "factura 1", "nadie aquí", "  viaje  ", "é", "ll"};
   for (const char* text : texts) {
-    for (const O& account : {O{}, O{"a"}, O{"b"}}) both({account, {}, O{text}, {}, {}});
+    for (const O& account : {O{}, O{"a"}, O{"b"}}) {
+      const MessageQuery q{account, {}, O{text}, {}, {}};
+      EXPECT_EQ(both(q), read_whole(*plain_, q)) << text;
+    }
   }
   // Folder, page and offset apply after the search in both.
   both({{}, O{"Bandeja de entrada"}, O{"reunión"}, {}, {}});
@@ -263,6 +292,74 @@ TEST_F(IndexedSearch, ACommonTextPagesAlikeWhereverItsMessagesAre) {
   ASSERT_TRUE(indexed_.exec("INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_email, preview) "
                             "SELECT 'delete', rowid, subject, from_name, from_email, preview FROM messages WHERE id = 'c8'"));
   EXPECT_EQ(ids(indexed_, {{}, {}, O{"común"}, N{5}, N{3}}), "c6 c10 c12 c14 c16");
+}
+
+// Texts of one or two characters (and any text in a file without the index) are matched by the four
+// searched columns alone and the page's rows read by rowid afterwards, newest first within a budget
+// and then from the whole table: both answer what the list read whole answered, with rows that
+// cannot be read left out before the folder and the page, texts that are not valid UTF-8 read as
+// SQLite's LIKE reads them, and ties in the order of the rows.
+TEST_F(IndexedSearch, ShortTextsAnswerWhatTheListReadWholeAnswers) {
+  using O = std::optional<std::string>;
+  using N = std::optional<std::int64_t>;
+  const char* odd[] = {
+      // id, account, folder, subject, preview, date, has_invite
+      "o1", "a", "INBOX", "\xE0\x83\xB1o largo", "ñ escrita larga", "2026-01-05T09:00", "0",
+      "o2", "a", "Archivo", "suelto \xB1 y \xC3", "byte de más \xC3\xB1\x80", "2026-01-05T09:00", "0",
+      "o3", "b", "INBOX", "con \xEF\xBF\xBE y \xEF\xBF\xBD", "zq", "2026-01-05T09:00", "0",
+      "o4", "b", "INBOX", "ilegible zq ñ", "ilegible", "2026-01-04T09:00", "sí",  // has_invite a text: unreadable
+      "o5", "a", "INBOX", "Zq 50%_", "ÑANDÚ ñandú", "2026-01-04T09:00", "1",
+      "o6", "a", "INBOX.Archivo", "zQ otra", "±", "2026-01-03T09:00", "0",
+      "o7", "b", "Archivo", "zq", "ñq", "2026-01-06T09:00", "0",
+      "o8", "a", "INBOX", "Ñq", "q_q", "2026-01-02T09:00", "0",
+  };
+  for (sqlite::Connection* db : {&indexed_, &*plain_}) {
+    for (std::size_t i = 0; i < std::size(odd); i += 7) {
+      auto st = db->prepare(
+          "INSERT INTO messages (id, account_id, folder, uid, subject, preview, date, has_invite) "
+          "VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7)");
+      for (int c = 0; c < 7; ++c) EXPECT_TRUE(st && st->bind(c + 1, std::string(odd[i + c])));
+      EXPECT_TRUE(st && st->run());
+    }
+    // A subject stored as a blob: a row that cannot be read; a preview with a NUL in it.
+    EXPECT_TRUE(db->exec("INSERT INTO messages (id, account_id, folder, uid, subject, date) "
+                         "VALUES ('o9', 'a', 'INBOX', 1, CAST('zq blob' AS BLOB), '2026-01-05T09:00')"));
+    EXPECT_TRUE(db->exec("INSERT INTO messages (id, account_id, folder, uid, subject, preview, date) "
+                         "VALUES ('o10', 'b', 'INBOX', 1, 'nul', 'antes' || char(0) || 'zq después', '2026-01-05T09:00')"));
+  }
+  EXPECT_TRUE(index_pending_messages(indexed_));
+  // Newer rows without the odd texts, enough for the newest-first scan's budget to run out first.
+  auto t1 = sqlite::Transaction::begin(indexed_);
+  auto t2 = sqlite::Transaction::begin(*plain_);
+  for (int i = 0; i < 4000; ++i) {
+    const std::string date = "2026-02-0" + std::to_string(1 + i % 9) + "T08:00";
+    insert({"n" + std::to_string(i), i % 3 ? "a" : "b", i % 5 ? "INBOX" : "Archivo", "", "Remitente",
+            "Relleno " + std::to_string(i), date, "texto común", "", ""},
+           "n@example.com");
+  }
+  ASSERT_TRUE(t1 && index_pending_messages(indexed_) && t1->commit() && t2 && t2->commit());
+
+  const char* texts[] = {"zq", "ZQ", "ñ", "Ñ", "ñq", "\xC3\xB1", "\xB1", "±", "\xEF\xBF\xBD", "\xEF\xBF\xBE", "\xC3",
+                         "q", "q_", "_q", "%q", "q%", "0%", "%_", "_", "%", "é", "ó", "re", "co", "n@", "x", "nul",
+                         "ú", "ÚN", "ñandú", "escrita"};
+  const O folders[] = {O{}, O{"Bandeja de entrada"}, O{"Archivo"}};
+  const std::pair<N, N> pages[] = {{N{}, N{}}, {N{1}, N{}}, {N{2}, N{1}}, {N{3}, N{4}}, {N{5}, N{3998}}};
+  for (const char* text : texts) {
+    for (const O& account : {O{}, O{"a"}, O{"b"}}) {
+      for (const O& folder : folders) {
+        for (const auto& [limit, offset] : pages) {
+          const MessageQuery q{account, folder, O{text}, limit, offset};
+          EXPECT_EQ(both(q), read_whole(*plain_, q)) << ::testing::PrintToString(std::string(text)) << " / "
+                                                     << account.value_or("-") << " / " << folder.value_or("-");
+        }
+      }
+    }
+  }
+  // The answers themselves: ties by row, a long ñ found as LIKE finds it, unreadable rows left out.
+  EXPECT_EQ(both({{}, {}, O{"zq"}, {}, {}}), "o7 o3 o5 o6");
+  EXPECT_EQ(both({{}, {}, O{"ñ"}, {}, {}}), "o7 o1 o5");
+  EXPECT_EQ(both({{}, {}, O{"\xB1"}, {}, {}}), "o2 o6");
+  EXPECT_EQ(both({{}, {}, O{"zq"}, N{2}, N{1}}), "o3 o5");
 }
 
 TEST_F(Queries, FolderNamesOnceWithTheInboxFirst) {

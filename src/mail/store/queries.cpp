@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 
 #include "mail/folder_names.hpp"
+#include "mail/store/like_any.hpp"
 #include "mail/store/search_index.hpp"
 #include "text/text.hpp"
 
@@ -39,7 +41,8 @@ constexpr std::string_view kListMany =
     "OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2)\n"
     "ORDER BY date DESC, rowid";
 
-// The same list read from the whole table in its own order and sorted: for a text the index cannot
+// The same list read from the whole table in its own order and sorted (now only where the two-step
+// list below cannot be used): for a text the index cannot
 // narrow down that the newest-first scan did not find a page of soon (a rare one), reading the table
 // front to back costs far less than looking each row up from the date index. SQLite's lower() and
 // its LIKE both fold the ASCII letters alone, so the columns are matched without lowering them first:
@@ -49,6 +52,29 @@ constexpr std::string_view kListUnindexed =
     "WHERE (?1 = '' OR account_id = ?1)\n"
     "AND (?2 = '' OR subject LIKE ?2 OR from_name LIKE ?2 OR from_email LIKE ?2 OR preview LIKE ?2)\n"
     "ORDER BY date DESC, rowid";
+
+// For a text the index cannot narrow down (one or two characters), the same list in two steps:
+// the rows that match, read by the columns that decide it alone (the four searched ones through
+// quorvel_like_any, which gives the rows the LIKEs above give; see like_any.hpp), whether the row
+// can be read as a message (the column types row_to_message wants) and its folder; then the page's
+// rows by rowid. Newest first through the date index, within a budget, as above; then the whole
+// table read in its own order and sorted, its sorter holding the rowid, date and folder of each
+// row found instead of the whole row.
+#define QUORVEL_FIND_COLUMNS                                                                             \
+  "SELECT rowid, folder,\n"                                                                              \
+  "typeof(id) = 'text' AND typeof(account_id) = 'text' AND typeof(folder) = 'text'\n"                    \
+  "AND typeof(message_id) = 'text' AND typeof(from_name) = 'text' AND typeof(from_email) = 'text'\n"     \
+  "AND typeof(subject) = 'text' AND typeof(date) = 'text' AND typeof(preview) = 'text'\n"                \
+  "AND typeof(has_invite) = 'integer' AND typeof(raw_path) = 'text'\n"
+#define QUORVEL_FIND_CONDITIONS                                                                          \
+  "WHERE (?1 = '' OR account_id = ?1)\n"                                                                 \
+  "AND quorvel_like_any(?2, subject, from_name, from_email, preview)\n"                                  \
+  "ORDER BY date DESC, rowid"
+constexpr std::string_view kFindNewest = QUORVEL_FIND_COLUMNS "FROM messages\n" QUORVEL_FIND_CONDITIONS;
+constexpr std::string_view kFindUnindexed = QUORVEL_FIND_COLUMNS "FROM messages NOT INDEXED\n" QUORVEL_FIND_CONDITIONS;
+#undef QUORVEL_FIND_COLUMNS
+#undef QUORVEL_FIND_CONDITIONS
+constexpr std::string_view kMessageByRow = "SELECT * FROM messages WHERE rowid = ?1";
 
 constexpr std::string_view kCountFound =
     "SELECT count(*) FROM (SELECT rowid FROM messages_search WHERE messages_search MATCH ?1\n"
@@ -62,6 +88,11 @@ constexpr std::int64_t kFewFound = 2000;
 // whole table).
 constexpr int kScanSteps = 100'000;
 constexpr int kStepsPerCheck = 1'000;
+// The budget of the two-step list's newest-first scan: some 2,800 rows (its rows take fewer steps
+// than the statement's above, which reads and lowers each column apart, but each one looked up from
+// the date index costs some ten times what a row of the whole-table read costs, so that a text
+// rarer than a page in those rows is read from the whole table sooner).
+constexpr int kShortScanSteps = 25'000;
 
 constexpr std::string_view kInbox = "Bandeja de entrada";
 
@@ -146,6 +177,74 @@ Result<std::optional<std::vector<MailMessage>>> read_page(sqlite::Connection& db
   return std::optional<std::vector<MailMessage>>{std::move(out)};
 }
 
+// The rowids of one page of the two-step list read with `sql` (the same rows in the same order as
+// read_page gives with kListMessages); none when the step budget ran out first.
+Result<std::optional<std::vector<std::int64_t>>> find_page(sqlite::Connection& db, std::string_view sql,
+                                                           const MessageQuery& q, const std::string& pattern) {
+  auto st = db.prepare(sql);
+  if (!st) return st;
+  if (auto b = st->bind(1, q.account_id.value_or("")); !b) return b;
+  if (auto b = st->bind(2, pattern); !b) return b;
+  const std::int64_t limit = page_limit(q.limit);
+  std::int64_t skip = q.offset && *q.offset > 0 ? *q.offset : 0;
+  const bool by_folder = q.folder && !q.folder->empty();
+  std::vector<std::int64_t> rows;
+  while (static_cast<std::int64_t>(rows.size()) < limit) {
+    auto row = st->step();
+    if (!row && sqlite3_errcode(db.handle()) == SQLITE_INTERRUPT) return std::optional<std::vector<std::int64_t>>{};
+    if (!row || !*row) break;
+    if (st->column_int64(2) == 0) continue;  // a row that row_to_message cannot read
+    if (by_folder && folder_display_name(st->column_text(1).value_or("")) != *q.folder) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    rows.push_back(st->column_int64(0));
+  }
+  return std::optional<std::vector<std::int64_t>>{std::move(rows)};
+}
+
+// The messages of the rows found, in their order.
+Result<std::vector<MailMessage>> read_rows(sqlite::Connection& db, const std::vector<std::int64_t>& rows) {
+  std::vector<MailMessage> out;
+  if (rows.empty()) return out;
+  auto st = db.prepare(kMessageByRow);
+  if (!st) return st;
+  out.reserve(rows.size());
+  for (const std::int64_t rowid : rows) {
+    if (auto r = st->reset(); !r) return r;
+    if (auto b = st->bind(1, rowid); !b) return b;
+    auto row = st->step();
+    if (!row) return row;
+    if (!*row) continue;
+    if (auto m = row_to_message(*st, false)) out.push_back(std::move(*m));
+  }
+  return out;
+}
+
+// The list for a text the index cannot narrow down, in two steps (see kFindNewest) and in one
+// snapshot of the file; none when this connection's LIKE is not the one quorvel_like_any stands for
+// (the caller then reads the list as before).
+std::optional<Result<std::vector<MailMessage>>> read_short_page(sqlite::Connection& db, const MessageQuery& q,
+                                                                const std::string& pattern) {
+  if (!like_is_builtin(db) || !define_like_any(db)) return std::nullopt;
+  std::optional<sqlite::Transaction> snapshot;
+  if (!db.in_transaction()) {
+    auto begun = sqlite::Transaction::begin(db);
+    if (!begun) return std::nullopt;
+    snapshot.emplace(std::move(*begun));
+  }
+  std::optional<StepBudget> budget(std::in_place, db, kShortScanSteps);
+  auto found = find_page(db, kFindNewest, q, pattern);
+  budget.reset();
+  if (!found) return Result<std::vector<MailMessage>>(std::move(found).failure());
+  if (!*found) {
+    found = find_page(db, kFindUnindexed, q, pattern);
+    if (!found) return Result<std::vector<MailMessage>>(std::move(found).failure());
+  }
+  return read_rows(db, std::move(*found).value_or(std::vector<std::int64_t>{}));
+}
+
 }  // namespace
 
 std::string search_pattern(const std::optional<std::string>& text) {
@@ -193,8 +292,13 @@ Result<std::vector<MailMessage>> query_messages(sqlite::Connection& db, const Me
   const std::string pattern = search_pattern(q.text);
   const Plan plan = plan_for(db, pattern);
   // A common text fills its page early in the newest-first scan: that scan is tried first, within a
-  // budget, for a text the index finds many rows of or cannot narrow down at all.
+  // budget, for a text the index finds many rows of or cannot narrow down at all. A text it cannot
+  // narrow down is read in two steps (read_short_page), unless this connection's LIKE is not the
+  // built-in one: then by the statements below, as it always could.
   const bool scanned = plan.kind == Plan::Scan && !pattern.empty();
+  if (scanned) {
+    if (auto page = read_short_page(db, q, pattern)) return std::move(*page);
+  }
   if (plan.kind == Plan::Many || scanned) {
     std::optional<StepBudget> budget(std::in_place, db, kScanSteps);
     auto page = read_page(db, kListMessages, q, pattern, {});
