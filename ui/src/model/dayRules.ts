@@ -181,11 +181,54 @@ export function meetingTime(item: TaskItem): string {
   return isMeeting(item) ? timeOf(item.dueAt) : "";
 }
 
-const collator = new Intl.Collator("es");
+// Made at its first use: a collator costs the page's start tens of milliseconds (the locale's
+// data is loaded), and the plain texts most titles are need none.
+let collator: Intl.Collator | undefined;
+
+/**
+ * The locale's primary weight of a character of a plain text (space, digits, unaccented Latin
+ * letters), in the order the collator gives them: space, then digits, then letters whatever their
+ * case; -1 for any other character.
+ */
+function plainWeight(code: number): number {
+  if (code === 32) return 0;
+  if (code >= 48 && code <= 57) return code - 47;
+  if (code >= 97 && code <= 122) return code - 86;
+  if (code >= 65 && code <= 90) return code - 54;
+  return -1;
+}
+
+/**
+ * The collator's answer for two plain texts without asking it, or undefined when either holds
+ * another character: the weights decide, then the length (a text before its continuations), then
+ * the first letter that differs in case only (lower case first).
+ */
+function comparePlain(a: string, b: string): number | undefined {
+  const shorter = Math.min(a.length, b.length);
+  let byCase = 0;
+  for (let i = 0; i < shorter; i++) {
+    const codeA = a.charCodeAt(i);
+    const codeB = b.charCodeAt(i);
+    const weightA = plainWeight(codeA);
+    const weightB = plainWeight(codeB);
+    if (weightA < 0 || weightB < 0) return undefined;
+    if (weightA !== weightB) return weightA < weightB ? -1 : 1;
+    if (byCase === 0 && codeA !== codeB) byCase = codeA > codeB ? -1 : 1;
+  }
+  for (let i = shorter; i < a.length; i++) if (plainWeight(a.charCodeAt(i)) < 0) return undefined;
+  for (let i = shorter; i < b.length; i++) if (plainWeight(b.charCodeAt(i)) < 0) return undefined;
+  if (a.length !== b.length) return a.length < b.length ? -1 : 1;
+  return byCase;
+}
 
 /** Locale-aware comparison of two texts; a value that is no text compares as an empty text. */
 export function compareText(a: unknown, b: unknown): number {
-  return collator.compare(textOf(a), textOf(b));
+  const textA = textOf(a);
+  const textB = textOf(b);
+  const plain = comparePlain(textA, textB);
+  if (plain !== undefined) return plain;
+  collator ??= new Intl.Collator("es");
+  return collator.compare(textA, textB);
 }
 
 /** The order of one day's items: tasks first (no time), then meetings by time; each by title. */
