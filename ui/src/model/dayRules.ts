@@ -198,12 +198,17 @@ function plainWeight(code: number): number {
   return -1;
 }
 
+function isPlain(text: string): boolean {
+  for (let i = 0; i < text.length; i++) if (plainWeight(text.charCodeAt(i)) < 0) return false;
+  return true;
+}
+
 /**
- * The collator's answer for two plain texts without asking it, or undefined when either holds
- * another character: the weights decide, then the length (a text before its continuations), then
- * the first letter that differs in case only (lower case first).
+ * The collator's answer for two plain texts, without asking it: the weights decide, then the
+ * length (a text before its continuations), then the first letter that differs in case only
+ * (lower case first).
  */
-function comparePlain(a: string, b: string): number | undefined {
+function comparePlain(a: string, b: string): number {
   const shorter = Math.min(a.length, b.length);
   let byCase = 0;
   for (let i = 0; i < shorter; i++) {
@@ -211,12 +216,9 @@ function comparePlain(a: string, b: string): number | undefined {
     const codeB = b.charCodeAt(i);
     const weightA = plainWeight(codeA);
     const weightB = plainWeight(codeB);
-    if (weightA < 0 || weightB < 0) return undefined;
     if (weightA !== weightB) return weightA < weightB ? -1 : 1;
     if (byCase === 0 && codeA !== codeB) byCase = codeA > codeB ? -1 : 1;
   }
-  for (let i = shorter; i < a.length; i++) if (plainWeight(a.charCodeAt(i)) < 0) return undefined;
-  for (let i = shorter; i < b.length; i++) if (plainWeight(b.charCodeAt(i)) < 0) return undefined;
   if (a.length !== b.length) return a.length < b.length ? -1 : 1;
   return byCase;
 }
@@ -225,8 +227,7 @@ function comparePlain(a: string, b: string): number | undefined {
 export function compareText(a: unknown, b: unknown): number {
   const textA = textOf(a);
   const textB = textOf(b);
-  const plain = comparePlain(textA, textB);
-  if (plain !== undefined) return plain;
+  if (isPlain(textA) && isPlain(textB)) return comparePlain(textA, textB);
   collator ??= new Intl.Collator("es");
   return collator.compare(textA, textB);
 }

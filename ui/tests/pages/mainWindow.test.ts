@@ -248,7 +248,8 @@ describe("the sheets", () => {
 
 describe("a view that fails", () => {
   it("leaves a line and a reload button instead of a blank window", async () => {
-    const page = await openMain();
+    // A title with an accent beside another on the same day: the month's sorting asks the collator.
+    const page = await openMain({ tasks: [...sampleTasks(), item("accent", "Revisión", day(0))] });
     // Make the text comparison of the day rules throw, then draw the month, which sorts items.
     await page.evaluate(() => {
       Object.defineProperty(Intl.Collator.prototype, "compare", {
