@@ -1,4 +1,4 @@
-import { compareOnDay, fixedSpan, inCategory, occursOn } from "./dayRules";
+import { compareOnDay, daysFallingOn, fixedSpan, inCategory, occursOn } from "./dayRules";
 import { dayNumber } from "./days";
 import type { TaskItem } from "./records";
 
@@ -180,7 +180,7 @@ export class DayIndex {
   private indicesOf(item: TaskItem): readonly number[] {
     let found = this.daysOf.get(item);
     if (found === undefined) {
-      found = this.days.flatMap((day, i) => (occursOn(item, day) ? [i] : []));
+      found = daysFallingOn(item, this.days);
       this.daysOf.set(item, found);
     }
     return found;

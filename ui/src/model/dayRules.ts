@@ -131,6 +131,20 @@ export function fixedSpan(item: TaskItem): { first: number; last: number } | nul
   return startNumber <= dueNumber ? { first: startNumber, last: dueNumber } : null;
 }
 
+/** The positions of the days (day texts) the item falls on, as `occursOn` answers for each. */
+export function daysFallingOn(item: TaskItem, days: readonly string[]): number[] {
+  const { due, rule } = daysOf(item);
+  const positions: number[] = [];
+  if (due === "") return positions;
+  for (let i = 0; i < days.length; i++) {
+    const day = days[i]!;
+    // A series falls on no day before its first.
+    if (rule !== undefined && day < due) continue;
+    if (occursOn(item, day)) positions.push(i);
+  }
+  return positions;
+}
+
 /** Whether the item falls on the day: its day or range, or an occurrence of its series. */
 export function occursOn(item: TaskItem, day: DayLike): boolean {
   const text = asDayText(day);
@@ -232,9 +246,32 @@ export function compareText(a: unknown, b: unknown): number {
   return collator.compare(textA, textB);
 }
 
+/** What the order of a day reads of an item, worked out once per record. */
+interface DayOrderKey {
+  time: string;
+  title: string;
+  plain: boolean;
+}
+
+const dayOrderKeys = new WeakMap<TaskItem, DayOrderKey>();
+
+function dayOrderKey(item: TaskItem): DayOrderKey {
+  let key = dayOrderKeys.get(item);
+  if (key === undefined) {
+    const title = textOf(item.title);
+    key = { time: meetingTime(item), title, plain: isPlain(title) };
+    dayOrderKeys.set(item, key);
+  }
+  return key;
+}
+
 /** The order of one day's items: tasks first (no time), then meetings by time; each by title. */
 export function compareOnDay(a: TaskItem, b: TaskItem): number {
-  return compareTimes(meetingTime(a), meetingTime(b)) || compareText(a.title, b.title);
+  const keyA = dayOrderKey(a);
+  const keyB = dayOrderKey(b);
+  return (
+    compareTimes(keyA.time, keyB.time) || (keyA.plain && keyB.plain ? comparePlain(keyA.title, keyB.title) : compareText(keyA.title, keyB.title))
+  );
 }
 
 const CLOCK_TIME = /^\d\d:\d\d$/;

@@ -193,6 +193,14 @@ describe("compareText", () => {
     expect(Math.sign(compareText(b, a))).toBe(Math.sign(collator.compare(b, a)));
   });
 
+  it("orders the items of a day by their titles as compareText does, asked again for the same items", () => {
+    const titles = ["Tarea 10", "tarea 9", "Ágil", "agil", "Ñandú", "Nube", "", "Zeta", "zeta", "Informe-final"];
+    const items = titles.map((title, i) => task("2024-05-10", { id: `t${i}`, title }));
+    for (let round = 0; round < 2; round++) {
+      for (const a of items) for (const b of items) expect([a.title, b.title, Math.sign(compareOnDay(a, b))]).toEqual([a.title, b.title, Math.sign(compareText(a.title, b.title))]);
+    }
+  });
+
   it("orders thousands of plain texts as the collator does", () => {
     for (let i = 0; i < 20_000; i++) {
       const a = text(6);
