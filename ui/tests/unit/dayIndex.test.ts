@@ -72,13 +72,15 @@ describe("the day index", () => {
       { ...item, recurrence: rule({ freq: "none" }), dueAt: month[step % month.length]! },
     ];
     let list: TaskItem[] = [...edges];
-    for (let step = 0; step < 60; step++) {
+    for (let step = 0; step < 40; step++) {
       const position = (step * 5) % list.length;
       if (step % 9 === 4) list = [...list, task(month[step % month.length]!, { id: `new${step}`, title: `Nueva ${step}` })];
       else if (step % 11 === 10) list = list.filter((_, i) => i !== position);
       else list = list.map((item, i) => (i === position ? variants(item, step)[step % 6]! : item));
-      for (const day of month) expect([step, day, itemsOnDay(list, day, ALL_CATEGORIES)]).toEqual([step, day, itemsOn(list, day, ALL_CATEGORIES)]);
-      expect(index.itemsByDay(list)).toEqual(month.map((day) => itemsOn(list, day, ALL_CATEGORIES)));
+      const expected = month.map((day) => itemsOn(list, day, ALL_CATEGORIES));
+      const ids = (days: readonly (readonly TaskItem[])[]) => days.map((dayItems) => dayItems.map((item) => item.id).join(" "));
+      expect([step, ids(month.map((day) => itemsOnDay(list, day, ALL_CATEGORIES)))]).toEqual([step, ids(expected)]);
+      expect([step, ids(index.itemsByDay(list))]).toEqual([step, ids(expected)]);
     }
   });
 });

@@ -202,11 +202,13 @@ describe("compareText", () => {
   });
 
   it("orders thousands of plain texts as the collator does", () => {
+    const wrong: [string, string][] = [];
     for (let i = 0; i < 20_000; i++) {
       const a = text(6);
       const b = i % 3 === 0 ? flipCase(a) : i % 3 === 1 ? a.slice(0, random(a.length + 1)) + text(2) : text(6);
-      expect([a, b, Math.sign(compareText(a, b))]).toEqual([a, b, Math.sign(collator.compare(a, b))]);
+      if (Math.sign(compareText(a, b)) !== Math.sign(collator.compare(a, b))) wrong.push([a, b]);
     }
+    expect(wrong).toEqual([]);
   });
 });
 
