@@ -344,6 +344,8 @@ describe("the layout by width", () => {
         ] as const) {
           await click(page, `.view-switch button:nth-child(${index})`);
           await page.waitFor((name) => document.querySelector(`.${name}-view`) !== null, view);
+          // The view drawn, not the frame before it: WebKitGTK's picture is the last frame shown.
+          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null)))));
           await page.screenshot(suite.artefact(`main-${view}-${width}-${darkMode ? "dark" : "light"}.png`));
         }
         await page.close();
