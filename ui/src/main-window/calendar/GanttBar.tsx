@@ -1,9 +1,9 @@
 import { Check, Flag } from "lucide-react";
-import { memo, useContext } from "react";
+import { useContext } from "react";
 import { CategoriesContext } from "../../components/contexts";
 import { clampedProgress, isDoneOn, isFromOutlook, isOverdue } from "../../model/dayRules";
 import type { GanttSegment, TaskItem } from "../../model/records";
-import { dragHandlers, type DragActions } from "./dragState";
+import { dragHandlers, type DragState } from "./dragState";
 import { itemAttributes, textOrEmpty } from "./itemLook";
 
 interface Props {
@@ -11,17 +11,15 @@ interface Props {
   /** The range task's first day. */
   date: string;
   today: string;
-  drag: DragActions;
-  /** Whether this bar's task is the one dragged. */
-  dragging: boolean;
+  drag: DragState;
   onOpen: (item: TaskItem, day: string) => void;
   /** Given in the week only: month bars have no check box. */
   onToggle?: (id: string, day: string) => void;
   compact?: boolean;
 }
 
-/** One bar of a range task within a row of days; drawn again only when one of its properties changes. */
-export const GanttBar = memo(function GanttBar({ seg, date, today, drag, dragging, onOpen, onToggle, compact = false }: Props) {
+/** One bar of a range task within a row of days. */
+export function GanttBar({ seg, date, today, drag, onOpen, onToggle, compact = false }: Props) {
   const categories = useContext(CategoriesContext);
   const { task } = seg;
   const done = isDoneOn(task, date);
@@ -34,7 +32,7 @@ export const GanttBar = memo(function GanttBar({ seg, date, today, drag, draggin
     seg.isEnd && "is-end",
     done && "completed",
     isOverdue(task, today) && "overdue",
-    dragging && "dragging",
+    drag.draggingId === task.id && "dragging",
   ];
   const { style, ...attributes } = itemAttributes(task, categories);
   return (
@@ -61,4 +59,4 @@ export const GanttBar = memo(function GanttBar({ seg, date, today, drag, draggin
       </button>
     </div>
   );
-});
+}
