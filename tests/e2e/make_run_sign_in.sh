@@ -59,10 +59,13 @@ signed_in=
 for attempt in 1 2 3; do
   login=$(window_of login)
   xdotool mousemove --window "$login" 190 60
-  xdotool windowfocus "$login" 2>/dev/null || true
-  xdotool type --delay 20 "$email"
+  # Typed only once the window has the focus: keys sent before went nowhere, and on a busy machine a
+  # form was seen holding "om" of the address. Keys go slower at each new try.
+  xdotool windowfocus --sync "$login" 2>/dev/null || true
+  delay=$((20 * attempt * attempt))
+  xdotool type --delay "$delay" "$email"
   xdotool key Tab
-  xdotool type --delay 20 "$password"
+  xdotool type --delay "$delay" "$password"
   shot make-run-login
   xdotool key Return
   if wait_for 900 main_only; then signed_in=1; break; fi
