@@ -70,7 +70,9 @@ export function MainLayout({ session }: { session: CloudSession }) {
   const [editor, setEditor] = useState<EditorSlot>(closedEditor);
   const drag = useDragState((id, day) => store.update(moveItemToDay(id, day)));
 
-  const items = useMemo(() => [...tasks, ...meetingItems], [tasks, meetingItems]);
+  // Without meetings of the back end the items are the tasks' very list, so what is worked out once
+  // per list (the table of its days, the range lanes) serves both.
+  const items = useMemo(() => (meetingItems.length === 0 ? tasks : [...tasks, ...meetingItems]), [tasks, meetingItems]);
   const marks = useMemo(() => new Set(outlookDone), [outlookDone]);
   const categories = Array.isArray(settings.categories) ? settings.categories : [];
   const overdue = useMemo(() => overdueItems(items, today), [items, today]);

@@ -1,11 +1,13 @@
-import { compareOnDay, fixedSpan, inCategory, occursOn } from "./dayRules";
+import { compareOnDay, daysFallingOn, fixedSpan, inCategory, occursOn } from "./dayRules";
 import { dayNumber } from "./days";
 import type { TaskItem } from "./records";
 
 // Which items of a list fall on which day, worked out once per list (lists and items are never
 // changed in place): the days of each item that keeps to a few fixed days are put in a table by
 // day, and only the recurring items and the long ranges are asked day by day. A row of days then
-// costs a look-up per day, not the day rules of every item on every day.
+// costs a look-up per day, not the day rules of every item on every day. The table of a list made
+// by a change of the live data (a few items replaced, some appended) is derived from the previous
+// list's, so a change of one item among thousands costs that item's days.
 
 /** Items spanning more days than this are asked day by day instead of filling the table. */
 const LONGEST_TABLED_SPAN = 62;
@@ -19,28 +21,93 @@ interface ListDays {
 
 const listDays = new WeakMap<readonly TaskItem[], ListDays>();
 
-function daysOfList(items: readonly TaskItem[]): ListDays {
-  let found = listDays.get(items);
-  if (found) return found;
+/** Where an item goes in the table: the day numbers it spans, the asked ones, or nowhere. */
+type Place = { first: number; last: number } | "asked" | null;
+
+function placeOf(item: TaskItem): Place {
+  const span = fixedSpan(item);
+  if (span === null) return null;
+  const first = span === undefined ? Number.NaN : span.first;
+  const last = span === undefined ? Number.NaN : span.last;
+  if (!(last - first <= LONGEST_TABLED_SPAN)) return "asked";
+  return { first, last };
+}
+
+function built(items: readonly TaskItem[]): ListDays {
   const byDay = new Map<number, number[]>();
   const asked: number[] = [];
   items.forEach((item, position) => {
-    const span = fixedSpan(item);
-    if (span === null) return;
-    const first = span === undefined ? Number.NaN : span.first;
-    const last = span === undefined ? Number.NaN : span.last;
-    if (!(last - first <= LONGEST_TABLED_SPAN)) {
+    const place = placeOf(item);
+    if (place === null) return;
+    if (place === "asked") {
       asked.push(position);
       return;
     }
-    for (let day = first; day <= last; day++) {
+    for (let day = place.first; day <= place.last; day++) {
       const list = byDay.get(day);
       if (list) list.push(position);
       else byDay.set(day, [position]);
     }
   });
-  found = { byDay, asked };
+  return { byDay, asked };
+}
+
+/** The ascending list without the position, or with it in its place; a new list, the old one kept. */
+function withoutPosition(list: readonly number[], position: number): number[] {
+  return list.filter((p) => p !== position);
+}
+function withPosition(list: readonly number[], position: number): number[] {
+  const out = list.slice();
+  let i = out.length;
+  while (i > 0 && out[i - 1]! > position) i--;
+  out.splice(i, 0, position);
+  return out;
+}
+
+/** The last list whose table was made, from which the table of the next one is derived. */
+let lastList: { items: readonly TaskItem[]; days: ListDays } | undefined;
+
+/** Lists that differ from the one before in more items than this get a table of their own. */
+const MOST_DERIVED = 32;
+
+/**
+ * The table of a list that holds the previous list's items at the same positions but for a few
+ * replaced ones and any added at its end (a change of the live data replaces or appends an item):
+ * the previous table with the few positions moved, its day lists copied where they change.
+ */
+function derived(items: readonly TaskItem[], before: readonly TaskItem[], days: ListDays): ListDays | undefined {
+  if (items.length < before.length) return undefined;
+  const changed: number[] = [];
+  for (let position = 0; position < items.length; position++) {
+    if (position < before.length && items[position] === before[position]) continue;
+    changed.push(position);
+    if (changed.length > MOST_DERIVED) return undefined;
+  }
+  const byDay = new Map(days.byDay);
+  let asked = days.asked;
+  const edit = (day: number, change: (list: readonly number[]) => number[]) => {
+    const list = byDay.get(day) ?? NONE;
+    const next = change(list);
+    if (next.length === 0) byDay.delete(day);
+    else byDay.set(day, next);
+  };
+  for (const position of changed) {
+    const old = position < before.length ? placeOf(before[position]!) : null;
+    const now = placeOf(items[position]!);
+    if (old === "asked") asked = withoutPosition(asked, position);
+    else if (old !== null) for (let day = old.first; day <= old.last; day++) edit(day, (list) => withoutPosition(list, position));
+    if (now === "asked") asked = withPosition(asked, position);
+    else if (now !== null) for (let day = now.first; day <= now.last; day++) edit(day, (list) => withPosition(list, position));
+  }
+  return { byDay, asked };
+}
+
+function daysOfList(items: readonly TaskItem[]): ListDays {
+  let found = listDays.get(items);
+  if (found) return found;
+  found = (lastList && derived(items, lastList.items, lastList.days)) ?? built(items);
   listDays.set(items, found);
+  lastList = { items, days: found };
   return found;
 }
 
@@ -113,7 +180,7 @@ export class DayIndex {
   private indicesOf(item: TaskItem): readonly number[] {
     let found = this.daysOf.get(item);
     if (found === undefined) {
-      found = this.days.flatMap((day, i) => (occursOn(item, day) ? [i] : []));
+      found = daysFallingOn(item, this.days);
       this.daysOf.set(item, found);
     }
     return found;

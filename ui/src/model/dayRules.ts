@@ -131,6 +131,20 @@ export function fixedSpan(item: TaskItem): { first: number; last: number } | nul
   return startNumber <= dueNumber ? { first: startNumber, last: dueNumber } : null;
 }
 
+/** The positions of the days (day texts) the item falls on, as `occursOn` answers for each. */
+export function daysFallingOn(item: TaskItem, days: readonly string[]): number[] {
+  const { due, rule } = daysOf(item);
+  const positions: number[] = [];
+  if (due === "") return positions;
+  for (let i = 0; i < days.length; i++) {
+    const day = days[i]!;
+    // A series falls on no day before its first.
+    if (rule !== undefined && day < due) continue;
+    if (occursOn(item, day)) positions.push(i);
+  }
+  return positions;
+}
+
 /** Whether the item falls on the day: its day or range, or an occurrence of its series. */
 export function occursOn(item: TaskItem, day: DayLike): boolean {
   const text = asDayText(day);
@@ -181,16 +195,83 @@ export function meetingTime(item: TaskItem): string {
   return isMeeting(item) ? timeOf(item.dueAt) : "";
 }
 
-const collator = new Intl.Collator("es");
+// Made at its first use: a collator costs the page's start tens of milliseconds (the locale's
+// data is loaded), and the plain texts most titles are need none.
+let collator: Intl.Collator | undefined;
+
+/**
+ * The locale's primary weight of a character of a plain text (space, digits, unaccented Latin
+ * letters), in the order the collator gives them: space, then digits, then letters whatever their
+ * case; -1 for any other character.
+ */
+function plainWeight(code: number): number {
+  if (code === 32) return 0;
+  if (code >= 48 && code <= 57) return code - 47;
+  if (code >= 97 && code <= 122) return code - 86;
+  if (code >= 65 && code <= 90) return code - 54;
+  return -1;
+}
+
+function isPlain(text: string): boolean {
+  for (let i = 0; i < text.length; i++) if (plainWeight(text.charCodeAt(i)) < 0) return false;
+  return true;
+}
+
+/**
+ * The collator's answer for two plain texts, without asking it: the weights decide, then the
+ * length (a text before its continuations), then the first letter that differs in case only
+ * (lower case first).
+ */
+function comparePlain(a: string, b: string): number {
+  const shorter = Math.min(a.length, b.length);
+  let byCase = 0;
+  for (let i = 0; i < shorter; i++) {
+    const codeA = a.charCodeAt(i);
+    const codeB = b.charCodeAt(i);
+    const weightA = plainWeight(codeA);
+    const weightB = plainWeight(codeB);
+    if (weightA !== weightB) return weightA < weightB ? -1 : 1;
+    if (byCase === 0 && codeA !== codeB) byCase = codeA > codeB ? -1 : 1;
+  }
+  if (a.length !== b.length) return a.length < b.length ? -1 : 1;
+  return byCase;
+}
 
 /** Locale-aware comparison of two texts; a value that is no text compares as an empty text. */
 export function compareText(a: unknown, b: unknown): number {
-  return collator.compare(textOf(a), textOf(b));
+  const textA = textOf(a);
+  const textB = textOf(b);
+  if (isPlain(textA) && isPlain(textB)) return comparePlain(textA, textB);
+  collator ??= new Intl.Collator("es");
+  return collator.compare(textA, textB);
+}
+
+/** What the order of a day reads of an item, worked out once per record. */
+interface DayOrderKey {
+  time: string;
+  title: string;
+  plain: boolean;
+}
+
+const dayOrderKeys = new WeakMap<TaskItem, DayOrderKey>();
+
+function dayOrderKey(item: TaskItem): DayOrderKey {
+  let key = dayOrderKeys.get(item);
+  if (key === undefined) {
+    const title = textOf(item.title);
+    key = { time: meetingTime(item), title, plain: isPlain(title) };
+    dayOrderKeys.set(item, key);
+  }
+  return key;
 }
 
 /** The order of one day's items: tasks first (no time), then meetings by time; each by title. */
 export function compareOnDay(a: TaskItem, b: TaskItem): number {
-  return compareTimes(meetingTime(a), meetingTime(b)) || compareText(a.title, b.title);
+  const keyA = dayOrderKey(a);
+  const keyB = dayOrderKey(b);
+  return (
+    compareTimes(keyA.time, keyB.time) || (keyA.plain && keyB.plain ? comparePlain(keyA.title, keyB.title) : compareText(keyA.title, keyB.title))
+  );
 }
 
 const CLOCK_TIME = /^\d\d:\d\d$/;

@@ -145,12 +145,23 @@ export function parseTask(value: unknown): TaskItem | undefined {
   return item as unknown as TaskItem;
 }
 
-/** The task as it is stored and sent: members in their fixed order. */
+const records = new WeakMap<TaskItem, TaskItem>();
+
+/**
+ * The task as it is stored and sent: members in their fixed order. Made once per task object
+ * (tasks are never changed in place, nor are the records made of them), so the store's text and the
+ * cloud's record of a task share one.
+ */
 export function taskRecord(item: TaskItem): TaskItem {
-  return ordered(item as unknown as Members, TASK_ORDER, {
-    recurrence: (rule) => (isObject(rule) ? ordered(rule, RECURRENCE_ORDER) : rule),
-    sourceEmail: (source) => (isObject(source) ? ordered(source, SOURCE_EMAIL_ORDER) : source),
-  }) as unknown as TaskItem;
+  let record = records.get(item);
+  if (record === undefined) {
+    record = ordered(item as unknown as Members, TASK_ORDER, {
+      recurrence: (rule) => (isObject(rule) ? ordered(rule, RECURRENCE_ORDER) : rule),
+      sourceEmail: (source) => (isObject(source) ? ordered(source, SOURCE_EMAIL_ORDER) : source),
+    }) as unknown as TaskItem;
+    records.set(item, record);
+  }
+  return record;
 }
 
 const texts = new WeakMap<TaskItem, string>();

@@ -8,10 +8,13 @@ export function capitalizeFirst(text: string): string {
   return head.toUpperCase() + text.slice(head.length);
 }
 
-const spanishNumbers = new Intl.NumberFormat("es-ES");
+// Made at its first use: a number format costs the page's start tens of milliseconds (the
+// locale's data is loaded), and only the mail views use it.
+let spanishNumbers: Intl.NumberFormat | undefined;
 
 /** A count in the Spanish number format (12.345). */
 export function spanishNumber(value: number): string {
+  spanishNumbers ??= new Intl.NumberFormat("es-ES");
   return spanishNumbers.format(value);
 }
 

@@ -206,6 +206,43 @@ describe("drag and drop", () => {
     await expect.poll(() => storedTask(page, "range")).toMatchObject({ startAt: target, dueAt: day((weekdayIndex === 6 ? -1 : 1) + 2), progress: 20 });
   });
 
+  it("marks the dragged item and the day under it while the drag lasts, and nothing after it", async () => {
+    const page = await openMain();
+    const marked = () =>
+      page.evaluate(() => ({
+        dragging: [...document.querySelectorAll(".dragging")].map((e) => e.textContent),
+        over: [...document.querySelectorAll(".drop-over")].map((e) => e.getAttribute("data-day")),
+      }));
+    const target = day(new Date().getDay() === 0 ? -1 : 1);
+    await page.evaluate(() => {
+      const w = window as unknown as { __drag: DataTransfer };
+      w.__drag = new DataTransfer();
+      const from = [...document.querySelectorAll(".mini-task")].find((e) => e.textContent?.includes("Preparar informe"))!;
+      from.dispatchEvent(new DragEvent("dragstart", { bubbles: true, dataTransfer: w.__drag }));
+    });
+    await page.waitFor(() => document.querySelector(".mini-task.dragging") !== null);
+    await page.evaluate((key) => {
+      const w = window as unknown as { __drag: DataTransfer };
+      document.querySelector(`.week-col[data-day="${key}"]`)!.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: w.__drag }));
+    }, target);
+    await page.waitFor(() => document.querySelector(".drop-over") !== null);
+    expect(await marked()).toEqual({ dragging: ["Preparar informe"], over: [target] });
+    // The range's bar is marked when it is the one dragged.
+    await page.evaluate(() => {
+      const w = window as unknown as { __drag: DataTransfer };
+      document.querySelector(".mini-task.dragging")!.dispatchEvent(new DragEvent("dragend", { bubbles: true, dataTransfer: w.__drag }));
+      document.querySelector(".week-gantt .gantt-bar")!.dispatchEvent(new DragEvent("dragstart", { bubbles: true, dataTransfer: (w.__drag = new DataTransfer()) }));
+    });
+    await page.waitFor(() => document.querySelector(".gantt-bar.dragging") !== null);
+    expect((await marked()).dragging).toEqual([expect.stringContaining("Proyecto largo")]);
+    await page.evaluate(() => {
+      const w = window as unknown as { __drag: DataTransfer };
+      document.querySelector(".gantt-bar.dragging")!.dispatchEvent(new DragEvent("dragend", { bubbles: true, dataTransfer: w.__drag }));
+    });
+    await page.waitFor(() => document.querySelector(".dragging, .drop-over") === null);
+    expect(await marked()).toEqual({ dragging: [], over: [] });
+  });
+
   it("moves nothing on a drop while no item is dragged", async () => {
     const page = await openMain();
     await page.evaluate(() => {
@@ -248,7 +285,8 @@ describe("the sheets", () => {
 
 describe("a view that fails", () => {
   it("leaves a line and a reload button instead of a blank window", async () => {
-    const page = await openMain();
+    // A title with an accent beside another on the same day: the month's sorting asks the collator.
+    const page = await openMain({ tasks: [...sampleTasks(), item("accent", "Revisión", day(0))] });
     // Make the text comparison of the day rules throw, then draw the month, which sorts items.
     await page.evaluate(() => {
       Object.defineProperty(Intl.Collator.prototype, "compare", {
@@ -306,6 +344,8 @@ describe("the layout by width", () => {
         ] as const) {
           await click(page, `.view-switch button:nth-child(${index})`);
           await page.waitFor((name) => document.querySelector(`.${name}-view`) !== null, view);
+          // The view drawn, not the frame before it: WebKitGTK's picture is the last frame shown.
+          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null)))));
           await page.screenshot(suite.artefact(`main-${view}-${width}-${darkMode ? "dark" : "light"}.png`));
         }
         await page.close();

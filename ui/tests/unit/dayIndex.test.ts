@@ -57,4 +57,30 @@ describe("the day index", () => {
     for (const i of [0, 2, 3, 5, 6]) expect(after[i]).toBe(before[i]);
     expect(after[1]).not.toBe(before[1]);
   });
+
+  it("answers alike for lists made from the one before by the live data's changes", () => {
+    // Each list is made from the previous one as the changes make them: an item replaced (moved,
+    // made recurring, made a long range, made unreadable), appended or deleted.
+    const month = monthDays("2024-05-15");
+    const index = new DayIndex(month, () => true);
+    const variants = (item: TaskItem, step: number): TaskItem[] => [
+      { ...item, dueAt: month[(step * 7) % month.length]! },
+      { ...item, startAt: month[step % 10]!, dueAt: month[(step % 10) + 3]! },
+      { ...item, recurrence: rule({ freq: "weekly", weekdays: [step % 7] }) },
+      { ...item, startAt: "2024-01-01", dueAt: "2024-09-01" },
+      { ...item, dueAt: "nunca" },
+      { ...item, recurrence: rule({ freq: "none" }), dueAt: month[step % month.length]! },
+    ];
+    let list: TaskItem[] = [...edges];
+    for (let step = 0; step < 40; step++) {
+      const position = (step * 5) % list.length;
+      if (step % 9 === 4) list = [...list, task(month[step % month.length]!, { id: `new${step}`, title: `Nueva ${step}` })];
+      else if (step % 11 === 10) list = list.filter((_, i) => i !== position);
+      else list = list.map((item, i) => (i === position ? variants(item, step)[step % 6]! : item));
+      const expected = month.map((day) => itemsOn(list, day, ALL_CATEGORIES));
+      const ids = (days: readonly (readonly TaskItem[])[]) => days.map((dayItems) => dayItems.map((item) => item.id).join(" "));
+      expect([step, ids(month.map((day) => itemsOnDay(list, day, ALL_CATEGORIES)))]).toEqual([step, ids(expected)]);
+      expect([step, ids(index.itemsByDay(list))]).toEqual([step, ids(expected)]);
+    }
+  });
 });

@@ -164,6 +164,54 @@ describe("itemsOn", () => {
   });
 });
 
+describe("compareText", () => {
+  // Plain texts are ordered without the collator; they must come out in the collator's order.
+  const collator = new Intl.Collator("es");
+  const letters = " 0123456789aAbBmMnNzZ";
+  let seed = 7;
+  const random = (below: number) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % below;
+  };
+  const text = (longest: number) => Array.from({ length: random(longest + 1) }, () => letters[random(letters.length)]).join("");
+  const flipCase = (value: string) => [...value].map((c) => (random(3) === 0 ? (c === c.toUpperCase() ? c.toLowerCase() : c.toUpperCase()) : c)).join("");
+
+  it.each([
+    ["Tarea 10", "Tarea 9"],
+    ["Tarea", "Tarea 1"],
+    ["a", "A"],
+    ["Informe", "informe"],
+    ["zeta", "Alfa"],
+    ["10 a", "1 a"],
+    ["", " "],
+    ["x", "x"],
+    ["ñu", "nu"],
+    ["Ágil", "agil"],
+    ["a-b", "a b"],
+  ])("orders %j and %j as the collator does", (a, b) => {
+    expect(Math.sign(compareText(a, b))).toBe(Math.sign(collator.compare(a, b)));
+    expect(Math.sign(compareText(b, a))).toBe(Math.sign(collator.compare(b, a)));
+  });
+
+  it("orders the items of a day by their titles as compareText does, asked again for the same items", () => {
+    const titles = ["Tarea 10", "tarea 9", "Ágil", "agil", "Ñandú", "Nube", "", "Zeta", "zeta", "Informe-final"];
+    const items = titles.map((title, i) => task("2024-05-10", { id: `t${i}`, title }));
+    for (let round = 0; round < 2; round++) {
+      for (const a of items) for (const b of items) expect([a.title, b.title, Math.sign(compareOnDay(a, b))]).toEqual([a.title, b.title, Math.sign(compareText(a.title, b.title))]);
+    }
+  });
+
+  it("orders thousands of plain texts as the collator does", () => {
+    const wrong: [string, string][] = [];
+    for (let i = 0; i < 20_000; i++) {
+      const a = text(6);
+      const b = i % 3 === 0 ? flipCase(a) : i % 3 === 1 ? a.slice(0, random(a.length + 1)) + text(2) : text(6);
+      if (Math.sign(compareText(a, b)) !== Math.sign(collator.compare(a, b))) wrong.push([a, b]);
+    }
+    expect(wrong).toEqual([]);
+  });
+});
+
 describe("gantt", () => {
   const a = task("2024-05-03", { id: "A", title: "A", startAt: "2024-05-01" });
   const b = task("2024-05-05", { id: "B", title: "B", startAt: "2024-05-03" });

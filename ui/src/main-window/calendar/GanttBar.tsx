@@ -1,9 +1,9 @@
 import { Check, Flag } from "lucide-react";
-import { useContext } from "react";
+import { memo, useContext } from "react";
 import { CategoriesContext } from "../../components/contexts";
 import { clampedProgress, isDoneOn, isFromOutlook, isOverdue } from "../../model/dayRules";
 import type { GanttSegment, TaskItem } from "../../model/records";
-import { dragHandlers, type DragState } from "./dragState";
+import { dragHandlers, type DragActions } from "./dragState";
 import { itemAttributes, textOrEmpty } from "./itemLook";
 
 interface Props {
@@ -11,15 +11,17 @@ interface Props {
   /** The range task's first day. */
   date: string;
   today: string;
-  drag: DragState;
+  drag: DragActions;
+  /** Whether this bar's task is the one dragged. */
+  dragging: boolean;
   onOpen: (item: TaskItem, day: string) => void;
   /** Given in the week only: month bars have no check box. */
   onToggle?: (id: string, day: string) => void;
   compact?: boolean;
 }
 
-/** One bar of a range task within a row of days. */
-export function GanttBar({ seg, date, today, drag, onOpen, onToggle, compact = false }: Props) {
+/** One bar of a range task within a row of days; drawn again only when one of its properties changes. */
+export const GanttBar = memo(function GanttBar({ seg, date, today, drag, dragging, onOpen, onToggle, compact = false }: Props) {
   const categories = useContext(CategoriesContext);
   const { task } = seg;
   const done = isDoneOn(task, date);
@@ -32,7 +34,7 @@ export function GanttBar({ seg, date, today, drag, onOpen, onToggle, compact = f
     seg.isEnd && "is-end",
     done && "completed",
     isOverdue(task, today) && "overdue",
-    drag.draggingId === task.id && "dragging",
+    dragging && "dragging",
   ];
   const { style, ...attributes } = itemAttributes(task, categories);
   return (
@@ -59,4 +61,4 @@ export function GanttBar({ seg, date, today, drag, onOpen, onToggle, compact = f
       </button>
     </div>
   );
-}
+});

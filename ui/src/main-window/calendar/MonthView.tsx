@@ -5,7 +5,7 @@ import { formatDay } from "../../model/calendar";
 import { isFromOutlook, isItemDone, isMeeting, isOverdue, meetingTime, startDay } from "../../model/dayRules";
 import { ganttSegments, laneCount, weekRows } from "../../model/gantt";
 import type { TaskItem } from "../../model/records";
-import { dragHandlers, dropHandlers, type DragState } from "./dragState";
+import { dragHandlers, dropHandlers, type DragActions, type DragState } from "./dragState";
 import { GanttBar } from "./GanttBar";
 import { itemAttributes, textOrEmpty } from "./itemLook";
 import { useRangeSet } from "./rangeSet";
@@ -36,6 +36,8 @@ export const MonthView = memo(function MonthView({ days, weekdayLabels, tasks, t
   const byDay = useDayItems(tasks, days, activeCategory);
   const itemsOfDay = useMemo(() => new Map(days.map((day, i) => [day, byDay[i]!])), [days, byDay]);
   const month = selectedDate.slice(0, 7);
+  // The same rows and bars while the days and the ranges are the same, so a drag draws again only its own.
+  const rows = useMemo(() => weekRows([...days]).map((row) => ({ row, segments: ganttSegments(row, ranges, lanes) })), [days, ranges, lanes]);
   return (
     <div className="month-view">
       <div className="month-grid-head">
@@ -44,8 +46,7 @@ export const MonthView = memo(function MonthView({ days, weekdayLabels, tasks, t
         ))}
       </div>
       <div className="month-grid">
-        {weekRows([...days]).map((row) => {
-          const segments = ganttSegments(row, ranges, lanes);
+        {rows.map(({ row, segments }) => {
           return (
             <div key={row[0]} className="month-week" style={{ "--lanes": laneCount(segments) } as CSSProperties}>
               {row.map((day) => (
@@ -55,7 +56,7 @@ export const MonthView = memo(function MonthView({ days, weekdayLabels, tasks, t
                   items={itemsOfDay.get(day)!}
                   className={cellClass([day.slice(0, 7) !== month && "other-month", day === today && "today", day === selectedDate && "selected", drag.draggingId !== null && drag.dragOverKey === day && "drop-over"])}
                   today={today}
-                  drag={drag}
+                  drag={drag.actions}
                   onOpen={onOpen}
                   onCreate={onCreate}
                   onOpenDay={onOpenDay}
@@ -64,7 +65,16 @@ export const MonthView = memo(function MonthView({ days, weekdayLabels, tasks, t
               {segments.length > 0 && (
                 <div className="month-gantt">
                   {segments.map((seg) => (
-                    <GanttBar key={seg.task.id} seg={seg} date={startDay(seg.task)} today={today} drag={drag} onOpen={onOpen} compact />
+                    <GanttBar
+                      key={seg.task.id}
+                      seg={seg}
+                      date={startDay(seg.task)}
+                      today={today}
+                      drag={drag.actions}
+                      dragging={drag.draggingId === seg.task.id}
+                      onOpen={onOpen}
+                      compact
+                    />
                   ))}
                 </div>
               )}
@@ -83,7 +93,7 @@ interface CellProps {
   items: readonly TaskItem[];
   className: string;
   today: string;
-  drag: DragState;
+  drag: DragActions;
   onOpen: (item: TaskItem, day: string) => void;
   onCreate: (day: string) => void;
   onOpenDay: (day: string) => void;

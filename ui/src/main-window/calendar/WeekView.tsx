@@ -1,10 +1,10 @@
 import { Plus } from "lucide-react";
-import { memo } from "react";
+import { memo, useMemo } from "react";
 import { formatDay } from "../../model/calendar";
 import { startDay } from "../../model/dayRules";
 import { ganttSegments, laneCount } from "../../model/gantt";
 import type { TaskItem } from "../../model/records";
-import { dropHandlers, type DragState } from "./dragState";
+import { dropHandlers, type DragActions, type DragState } from "./dragState";
 import { GanttBar } from "./GanttBar";
 import { InSight } from "./inSight";
 import { MiniTask } from "./MiniTask";
@@ -31,19 +31,41 @@ interface Props {
 export const WeekView = memo(function WeekView({ days, tasks, today, activeCategory, drag, onToggle, onOpen, onCreate, onOpenDay }: Props) {
   const { ranges, lanes } = useRangeSet(tasks, activeCategory);
   const byDay = useDayItems(tasks, days, activeCategory);
-  const segments = ganttSegments(days, ranges, lanes);
+  // The same bars while the days and the ranges are the same, so a drag draws again only its own.
+  const segments = useMemo(() => ganttSegments(days, ranges, lanes), [days, ranges, lanes]);
   return (
     <div className="week-view">
       {segments.length > 0 && (
         <div className="week-gantt" style={{ gridTemplateRows: `repeat(${laneCount(segments)}, 26px)` }}>
           {segments.map((seg) => (
-            <GanttBar key={seg.task.id} seg={seg} date={startDay(seg.task)} today={today} drag={drag} onOpen={onOpen} onToggle={onToggle} />
+            <GanttBar
+              key={seg.task.id}
+              seg={seg}
+              date={startDay(seg.task)}
+              today={today}
+              drag={drag.actions}
+              dragging={drag.draggingId === seg.task.id}
+              onOpen={onOpen}
+              onToggle={onToggle}
+            />
           ))}
         </div>
       )}
       <div className="week-cols">
         {days.map((day, i) => (
-          <WeekColumn key={day} day={day} items={byDay[i]!} today={today} drag={drag} onToggle={onToggle} onOpen={onOpen} onCreate={onCreate} onOpenDay={onOpenDay} />
+          <WeekColumn
+            key={day}
+            day={day}
+            items={byDay[i]!}
+            today={today}
+            drag={drag.actions}
+            draggingId={drag.draggingId}
+            dropOver={drag.draggingId !== null && drag.dragOverKey === day}
+            onToggle={onToggle}
+            onOpen={onOpen}
+            onCreate={onCreate}
+            onOpenDay={onOpenDay}
+          />
         ))}
       </div>
     </div>
@@ -58,15 +80,18 @@ interface ColumnProps {
   day: string;
   items: readonly TaskItem[];
   today: string;
-  drag: DragState;
+  drag: DragActions;
+  draggingId: string | null;
+  /** Whether an item is dragged over this day. */
+  dropOver: boolean;
   onToggle: (id: string, day: string) => void;
   onOpen: (item: TaskItem, day: string) => void;
   onCreate: (day: string) => void;
   onOpenDay: (day: string) => void;
 }
 
-const WeekColumn = memo(function WeekColumn({ day, items, today, drag, onToggle, onOpen, onCreate, onOpenDay }: ColumnProps) {
-  const classes = ["week-col", day === today && "today", drag.draggingId !== null && drag.dragOverKey === day && "drop-over"];
+const WeekColumn = memo(function WeekColumn({ day, items, today, drag, draggingId, dropOver, onToggle, onOpen, onCreate, onOpenDay }: ColumnProps) {
+  const classes = ["week-col", day === today && "today", dropOver && "drop-over"];
   return (
     <div className={classes.filter(Boolean).join(" ")} data-day={day} {...dropHandlers(drag, day)}>
       <button type="button" className="week-col-head" title="Ver día" onClick={() => onOpenDay(day)}>
@@ -78,7 +103,7 @@ const WeekColumn = memo(function WeekColumn({ day, items, today, drag, onToggle,
           entries={items}
           share={CARDS_AT_A_TIME}
           entryHeight={CARD_HEIGHT}
-          render={(item) => <MiniTask key={item.id} task={item} day={day} today={today} drag={drag} onToggle={onToggle} onOpen={onOpen} />}
+          render={(item) => <MiniTask key={item.id} task={item} day={day} today={today} drag={drag} dragging={draggingId === item.id} onToggle={onToggle} onOpen={onOpen} />}
         />
       </div>
       <button type="button" className="week-add" title="Nueva tarea" onClick={() => onCreate(day)}>

@@ -1,13 +1,22 @@
 import { useMemo, useRef, useState, type DragEvent } from "react";
 
-/** The drag state handed to the week and the month: which item is dragged and over which day. */
-export interface DragState {
-  draggingId: string | null;
-  dragOverKey: string | null;
+/** What the dragged items and the drop targets call; the same object for the life of the window. */
+export interface DragActions {
   start(id: string): void;
   end(): void;
   over(key: string): void;
   drop(day: string): void;
+}
+
+/** The drag state handed to the week and the month: which item is dragged and over which day. */
+export interface DragState extends DragActions {
+  draggingId: string | null;
+  dragOverKey: string | null;
+  /**
+   * The actions alone: the items and cells take these and whether they are dragged or under the
+   * drag, so a drag's start draws again only the dragged item, not every item of the view.
+   */
+  actions: DragActions;
 }
 
 /**
@@ -22,7 +31,7 @@ export function useDragState(move: (id: string, day: string) => void): DragState
   const dragging = useRef<string | null>(null);
   const latestMove = useRef(move);
   latestMove.current = move;
-  const actions = useMemo(() => {
+  const actions = useMemo((): DragActions => {
     const clear = () => {
       dragging.current = null;
       setDraggingId(null);
@@ -41,11 +50,11 @@ export function useDragState(move: (id: string, day: string) => void): DragState
       },
     };
   }, []);
-  return useMemo(() => ({ draggingId, dragOverKey, ...actions }), [draggingId, dragOverKey, actions]);
+  return useMemo(() => ({ draggingId, dragOverKey, ...actions, actions }), [draggingId, dragOverKey, actions]);
 }
 
 /** What a draggable item's element carries: drag start and end, unless it cannot be moved. */
-export function dragHandlers(drag: DragState, id: string, movable: boolean) {
+export function dragHandlers(drag: DragActions, id: string, movable: boolean) {
   if (!movable) return { draggable: false };
   return {
     draggable: true,
@@ -59,7 +68,7 @@ export function dragHandlers(drag: DragState, id: string, movable: boolean) {
 }
 
 /** What a drop target (a week column, a month cell) carries. */
-export function dropHandlers(drag: DragState, day: string) {
+export function dropHandlers(drag: DragActions, day: string) {
   return {
     onDragOver: (event: DragEvent) => {
       event.preventDefault();

@@ -11,6 +11,13 @@ interface RangeSet {
 /** The range sets made of each list of items (lists are never changed in place), by category. */
 const made = new WeakMap<readonly TaskItem[], Map<string, RangeSet>>();
 
+/** The range set made last for each category. */
+const last = new Map<string, RangeSet>();
+
+function sameItems(a: readonly TaskItem[], b: readonly TaskItem[]): boolean {
+  return a.length === b.length && a.every((item, i) => item === b[i]);
+}
+
 function rangeSetOf(tasks: readonly TaskItem[], activeCategory: string): RangeSet {
   let byCategory = made.get(tasks);
   if (!byCategory) {
@@ -20,8 +27,11 @@ function rangeSetOf(tasks: readonly TaskItem[], activeCategory: string): RangeSe
   let found = byCategory.get(activeCategory);
   if (!found) {
     const ranges = tasks.filter((item) => isRangeTask(item) && inCategory(item, activeCategory));
-    found = { ranges, lanes: ganttLanes(ranges) };
+    // A change that left the ranges as they were (most changes touch no range) keeps their lanes.
+    const before = last.get(activeCategory);
+    found = before && sameItems(before.ranges, ranges) ? before : { ranges, lanes: ganttLanes(ranges) };
     byCategory.set(activeCategory, found);
+    last.set(activeCategory, found);
   }
   return found;
 }
