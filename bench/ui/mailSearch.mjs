@@ -66,8 +66,17 @@ async function fillStore(data) {
            'Hola, te escribo por el ' || (SELECT word FROM w WHERE k = (i * 5 + 1) % 14) || ' del ' ||
              (SELECT word FROM w WHERE k = (i * 3 + 2) % 14) || ' que vimos la semana pasada; quedo atento a tus comentarios.',
            printf('%.600c', 'x'), i % 50 = 0, ''
-    FROM n;`;
+    FROM n;
+    -- The rows go in past the search index, which would only hold them as waiting to be indexed until
+    -- a synchronisation puts them in. Without its tables the host's next open makes the index anew
+    -- over every row, as it does for a store kept from before the index: searched as a user's
+    -- synchronised store is.
+    DROP TRIGGER messages_search_insert; DROP TRIGGER messages_search_delete; DROP TRIGGER messages_search_update;
+    DROP TABLE messages_search; DROP TABLE messages_search_pending;`;
   execFileSync("sqlite3", [join(data, "mail.db")], { input: sql });
+  const indexer = startHost(data);
+  await indexer.call("mail_folders", "{}");
+  await indexer.stop();
   const account = { id: "a1", email: "ana@empresa.es", host: "mail.empresa.es", port: 993, username: "ana", category: "Empresa", enabled: true, lastSync: 0, lastError: "", uidValidity: 0, lastUid: 0 };
   writeFileSync(join(data, "mail-accounts.json"), JSON.stringify([account]));
 }
