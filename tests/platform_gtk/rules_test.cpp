@@ -1,6 +1,7 @@
 // The GTK desktop's rules that need no display: links, asset paths, notification texts and sounds,
 // the tray menu as the dbusmenu wire carries it, pixel conversions and the GPU test.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/gtk/page_language.hpp"
 #include "platform/gtk/screen.hpp"
 #include "platform/gtk/status_notifier.hpp"
+#include "platform/gtk/storage_seal.hpp"
 #include "platform/gtk/tooltips.hpp"
 #include "platform/gtk/web_processes.hpp"
 #include "platform/gtk/web_rules.hpp"
@@ -284,6 +286,69 @@ TEST(WebHelpers, OnlyLiveWebKitChildrenOfTheProcessCount) {
   std::sort(live.begin(), live.end());
   EXPECT_EQ(live, (std::vector<pid_t>{11, 12}));
   EXPECT_TRUE(live_web_helpers(10, proc.path() / "missing").empty());
+}
+
+// A local storage file as WebKit writes it: each value UTF-16 (little-endian) in a blob; `sql` may
+// add to it (or, for a file that is not WebKit's, be all there is).
+void write_storage(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  sqlite3_close(db);
+  ASSERT_EQ(done, SQLITE_OK) << (error != nullptr ? error : "");
+}
+
+const std::string kItemTable = "CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL);";
+
+TEST(StorageSeal, IsFoundOnlyWhereItsOwnValueIsCommitted) {
+  // "ab12" in UTF-16LE.
+  const std::string sealed = "INSERT INTO ItemTable VALUES ('quorvel.closing', x'610062003100320000');";
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string sql;
+    bool found;
+  };
+  const std::vector<Case> cases{
+      {"the seal", "quorvel_localhost_0.localstorage", kItemTable + "INSERT INTO ItemTable VALUES ('quorvel.closing', x'6100620031003200');", true},
+      {"an earlier end's seal", "quorvel_localhost_0.localstorage", kItemTable + "INSERT INTO ItemTable VALUES ('quorvel.closing', x'6100620031003300');", false},
+      {"the seal with a byte more", "quorvel_localhost_0.localstorage", kItemTable + sealed, false},
+      {"the seal's value under another key", "quorvel_localhost_0.localstorage", kItemTable + "INSERT INTO ItemTable VALUES ('quorvel.tasks', x'6100620031003200');", false},
+      {"a file that is not local storage", "notes.sqlite", kItemTable + "INSERT INTO ItemTable VALUES ('quorvel.closing', x'6100620031003200');", false},
+      {"a database of another kind", "quorvel_localhost_0.localstorage", "CREATE TABLE other (key TEXT);", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    quorvel::testing::TempDir dir("quorvel-seal");
+    write_storage(dir.path() / c.file, c.sql);
+    EXPECT_EQ(storage_holds_seal(dir.path(), "ab12"), c.found);
+  }
+  quorvel::testing::TempDir empty("quorvel-seal");
+  EXPECT_FALSE(storage_holds_seal(empty.path() / "missing", "ab12"));
+}
+
+TEST(StorageSeal, CountsOnlyOnceTheWriterHasCommittedIt) {
+  // As the network process does: the seal written inside a transaction it commits later.
+  quorvel::testing::TempDir dir("quorvel-seal");
+  const auto file = dir.path() / "quorvel_localhost_0.localstorage";
+  write_storage(file, kItemTable);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN; INSERT INTO ItemTable VALUES ('quorvel.closing', x'6100620031003200');", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(storage_holds_seal(dir.path(), "ab12"));
+  ASSERT_EQ(sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_TRUE(storage_holds_seal(dir.path(), "ab12"));
+  sqlite3_close(writer);
+}
+
+TEST(StorageSeal, IsNewAtEachEndAndStoredByTheScriptAsItIs) {
+  const std::string first = new_storage_seal();
+  const std::string second = new_storage_seal();
+  EXPECT_EQ(first.size(), 32U);
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(storage_seal_script(first), "try { localStorage.setItem('quorvel.closing', '" + first + "'); } catch (e) {}");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/gtk/secret_store.hpp"
 #include "platform/gtk/single_instance.hpp"
 #include "platform/gtk/status_notifier.hpp"
+#include "platform/gtk/storage_seal.hpp"
 #include "platform/gtk/web_processes.hpp"
 #include "platform/gtk/web_rules.hpp"
 #include "platform/gtk/web_windows.hpp"
@@ -39,8 +40,10 @@ namespace {
 // application, if none of its windows is showing then, acts as if its tray icon had been clicked.
 constexpr std::chrono::milliseconds kTrayHostWait{2000};
 
-// How long the application waits at its end for WebKit's processes to write and exit.
+// How long the application waits at its end for WebKit's processes to write and exit, and, within
+// that, for the seal of the pages' local storage to be on disk (storage_seal.hpp).
 constexpr std::chrono::milliseconds kWebHelpersWait{5000};
+constexpr std::chrono::milliseconds kStorageSealWait{3000};
 
 // Makes the data folder (0700) before the web profile goes inside it.
 void ensure_private_dir(const std::filesystem::path& dir) {
@@ -436,21 +439,30 @@ class GtkPlatform final : public Platform {
     return G_SOURCE_CONTINUE;
   }
 
-  // Ends the web views, which has WebKit's web process end and its network process write what the
-  // pages stored, then waits (kWebHelpersWait at most) until those processes are gone, running the
-  // main loop meanwhile for WebKit's own messages.
+  // Has every page seal its local storage and waits until the seal is on disk, so that all the pages
+  // stored before it is too (kStorageSealWait at most); then ends the web views, which has WebKit's
+  // web process end and its network process write and exit, and waits (kWebHelpersWait in all)
+  // until those processes are gone. The main loop runs meanwhile for WebKit's own messages.
   void end_windows() {
     // A start while this copy ends runs as the one copy instead of handing over to this one.
     instance_.reset();
     tray_.reset();
+    const auto started = std::chrono::steady_clock::now();
+    const auto run_until = [](auto done, std::chrono::steady_clock::time_point deadline) {
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(10'000);
+      }
+    };
+    if (const auto storage = windows_ ? windows_->local_storage_dir() : std::nullopt) {
+      const std::string seal = new_storage_seal();
+      windows_->run_in_pages(storage_seal_script(seal));
+      run_until([&] { return storage_holds_seal(*storage, seal); }, started + kStorageSealWait);
+    }
     windows_.reset();
     pending_windows_.reset();
-    const auto deadline = std::chrono::steady_clock::now() + kWebHelpersWait;
-    while (!live_web_helpers(::getpid()).empty() && std::chrono::steady_clock::now() < deadline) {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      g_usleep(10'000);
-    }
+    run_until([] { return live_web_helpers(::getpid()).empty(); }, started + kWebHelpersWait);
   }
 
   GtkOptions options_;

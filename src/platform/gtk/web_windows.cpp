@@ -378,8 +378,8 @@ void add_script(WebKitUserContentManager* content, const std::string& source, We
 }  // namespace
 
 WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> profile_dir, WebHooks hooks)
-    : hooks_(std::move(hooks)), assets_(app.assets), capability_(app.capability) {
-  context_ = webkit_web_context_new_with_website_data_manager(website_data(profile_dir).get());
+    : hooks_(std::move(hooks)), assets_(app.assets), capability_(app.capability), profile_dir_(std::move(profile_dir)) {
+  context_ = webkit_web_context_new_with_website_data_manager(website_data(profile_dir_).get());
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // Date and time fields in the page's language: day, month and year, and its own week.
   const gchar* languages[] = {kPageLanguage, nullptr};
@@ -557,12 +557,21 @@ std::vector<std::string> WebWindows::labels() const {
 }
 
 void WebWindows::emit(const std::string& event, const std::string& payload_json) {
-  std::string script = event_script(event, payload_json);
+  run_in_pages(event_script(event, payload_json));
+}
+
+void WebWindows::run_in_pages(const std::string& script) {
   for (const auto& w : windows_) {
     if (w->view == nullptr) continue;
     webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
+}
+
+std::optional<std::filesystem::path> WebWindows::local_storage_dir() const {
+  // WebKit keeps local storage under the data folder website_data gives it.
+  if (!profile_dir_) return std::nullopt;
+  return *profile_dir_ / "data" / "localstorage";
 }
 
 void WebWindows::set_size(const std::string& label, double width, double height) {

@@ -46,6 +46,12 @@ class WebWindows {
   // Sends the event to every view.
   void emit(const std::string& event, const std::string& payload_json);
 
+  // Runs the script in every view's page, after whatever the page runs already.
+  void run_in_pages(const std::string& script);
+
+  // The folder of the pages' local storage on disk; none when the profile is kept in memory.
+  std::optional<std::filesystem::path> local_storage_dir() const;
+
   // Hides the window; one that is not centred on each show comes back where it stood.
   void hide(const std::string& label);
 
@@ -71,6 +77,7 @@ class WebWindows {
   WebHooks hooks_;
   AssetLookup assets_;
   config::Capability capability_;
+  std::optional<std::filesystem::path> profile_dir_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* first_view_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
