@@ -4,7 +4,7 @@ import { applyStoredTheme } from "./theme";
 import { listenUntilStopped } from "./useEvent";
 
 export interface SnapshotOptions {
-  /** Also re-read every so many milliseconds (the widget: each second). */
+  /** Also re-read every so many milliseconds while the page is visible (the widget: each second). */
   everyMs?: number;
   /** Events after which the window reads again, such as "widget:wake" or "detail:show". */
   events?: readonly EventName[];
@@ -18,9 +18,11 @@ export interface SnapshotOptions {
 /**
  * For the windows that only read the stores (widget, quick-add, detail, alarm): the value `read`
  * answers, read again on the storage event (another window wrote one of `keys`, or any key when
- * none are named), when the window gains focus or becomes visible, on the given events and every
- * `everyMs`. Each reading re-applies the stored theme. The value keeps its identity while its JSON
- * text stays the same, so nothing is drawn again for a reading that found nothing new.
+ * none are named), when the window gains focus or becomes visible, on the given events and, while
+ * the window is visible, every `everyMs`: a hidden window has no ticks (each reading parses the
+ * stores afresh, only garbage while nobody sees it) and reads again once shown. Each reading
+ * re-applies the stored theme. The value keeps its identity while its JSON text stays the same, so
+ * nothing is drawn again for a reading that found nothing new.
  */
 export function useStoredSnapshot<T>(read: () => T, options: SnapshotOptions = {}): T {
   const latestRead = useRef(read);
@@ -43,8 +45,18 @@ export function useStoredSnapshot<T>(read: () => T, options: SnapshotOptions = {
       lastText.current = text;
       setValue(next);
     };
+    let timer: number | undefined;
+    const readWhileVisible = () => {
+      const visible = document.visibilityState === "visible";
+      if (visible && everyMs && timer === undefined) timer = window.setInterval(reload, everyMs);
+      if (!visible && timer !== undefined) {
+        window.clearInterval(timer);
+        timer = undefined;
+      }
+      return visible;
+    };
     const onVisibility = () => {
-      if (document.visibilityState === "visible") reload();
+      if (readWhileVisible()) reload();
     };
     const watched = keys === "" ? undefined : new Set(keys.split(" "));
     // A key of null: the storage was cleared.
@@ -54,7 +66,7 @@ export function useStoredSnapshot<T>(read: () => T, options: SnapshotOptions = {
     window.addEventListener("storage", onStorage);
     window.addEventListener("focus", reload);
     document.addEventListener("visibilitychange", onVisibility);
-    const timer = everyMs ? window.setInterval(reload, everyMs) : undefined;
+    readWhileVisible();
     const stops = events
       .split(" ")
       .filter(Boolean)

@@ -389,6 +389,21 @@ describe("the card", () => {
     expect(await page.evaluate(() => document.querySelector(".widget-clock.large")!.textContent)).toBe("12:00AM");
   });
 
+  it("reads nothing on its ticks while hidden, and the stores again once shown", async () => {
+    const page = await openCard([task("Hoy", "2025-03-04")]);
+    const showAs = (state: "hidden" | "visible") =>
+      page.evaluate((value) => {
+        Object.defineProperty(document, "visibilityState", { value, configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, state);
+    await showAs("hidden");
+    await setClock(page, "2025-03-05T09:00:00", { wake: false });
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 2200)));
+    expect(await texts(page, ".widget-hero-date")).toEqual(["martes 4 de marzo"]);
+    await showAs("visible");
+    await page.waitFor(() => document.querySelector(".widget-hero-date")?.textContent === "miércoles 5 de marzo");
+  });
+
   it("follows the stored theme", async () => {
     const page = await openCard([]);
     expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe("light");
