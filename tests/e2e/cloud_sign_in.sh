@@ -18,7 +18,7 @@ trap end_started EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1
 mkdir -p "$HOME" "$XDG_DATA_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-eval "$(printf 'keyring-password' | gnome-keyring-daemon --unlock --components=secrets)"
+start_unlocked_keyring keyring-password || fail "the keyring did not start"
 
 # The local cloud service on a free loopback port, with an account made and activated through it.
 start_local_cloud

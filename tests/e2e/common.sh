@@ -1,6 +1,7 @@
 # Helpers of the end-to-end scripts, sourced at their start with `here` set to this folder. The
 # helpers use `work` (the script's temporary folder, whose *.log files are shown on failure) and the
 # ids of what the script started: `app_pid`, `cloud_pid`, `monitor_pid`, `tray_host_pid`.
+source "$here/../support/keyring.sh"
 
 # Runs the calling script again on an X server and a session bus of its own, unless it runs there
 # already; called with the script's arguments before it does anything else.
@@ -147,7 +148,7 @@ store_session() {
 start_keyring() {
   export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
   mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-  eval "$(printf 'keyring-password' | gnome-keyring-daemon --unlock --components=secrets)"
+  start_unlocked_keyring keyring-password || fail "the keyring did not start"
 }
 
 # Keeps a picture of the screen as $QUORVEL_E2E_SHOTS/$1.png when that folder is asked for.

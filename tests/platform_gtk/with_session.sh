@@ -9,5 +9,6 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" NO_AT_BRIDGE=1
 mkdir -p "$XDG_DATA_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-eval "$(printf 'test' | gnome-keyring-daemon --unlock --components=secrets)"
+source "$(dirname "$0")/../support/keyring.sh"
+start_unlocked_keyring test
 "$@"

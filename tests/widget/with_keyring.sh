@@ -9,5 +9,6 @@ fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache
-echo -n keyring-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+source "$(dirname "$0")/../support/keyring.sh"
+start_unlocked_keyring keyring-password
 "$@"
