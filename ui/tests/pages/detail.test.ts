@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { dayText } from "../../src/model/days";
 import type { PageHandle } from "./support/engines";
-import { click, screenshot, sent, setValue, texts, traffic } from "./support/formDriver";
+import { click, lastHandOver, screenshot, sent, setValue, texts, traffic } from "./support/formDriver";
 import { pageSuite } from "./support/pageSuite";
 import { openSignedIn } from "./support/signedIn";
 
@@ -167,7 +167,8 @@ describe("the detail sheet", () => {
     await click(main, ".detail-sheet .sheet-actions button", "Atendida");
     const marks = await main.evaluate(() => JSON.parse(localStorage.getItem("quorvel.outlook-done") ?? "[]"));
     expect(marks).toEqual([`outlook:m7:${today}`]);
-    expect(((await sent(main, "update_reminders")).at(-1) as { meetingsDone: string[] }).meetingsDone).toEqual(marks);
+    const handed = await lastHandOver(main, (a) => (a.meetingsDone as string[] | undefined)?.length === 1);
+    expect(handed.meetingsDone).toEqual(marks);
   });
 });
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PageHandle } from "./support/engines";
-import { click, dateKeys, fill, focusField, leaveField, picker, screenshot, sent, setValue, texts, valueOf } from "./support/formDriver";
+import { click, dateKeys, fill, focusField, lastHandOver, leaveField, picker, screenshot, setValue, texts, valueOf } from "./support/formDriver";
 import { pageSuite } from "./support/pageSuite";
 import { openSignedIn } from "./support/signedIn";
 
@@ -69,7 +69,7 @@ describe("the item editor", () => {
       category: "Estudios",
       recurrence: { freq: "none" },
     });
-    const handed = (await sent(main, "update_reminders")).at(-1) as { tasks: Record<string, unknown>[] };
+    const handed = (await lastHandOver(main, (a) => (a.tasks as unknown[]).length === 1)) as { tasks: Record<string, unknown>[] };
     expect(handed.tasks).toEqual([expect.objectContaining({ id: saved!.id, startAt: "2026-03-01", dueAt: "2026-03-09", repeatEvery: 30 })]);
   });
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PageHandle } from "./support/engines";
+import { lastHandOver } from "./support/formDriver";
 import { pageSuite } from "./support/pageSuite";
 
 // The main window in the page: its three views with their texts, the commands its controls send,
@@ -155,8 +156,8 @@ describe("the controls' commands", () => {
 
     await click(page, '.top-actions .icon-button[title="Modo oscuro"]');
     await page.waitFor(() => document.documentElement.dataset.theme === "dark");
-    const calls = (await commands(page, "update_reminders")) as { settings: { darkMode: boolean } }[];
-    expect(calls.at(-1)!.settings.darkMode).toBe(true);
+    const handed = (await lastHandOver(page, (a) => (a.settings as { darkMode?: boolean }).darkMode === true)) as { settings: { darkMode: boolean } };
+    expect(handed.settings.darkMode).toBe(true);
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("quorvel.settings")!).darkMode);
     expect(stored).toBe(true);
   });
@@ -269,8 +270,8 @@ describe("the sheets", () => {
     });
     await click(page, '.task-editor button[type="submit"]');
     await page.waitFor(() => document.querySelector(".shell")!.getAttribute("data-sheets") === "");
-    const calls = (await commands(page, "update_reminders")) as { tasks: { title: string; dueAt: string }[] }[];
-    expect(calls.at(-1)!.tasks.at(-1)).toMatchObject({ title: "Comprar pan", dueAt: day(0) });
+    const handed = (await lastHandOver(page, (a) => (a.tasks as { title: string }[]).some((t) => t.title === "Comprar pan"))) as { tasks: { title: string; dueAt: string }[] };
+    expect(handed.tasks.at(-1)).toMatchObject({ title: "Comprar pan", dueAt: day(0) });
 
     await page.evaluate(() => {
       const card = [...document.querySelectorAll<HTMLElement>(".mini-task")].find((e) => e.textContent?.includes("Comprar pan"))!;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PageHandle } from "./support/engines";
-import { click, fill, screenshot, sent, texts, traffic, valueOf } from "./support/formDriver";
+import { click, fill, lastHandOver, screenshot, sent, texts, traffic, valueOf } from "./support/formDriver";
 import { pageSuite } from "./support/pageSuite";
 import { openSignedIn } from "./support/signedIn";
 
@@ -178,7 +178,9 @@ describe("the settings sheet", () => {
       meetingAlertMinutes: 60,
       notificationSound: "none",
     });
-    const handed = (await sent(main, "update_reminders")).at(-1) as { settings: Record<string, unknown> };
+    const handed = (await lastHandOver(main, (a) => (a.settings as { notificationSound?: string }).notificationSound === "none")) as {
+      settings: Record<string, unknown>;
+    };
     expect(handed.settings).toMatchObject({ workDays: [0, 1, 2, 3, 4, 5], meetingAlertMinutes: 60, notificationSound: "none" });
   });
 
@@ -199,7 +201,7 @@ describe("the settings sheet", () => {
     await click(main, ".toggle-row", "Modo oscuro");
     expect(await main.evaluate(() => document.documentElement.dataset.theme)).toBe("dark");
     expect((await storedSettings(main)).darkMode).toBe(true);
-    const handed = (await sent(main, "update_reminders")).at(-1) as { settings: Record<string, unknown> };
+    const handed = (await lastHandOver(main, (a) => (a.settings as { darkMode?: boolean }).darkMode === true)) as { settings: Record<string, unknown> };
     expect(handed.settings.darkMode).toBe(true);
   });
 });

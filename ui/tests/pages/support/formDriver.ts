@@ -76,6 +76,24 @@ export function sent(page: PageHandle, command: string): Promise<Record<string, 
   return page.evaluate((cmd) => window.__bridgeLog.filter((m) => m.cmd === cmd).map((m) => m.args), command);
 }
 
+/**
+ * The main window's latest hand-over to the reminders once `ready` holds for it. The window hands
+ * its lists over after the notification permission check, so a change shows before it is handed over.
+ */
+export async function lastHandOver(
+  page: PageHandle,
+  ready: (args: Record<string, unknown>) => boolean,
+  timeoutMs = 10_000,
+): Promise<Record<string, unknown>> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const last = (await sent(page, "update_reminders")).at(-1);
+    if (last && ready(last)) return last;
+    if (Date.now() > deadline) throw new Error(`no hand-over to the reminders matched in ${timeoutMs} ms; the last: ${JSON.stringify(last)}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
 /** The names of the commands and events the page sent, in order (events as "emit <name>"). */
 export function traffic(page: PageHandle): Promise<string[]> {
   return page.evaluate(() =>
