@@ -1,5 +1,5 @@
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -54,6 +54,18 @@ async function poll(check: () => Promise<unknown>, timeoutMs: number, what: stri
     if (await check()) return;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+async function withinBound<T>(work: Promise<T>, timeoutMs: number, what: string): Promise<T> {
+  let timer: NodeJS.Timeout | undefined;
+  const expired = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), timeoutMs);
+  });
+  try {
+    return await Promise.race([work, expired]);
+  } finally {
+    clearTimeout(timer);
   }
 }
 
@@ -123,6 +135,42 @@ function freePort(): Promise<number> {
   });
 }
 
+/**
+ * Whether the process itself listens on the port. A probed port can be taken by another process
+ * before the driver binds it (another suite's driver, beside this one, answers /status just as well),
+ * and the driver that could not bind it exits a moment later.
+ */
+function listensOn(pid: number, port: number): boolean {
+  const portHex = `:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  const listening = new Set<string>();
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    let text = "";
+    try {
+      text = readFileSync(table, "utf8");
+    } catch {
+      continue;
+    }
+    for (const line of text.split("\n").slice(1)) {
+      // sl, local address, remote address, state (0A: listening), ..., inode (the tenth field)
+      const fields = line.trim().split(/\s+/);
+      if (fields.length > 9 && fields[1]!.endsWith(portHex) && fields[3] === "0A") listening.add(`socket:[${fields[9]}]`);
+    }
+  }
+  let descriptors: string[];
+  try {
+    descriptors = readdirSync(`/proc/${pid}/fd`);
+  } catch {
+    return false;
+  }
+  return descriptors.some((fd) => {
+    try {
+      return listening.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+    } catch {
+      return false;
+    }
+  });
+}
+
 async function startDriver(): Promise<{ url: string; process: ChildProcess }> {
   // The driver takes a port number, not 0: probe a free one, and try another if it was taken meanwhile.
   for (let attempt = 0; ; attempt++) {
@@ -133,7 +181,9 @@ async function startDriver(): Promise<{ url: string; process: ChildProcess }> {
     const ready = poll(
       async () => {
         try {
-          return (await fetch(`${url}/status`)).ok;
+          // A process that took the port and answers no HTTP would hold the look past every bound.
+          const answer = await fetch(`${url}/status`, { signal: AbortSignal.timeout(2_000) });
+          return answer.ok && child.pid !== undefined && listensOn(child.pid, port);
         } catch {
           return false;
         }
@@ -178,14 +228,28 @@ Promise.resolve()
 
 async function startWebKit(): Promise<Engine> {
   const driver = await startDriver();
-  const session: WebDriver = await new Builder()
-    .usingServer(driver.url)
-    .withCapabilities({
-      browserName: "MiniBrowser",
-      "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
-    })
-    .build();
-  await session.manage().setTimeouts({ script: 30_000 });
+  // The driver waits for MiniBrowser without a bound of its own: give the start one below the
+  // suite's hook bound, so a browser that never comes up says so.
+  let session: WebDriver;
+  try {
+    session = await withinBound(
+      new Builder()
+        .usingServer(driver.url)
+        .withCapabilities({
+          browserName: "MiniBrowser",
+          "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+        })
+        .build(),
+      120_000,
+      "MiniBrowser to start for the WebDriver session",
+    );
+  } catch (error) {
+    driver.process.kill();
+    throw error;
+  }
+  // WebDriver waits up to 300 s for a load by default, beyond the hook and test bounds: a page that
+  // never loads says so first.
+  await session.manage().setTimeouts({ script: 30_000, pageLoad: 60_000 });
   const serial = new Serial();
   // The first window stays open for the session; pages come and go in windows of their own.
   const firstWindow = await session.getWindowHandle();
