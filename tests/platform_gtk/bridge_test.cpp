@@ -258,6 +258,34 @@ TEST_F(WebWindowsTest, EventsReachEveryWindowTheSenderIncluded) {
   EXPECT_TRUE(reports_.has("widget", "{\"received\":\"test:go\",\"payload\":[{\"id\":\"m1\"}]}"));
 }
 
+// Events sent while the pages load, before they have a document, and then while their scripts do
+// not listen yet, are lost to none of them: each page takes them in their order once it listens.
+TEST_F(WebWindowsTest, EventsSentBeforeAPageListensReachItOnceItDoes) {
+  open({"main", "widget"},
+       "const receive = window.__quorvelReceive;"
+       "delete window.__quorvelReceive;"
+       "setTimeout(() => {"
+       "  window.__quorvelReceive = receive;"
+       "  for (const [name, payload] of window.__quorvelWaiting || []) receive(name, payload);"
+       "}, 300);");
+  windows_->emit("test:first", "1");
+  windows_->emit("test:second", "{\"n\":2}");
+  const auto received = [&](const std::string& label) {
+    std::vector<std::string> out;
+    for (const auto& [l, json] : reports_.items) {
+      if (l == label) out.push_back(json);
+    }
+    return out;
+  };
+  ASSERT_TRUE(run_until([&] { return received("main").size() == 2 && received("widget").size() == 2; }))
+      << reports_.text();
+  for (const char* label : {"main", "widget"}) {
+    const auto got = received(label);
+    EXPECT_EQ(nlohmann::json::parse(got[0]), nlohmann::json::parse("{\"received\":\"test:first\",\"payload\":1}"));
+    EXPECT_EQ(nlohmann::json::parse(got[1]), nlohmann::json::parse("{\"received\":\"test:second\",\"payload\":{\"n\":2}}"));
+  }
+}
+
 TEST_F(WebWindowsTest, OtherPagesNeverLoad) {
   open({"main"},
        "window.open('https://example.org/popup');"

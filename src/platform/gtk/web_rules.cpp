@@ -86,9 +86,11 @@ std::string notification_script() {
 }
 
 std::string event_script(std::string_view name, std::string_view payload_json) {
-  // The payload travels as a string and is parsed by the page, so a payload is only ever data.
-  return "(function(){var r = window.__quorvelReceive; if (typeof r === 'function') r(" + js_string(name) +
-         ", JSON.parse(" + js_string(payload_json) + "));})();";
+  // The payload travels as a string and is parsed by the page, so a payload is only ever data. A page
+  // whose scripts have not taken the events yet finds them, in their order, in __quorvelWaiting.
+  return "(function(){var r = window.__quorvelReceive, n = " + js_string(name) + ", p = JSON.parse(" +
+         js_string(payload_json) +
+         "); if (typeof r === 'function') r(n, p); else (window.__quorvelWaiting = window.__quorvelWaiting || []).push([n, p]);})();";
 }
 
 Press next_press(const Press& before, std::uint32_t time, double x, double y, std::uint32_t double_time,

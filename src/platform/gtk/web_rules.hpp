@@ -44,7 +44,8 @@ std::string subframe_script();
 // notifications go to the desktop's notifier (through the reserved command "plugin:notify").
 std::string notification_script();
 
-// The script that hands the event `name` with its JSON payload to the page's receiver.
+// The script that hands the event `name` with its JSON payload to the page's receiver, or, while the
+// page has none yet, adds it to the page's list of events waiting for one.
 std::string event_script(std::string_view name, std::string_view payload_json);
 
 // Whether `dri` (the folder of the kernel's graphics devices, /dev/dri) holds a GPU render node

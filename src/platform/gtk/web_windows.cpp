@@ -28,6 +28,9 @@ struct WebWindows::Window {
   bool given_up = false;  // its page crashed too often and is not loaded any more
   std::chrono::steady_clock::time_point asked_to_load{};
   bool finished_a_load = false;
+  // The events sent while the view's page is not there yet (its load has not committed a document
+  // that could hear them), in the order sent, for that document once it is there.
+  std::optional<std::vector<std::string>> waiting_events = std::vector<std::string>{};
 };
 
 namespace {
@@ -262,9 +265,25 @@ bool lacks_its_page(WebKitWebView* view) {
 // as dropped.
 constexpr std::chrono::seconds kLoadGrace{3};
 
+void run_script(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+// Until the page's new document is there, events sent to the view wait for it.
 void load_page(WebWindows::Window& w) {
   w.asked_to_load = std::chrono::steady_clock::now();
+  if (!w.waiting_events) w.waiting_events.emplace();
   webkit_web_view_load_uri(w.view, config::page_url(w.spec).c_str());
+}
+
+// The page's document is there: the events that waited for it go to it in their order (its own
+// scripts keep them until it listens, see event_script).
+void deliver_waiting_events(WebWindows::Window& w) {
+  if (!w.waiting_events) return;
+  const std::vector<std::string> waiting = std::move(*w.waiting_events);
+  w.waiting_events.reset();
+  for (const std::string& script : waiting) run_script(w.view, script);
 }
 
 // The page's process ended without being asked to (a crash, or killed from outside): the window would
@@ -277,6 +296,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     std::cerr << "the page of the " << w.spec.label << " window " << why << " again; it is not loaded any more"
               << std::endl;
     w.given_up = true;
+    w.waiting_events.reset();  // no page is there to hear them any more
     return;
   }
   std::cerr << "the page of the " << w.spec.label << " window " << why << "; loading it again" << std::endl;
@@ -284,10 +304,16 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   w.owner->watch_for_dropped_pages();
 }
 
-// Each time a page has loaded (or failed to), the others are checked for a load that was dropped.
+// Events wait from the start of a load to the document it commits; a load that ends without one
+// leaves the document that was there, which then hears them, unless the view has none at all and is
+// to be loaded again. Each time a page has loaded (or failed to), the others are checked for a load
+// that was dropped.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
   auto& w = *static_cast<WebWindows::Window*>(data);
+  if (event == WEBKIT_LOAD_STARTED && !w.waiting_events) w.waiting_events.emplace();
+  if (event == WEBKIT_LOAD_COMMITTED) deliver_waiting_events(w);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (!lacks_its_page(w.view)) deliver_waiting_events(w);
   w.finished_a_load = true;
   w.owner->load_dropped_pages();
 }
@@ -557,14 +583,20 @@ std::vector<std::string> WebWindows::labels() const {
 }
 
 void WebWindows::emit(const std::string& event, const std::string& payload_json) {
-  run_in_pages(event_script(event, payload_json));
+  std::string script = event_script(event, payload_json);
+  for (const auto& w : windows_) {
+    if (w->view == nullptr || w->given_up) continue;
+    if (w->waiting_events) {
+      w->waiting_events->push_back(script);
+    } else {
+      run_script(w->view, script);
+    }
+  }
 }
 
 void WebWindows::run_in_pages(const std::string& script) {
   for (const auto& w : windows_) {
-    if (w->view == nullptr) continue;
-    webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    if (w->view != nullptr) run_script(w->view, script);
   }
 }
 

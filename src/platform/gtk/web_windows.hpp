@@ -43,7 +43,8 @@ class WebWindows {
   const WindowPlan* spec(const std::string& label) const;
   std::vector<std::string> labels() const;
 
-  // Sends the event to every view.
+  // Sends the event to every view. A view whose page is loading gets it once the page's document is
+  // there, after what was sent before; the page keeps it until it listens (see event_script).
   void emit(const std::string& event, const std::string& payload_json);
 
   // Runs the script in every view's page, after whatever the page runs already.

@@ -4,7 +4,8 @@ import type { EventName, Events, HostEvent } from "./events";
 // The one module that crosses to the desktop host. Commands and host operations go through the
 // script message handler "quorvel" as {cmd, args}; its promise resolves with the reply value or
 // rejects with the host's error text. Host operations that are not the back end's own commands use
-// names beginning with "plugin:". Events arrive through window.__quorvelReceive(name, payload).
+// names beginning with "plugin:". Events arrive through window.__quorvelReceive(name, payload); those
+// the host sent before this module ran wait in window.__quorvelWaiting.
 
 interface MessageHandler {
   postMessage(message: { cmd: string; args: unknown }): Promise<unknown>;
@@ -15,6 +16,7 @@ declare global {
     webkit?: { messageHandlers?: { quorvel?: MessageHandler } };
     __QUORVEL_LABEL__?: unknown;
     __quorvelReceive?: (name: string, payload: unknown) => void;
+    __quorvelWaiting?: [string, unknown][];
   }
 }
 
@@ -64,7 +66,7 @@ interface Subscription {
 }
 const subscriptions = new Map<string, Set<Subscription>>();
 
-function receive(name: string, payload: unknown): void {
+function deliver(name: string, payload: unknown): void {
   const listeners = subscriptions.get(name);
   if (!listeners) return;
   const event: HostEvent<unknown> = { event: name, payload: payload === undefined ? null : payload };
@@ -80,7 +82,29 @@ function receive(name: string, payload: unknown): void {
   }
 }
 
+/**
+ * The events that came before the window's view listens (while the page's modules load and its view
+ * mounts), in their order; none once it listens.
+ */
+let waiting: [string, unknown][] | undefined = window.__quorvelWaiting ?? [];
+delete window.__quorvelWaiting;
+
+function receive(name: string, payload: unknown): void {
+  if (waiting) waiting.push([name, payload]);
+  else deliver(name, payload);
+}
+
 window.__quorvelReceive = receive;
+
+/**
+ * The window's view has made its subscriptions: the events that came before go to their listeners
+ * now, in their order, and each later one at once.
+ */
+export function startListening(): void {
+  const held = waiting ?? [];
+  waiting = undefined;
+  for (const [name, payload] of held) deliver(name, payload);
+}
 
 /**
  * Subscribes to every event of the name, whoever sends it (this page included). Answers a promise

@@ -16,6 +16,11 @@ const sent: Message[] = [];
 let answer: (message: Message) => Promise<unknown> = () => Promise.resolve(null);
 const fakeWindow: Record<string, unknown> = {
   __QUORVEL_LABEL__: "widget",
+  // What the host sent before the module ran.
+  __quorvelWaiting: [
+    ["widget:edge", "left"],
+    ["widget:wake", null],
+  ],
   webkit: {
     messageHandlers: {
       quorvel: {
@@ -148,7 +153,25 @@ describe("effect-only calls", () => {
   });
 });
 
+describe("events before the view listens", () => {
+  it("wait, with those sent before the module ran first, and reach the view's listeners in order once it listens", async () => {
+    expect(fakeWindow.__quorvelWaiting).toBeUndefined();
+    const heard: unknown[] = [];
+    receive("widget:edge", "top");
+    await host.listen("widget:edge", (event) => heard.push(event.payload));
+    await host.listen("widget:wake", (event) => heard.push(event.event));
+    receive("widget:edge", "right");
+    expect(heard).toEqual([]);
+    host.startListening();
+    expect(heard).toEqual(["left", "widget:wake", "top", "right"]);
+    receive("widget:edge", "bottom");
+    expect(heard).toEqual(["left", "widget:wake", "top", "right", "bottom"]);
+  });
+});
+
 describe("events", () => {
+  beforeAll(() => host.startListening());
+
   it("hands each listener of the name the payload, until it unlistens", async () => {
     const heard: unknown[] = [];
     const other: unknown[] = [];
