@@ -18,6 +18,7 @@
 
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/page_language.hpp"
+#include "platform/gtk/waiting_events.hpp"
 #include "platform/gtk/web_windows.hpp"
 
 namespace quorvel::platform::gtk {
@@ -47,6 +48,7 @@ WindowPlan window(const std::string& label) {
   spec.url = "index.html";
   spec.size = {300, 260};
   spec.resizable = label != "detail";
+  spec.center = label == "login";
   return spec;
 }
 
@@ -61,7 +63,9 @@ class WebWindowsTest : public ::testing::Test {
   }
 
   // Builds the windows with a page whose script is `script`; the page reports with report(value).
-  void open(std::vector<std::string> labels, const std::string& script, const std::string& body = "") {
+  // The pages of the windows `when_shown` load once their window is first shown.
+  void open(std::vector<std::string> labels, const std::string& script, const std::string& body = "",
+            std::vector<std::string> when_shown = {}) {
     page_ = "<!doctype html><html><head><meta charset='utf-8'></head><body>" + body + "<script>"
             "const host = window.webkit.messageHandlers.quorvel;"
             "function report(value) { return host.postMessage({cmd: 'report', args: value}); }"
@@ -70,6 +74,7 @@ class WebWindowsTest : public ::testing::Test {
     AppPlan app;
     for (const auto& l : labels) app.windows.push_back(window(l));
     app.capability = capability;
+    app.pages_loaded_when_shown = std::move(when_shown);
     app.assets = [this](const std::string& path) -> std::optional<Asset> {
       const std::string* served = path == "/index.html" ? &page_ : path == "/frame.html" ? &frame_page : nullptr;
       if (served == nullptr || served->empty()) return std::nullopt;
@@ -104,6 +109,15 @@ class WebWindowsTest : public ::testing::Test {
   }
 
   void TearDown() override { windows_.reset(); }
+
+  // What the page of the window reported, in order.
+  std::vector<std::string> received(const std::string& label) const {
+    std::vector<std::string> out;
+    for (const auto& [l, json] : reports_.items) {
+      if (l == label) out.push_back(json);
+    }
+    return out;
+  }
 
   std::string page_;
   // What the origin serves as /frame.html, when a test sets it.
@@ -270,13 +284,6 @@ TEST_F(WebWindowsTest, EventsSentBeforeAPageListensReachItOnceItDoes) {
        "}, 300);");
   windows_->emit("test:first", "1");
   windows_->emit("test:second", "{\"n\":2}");
-  const auto received = [&](const std::string& label) {
-    std::vector<std::string> out;
-    for (const auto& [l, json] : reports_.items) {
-      if (l == label) out.push_back(json);
-    }
-    return out;
-  };
   ASSERT_TRUE(run_until([&] { return received("main").size() == 2 && received("widget").size() == 2; }))
       << reports_.text();
   for (const char* label : {"main", "widget"}) {
@@ -284,6 +291,62 @@ TEST_F(WebWindowsTest, EventsSentBeforeAPageListensReachItOnceItDoes) {
     EXPECT_EQ(nlohmann::json::parse(got[0]), nlohmann::json::parse("{\"received\":\"test:first\",\"payload\":1}"));
     EXPECT_EQ(nlohmann::json::parse(got[1]), nlohmann::json::parse("{\"received\":\"test:second\",\"payload\":{\"n\":2}}"));
   }
+}
+
+// A window whose page loads when shown holds none while hidden, whatever is sent to it; once shown it
+// loads, and the events sent before reach it, in their order.
+TEST_F(WebWindowsTest, APageThatLoadsWhenShownHasNoneUntilThenAndMissesNoEvent) {
+  open({"main", "widget"}, "report({label: window.__QUORVEL_LABEL__});", "", {"widget"});
+  ASSERT_TRUE(run_until([&] { return reports_.has("main", "{\"label\":\"main\"}"); })) << reports_.text();
+  windows_->emit("widget:edge", "\"left\"");
+  windows_->emit("widget:wake", "null");
+  auto* widget_view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(windows_->find("widget"))));
+  // Every load's check for dropped loads has run by now; none of them loaded the hidden page.
+  ASSERT_TRUE(run_until([&] { return !windows_->load_dropped_pages(); }));
+  EXPECT_EQ(webkit_web_view_get_uri(widget_view), nullptr);
+  EXPECT_TRUE(received("widget").empty()) << reports_.text();
+
+  gtk_widget_show(GTK_WIDGET(windows_->find("widget")));
+  ASSERT_TRUE(run_until([&] { return received("widget").size() == 3; })) << reports_.text();
+  const auto got = received("widget");
+  EXPECT_EQ(nlohmann::json::parse(got[0]), nlohmann::json::parse("{\"label\":\"widget\"}"));
+  EXPECT_EQ(nlohmann::json::parse(got[1]), nlohmann::json::parse("{\"received\":\"widget:edge\",\"payload\":\"left\"}"));
+  EXPECT_EQ(nlohmann::json::parse(got[2]), nlohmann::json::parse("{\"received\":\"widget:wake\",\"payload\":null}"));
+}
+
+// A window that is never shown would gather every event of the session: once as many wait as may,
+// its page loads, hidden, and takes them all, in their order.
+TEST_F(WebWindowsTest, APageThatWaitsForItsShowLoadsOnceTooManyEventsWaitForIt) {
+  open({"main", "detail"}, "", "", {"detail"});
+  const std::size_t count = WaitingEvents::kMaxCount;
+  for (std::size_t i = 0; i < count - 1; ++i) windows_->emit("test:n", std::to_string(i));
+  auto* detail_view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(windows_->find("detail"))));
+  ASSERT_TRUE(run_until([&] { return received("main").size() == count - 1; })) << reports_.text();
+  EXPECT_EQ(webkit_web_view_get_uri(detail_view), nullptr);
+  windows_->emit("test:n", std::to_string(count - 1));
+  ASSERT_TRUE(run_until([&] { return received("detail").size() == count; }));
+  const auto got = received("detail");
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(nlohmann::json::parse(got[i]), (nlohmann::json{{"received", "test:n"}, {"payload", i}})) << i;
+  }
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(windows_->find("detail"))));
+}
+
+// A centred window whose page loads at its first show stood centred at its first size; the first size
+// its page asks for is centred again, as a page loaded before the show had it centred at the show.
+TEST_F(WebWindowsTest, ACentredWindowLoadedAtItsShowIsCentredAtTheSizeItsPageAsksFor) {
+  open({"main", "login"},
+       "if (window.__QUORVEL_LABEL__ === 'login')"
+       "  host.postMessage({cmd: 'plugin:set_size', args: {width: 300, height: 180}}).then(() => report('sized'));",
+       "", {"login"});
+  GtkWindow* login = windows_->find("login");
+  gtk_widget_show(GTK_WIDGET(login));
+  ASSERT_TRUE(run_until([&] { return !received("login").empty(); })) << reports_.text();
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_display_get_default(), gtk_widget_get_window(GTK_WIDGET(login))), &area);
+  const std::pair centred{area.x + (area.width - 300) / 2, area.y + (area.height - 180) / 2};
+  ASSERT_TRUE(run_until([&] { return placed(login) == centred; }))
+      << (placed(login) ? std::to_string(placed(login)->first) + "," + std::to_string(placed(login)->second) : "hidden");
 }
 
 TEST_F(WebWindowsTest, OtherPagesNeverLoad) {

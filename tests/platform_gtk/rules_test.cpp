@@ -17,6 +17,7 @@
 #include "platform/gtk/status_notifier.hpp"
 #include "platform/gtk/storage_seal.hpp"
 #include "platform/gtk/tooltips.hpp"
+#include "platform/gtk/waiting_events.hpp"
 #include "platform/gtk/web_processes.hpp"
 #include "platform/gtk/web_rules.hpp"
 
@@ -183,6 +184,30 @@ TEST(WebRules, APageIsLoadedAgainAfterItsProcessEndsUntilItKeepsEnding) {
   EXPECT_TRUE(restarts.allow(t0 + 60s));   // the first end is a minute old
   EXPECT_FALSE(restarts.allow(t0 + 61s));  // the ends at 10 s, 20 s and 60 s are within the minute
   EXPECT_TRUE(restarts.allow(t0 + 5min));
+}
+
+// The events waiting for a page are bounded by their count and by their size, whichever comes first,
+// and come out in the order they went in, leaving none behind.
+TEST(WaitingEvents, AreBoundedByCountAndSizeAndComeOutInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::size_t count;
+    std::size_t size;
+  };
+  for (const Case& c : {Case{"many small events", WaitingEvents::kMaxCount, 10},
+                        Case{"a few large ones", 4, WaitingEvents::kMaxBytes / 4}}) {
+    WaitingEvents waiting;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      EXPECT_FALSE(waiting.full()) << c.what << " " << i;
+      waiting.add(std::to_string(i) + std::string(c.size, ' '));
+    }
+    EXPECT_TRUE(waiting.full()) << c.what;
+    const std::vector<std::string> taken = waiting.take();
+    ASSERT_EQ(taken.size(), c.count) << c.what;
+    for (std::size_t i = 0; i < c.count; ++i) EXPECT_TRUE(taken[i].starts_with(std::to_string(i) + " ")) << c.what;
+    EXPECT_FALSE(waiting.full()) << c.what;
+    EXPECT_TRUE(waiting.take().empty()) << c.what;
+  }
 }
 
 // A render node is what a GPU offers; a folder with only the primary node, or none at all, has none.

@@ -43,6 +43,10 @@ other="http://127.0.0.1:$(sed -n 's/^listening //p' "$work/server.out")"
 
 start_harness
 run_in() { ask run "$1" "$2"; }
+# The alarm window's page loads at the window's first show.
+send show alarm
+alarm_page_up() { [ "$(run_in alarm "location.href + ' ' + document.readyState")" = '"quorvel://localhost/index.html complete"' ]; }
+wait_for 300 alarm_page_up || fail "the alarm page did not load once its window was shown"
 from=$(mark)
 add_frame() { run_in alarm "(() => { const f = document.createElement('iframe'); f.src = '$1'; document.body.append(f); return document.querySelectorAll('iframe').length; })()"; }
 framed=$(add_frame "$other/framed")

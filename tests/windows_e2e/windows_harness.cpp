@@ -16,6 +16,7 @@
 //   spot <label> <json>                 the answer to `spot`: [x, y] of the element's centre, or null
 //   tray click <button> down|up         a click of the tray icon (see `drive`)
 //   run <label> <json>                  the answer to `run`: the expression's value, or null
+//   show <label> ok                     the answer to `show`, once the window was asked to show
 //   load <label> <uri> <loading> <p>    the answer to `load`: the view's address, whether it is
 //                                       loading (0|1) and its load progress (0 to 1)
 //   calendar <json>                     the answer to `calendar`: the engine's date picker on the
@@ -32,8 +33,9 @@
 // (the texts of every element that matches), `spot <label> <css selector>` (scrolls the first match
 // into view and gives its centre, from the window's top-left corner, for a click), `run <label>
 // <expression>` (a JavaScript expression evaluated in that script world, which shares the page's
-// document but none of its scripts' objects), `load <label>` (how far the view got loading its
-// page), `calendar`, `tooltip`, `quit`.
+// document but none of its scripts' objects), `show <label>` (shows the window, which loads its
+// page if it has none yet), `load <label>` (how far the view got loading its page), `calendar`,
+// `tooltip`, `quit`.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -323,6 +325,11 @@ void drive(desktop::App& app, WatchedDesktop& desktop) {
       words >> label;
       std::getline(words >> std::ws, expression);
       ask_page(desktop, verb, label, expression);
+    } else if (verb == "show") {
+      std::string label;
+      words >> label;
+      desktop.show(label);
+      print("show " + label + " ok");
     } else if (verb == "load") {
       std::string label;
       words >> label;

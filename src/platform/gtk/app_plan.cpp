@@ -2,13 +2,20 @@
 
 #include <memory>
 
+#include "config/window_labels.hpp"
+
 namespace quorvel::platform::gtk {
 
 AppPlan app_plan(std::shared_ptr<const config::Context> context) {
   AppPlan out;
   out.identifier = context->config.identity.identifier;
   for (const config::WindowConfig& w : context->config.windows) {
-    if (w.create) out.windows.push_back(w);
+    if (!w.create) continue;
+    out.windows.push_back(w);
+    // The main window's page runs the session (it tells the back end which window to show at start)
+    // and hands the items to the reminders, so it loads at start; a hidden window's page would only
+    // hold memory until the window is shown.
+    if (w.label != config::window_labels::kMain) out.pages_loaded_when_shown.push_back(w.label);
   }
   // The context owns the embedded files; the lookup keeps it alive.
   out.assets = [context](const std::string& path) -> std::optional<Asset> {

@@ -202,18 +202,10 @@ class GtkPlatform final : public Platform {
 
   void center(const std::string& label) override {
     with_window(label, [](GtkWindow* w) {
-      GdkDisplay* display = gdk_display_get_default();
-      GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
-      GdkMonitor* monitor = gdk_window != nullptr ? gdk_display_get_monitor_at_window(display, gdk_window) : nullptr;
-      if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
-      if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-      if (monitor == nullptr) return;
-      GdkRectangle area{};
-      gdk_monitor_get_workarea(monitor, &area);
       gint width = 0;
       gint height = 0;
       gtk_window_get_size(w, &width, &height);
-      gtk_window_move(w, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+      centre_in_work_area(w, width, height);
     });
   }
 

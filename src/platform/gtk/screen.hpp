@@ -23,5 +23,8 @@ std::optional<Monitor> window_monitor(GtkWindow* window);
 double scale_at_logical(int x, int y);
 std::optional<PointF> pointer_position();
 bool pointer_left_button_down();
+// Moves the window so that, at the given logical size, it stands in the middle of the work area of
+// its monitor (the primary one when it is on none).
+void centre_in_work_area(GtkWindow* window, gint width, gint height);
 
 }  // namespace quorvel::platform::gtk

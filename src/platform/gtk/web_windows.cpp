@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -12,8 +13,10 @@
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/owned.hpp"
 #include "platform/gtk/page_language.hpp"
+#include "platform/gtk/screen.hpp"
 #include "platform/gtk/tooltips.hpp"
 #include "platform/gtk/script_dialogs.hpp"
+#include "platform/gtk/waiting_events.hpp"
 #include "platform/gtk/web_rules.hpp"
 
 namespace quorvel::platform::gtk {
@@ -28,9 +31,16 @@ struct WebWindows::Window {
   bool given_up = false;  // its page crashed too often and is not loaded any more
   std::chrono::steady_clock::time_point asked_to_load{};
   bool finished_a_load = false;
-  // The events sent while the view's page is not there yet (its load has not committed a document
-  // that could hear them), in the order sent, for that document once it is there.
-  std::optional<std::vector<std::string>> waiting_events = std::vector<std::string>{};
+  // Whether its page was ever asked to load: one that loads when its window is first shown is not
+  // until then.
+  bool page_asked_for = false;
+  // Its page was loaded for the window's first show, which found the window at its default size: a
+  // centred window is centred again at the first size its page asks for, as it would have been had
+  // the page asked before the show.
+  bool centre_at_first_asked_size = false;
+  // The events sent while the view's page is not there yet (not asked for, or its load has not
+  // committed a document that could hear them), in the order sent, for that document once it is there.
+  std::optional<WaitingEvents> waiting_events = WaitingEvents{};
 };
 
 namespace {
@@ -200,6 +210,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
       webkit_script_message_reply_return_error_message(reply, "a size needs a width and a height");
     } else {
       owner.set_size(w.spec.label, *width, *height);
+      if (std::exchange(w.centre_at_first_asked_size, false) && gtk_widget_get_visible(GTK_WIDGET(w.window))) {
+        centre_in_work_area(w.window, static_cast<gint>(std::lround(*width)), static_cast<gint>(std::lround(*height)));
+      }
       reply_now(reply, message, "null");
     }
   } else if (cmd == config::kStartDraggingOperation) {
@@ -273,6 +286,7 @@ void run_script(WebKitWebView* view, const std::string& script) {
 // Until the page's new document is there, events sent to the view wait for it.
 void load_page(WebWindows::Window& w) {
   w.asked_to_load = std::chrono::steady_clock::now();
+  w.page_asked_for = true;
   if (!w.waiting_events) w.waiting_events.emplace();
   webkit_web_view_load_uri(w.view, config::page_url(w.spec).c_str());
 }
@@ -281,7 +295,7 @@ void load_page(WebWindows::Window& w) {
 // scripts keep them until it listens, see event_script).
 void deliver_waiting_events(WebWindows::Window& w) {
   if (!w.waiting_events) return;
-  const std::vector<std::string> waiting = std::move(*w.waiting_events);
+  const std::vector<std::string> waiting = w.waiting_events->take();
   w.waiting_events.reset();
   for (const std::string& script : waiting) run_script(w.view, script);
 }
@@ -289,8 +303,8 @@ void deliver_waiting_events(WebWindows::Window& w) {
 // The page's process ended without being asked to (a crash, or killed from outside): the window would
 // stay blank until the next start, so its page is loaded again, in a new process.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   auto& w = *static_cast<WebWindows::Window*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !w.page_asked_for) return;
   const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "crashed";
   if (!w.restarts.allow(std::chrono::steady_clock::now())) {
     std::cerr << "the page of the " << w.spec.label << " window " << why << " again; it is not loaded any more"
@@ -316,6 +330,16 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (!lacks_its_page(w.view)) deliver_waiting_events(w);
   w.finished_a_load = true;
   w.owner->load_dropped_pages();
+}
+
+// A window whose page waits for its first show has it loaded now; the events sent to it meanwhile
+// reach the page once it listens.
+void on_show(GtkWidget*, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  if (w.page_asked_for) return;
+  w.centre_at_first_asked_size = w.spec.center;
+  load_page(w);
+  w.owner->watch_for_dropped_pages();
 }
 
 // A page of our own that does not load leaves its window blank: what failed is written down (a load
@@ -498,6 +522,7 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   g_signal_connect(view_widget, "button-press-event", G_CALLBACK(on_button_press), &w);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &w);
+  g_signal_connect(window, "show", G_CALLBACK(on_show), &w);
   keep_tooltips_to_their_elements(w.view, w.window);
 
   gtk_container_add(GTK_CONTAINER(window), view_widget);
@@ -506,14 +531,15 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   if (!spec.resizable) fix_size(w.window, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
   // Realized at once, so the window exists on the display (unmapped) from start-up on.
   gtk_widget_realize(window);
-  load_page(w);
+  const auto& when_shown = app.pages_loaded_when_shown;
+  if (std::find(when_shown.begin(), when_shown.end(), spec.label) == when_shown.end()) load_page(w);
   windows_.push_back(std::move(owned));
 }
 
 bool WebWindows::load_dropped_pages() {
   bool missing = false;
   for (const auto& w : windows_) {
-    if (w->given_up) continue;
+    if (w->given_up || !w->page_asked_for) continue;
     if (!w->finished_a_load) missing = true;  // its first load may still be dropped
     if (!lacks_its_page(w->view)) continue;
     missing = true;
@@ -583,20 +609,26 @@ std::vector<std::string> WebWindows::labels() const {
 }
 
 void WebWindows::emit(const std::string& event, const std::string& payload_json) {
-  std::string script = event_script(event, payload_json);
+  const std::string script = event_script(event, payload_json);
   for (const auto& w : windows_) {
     if (w->view == nullptr || w->given_up) continue;
-    if (w->waiting_events) {
-      w->waiting_events->push_back(script);
-    } else {
+    if (!w->waiting_events) {
       run_script(w->view, script);
+      continue;
+    }
+    w->waiting_events->add(script);
+    // A page that waits for its window's first show is loaded once too much waits for it: it takes
+    // what waited and listens from then on.
+    if (!w->page_asked_for && w->waiting_events->full()) {
+      load_page(*w);
+      watch_for_dropped_pages();
     }
   }
 }
 
 void WebWindows::run_in_pages(const std::string& script) {
   for (const auto& w : windows_) {
-    if (w->view != nullptr) run_script(w->view, script);
+    if (w->view != nullptr && w->page_asked_for) run_script(w->view, script);
   }
 }
 

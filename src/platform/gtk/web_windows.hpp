@@ -1,7 +1,8 @@
 #pragma once
 // The application's windows: one GTK window with one WebKit view per label, all views in one web
 // process and one persistent profile, the page served from our own scheme, and the bridge that carries
-// commands from the pages and events to them. Main thread only.
+// commands from the pages and events to them. A window the plan names among those whose pages load
+// when shown holds no page until it is first shown. Main thread only.
 #include <gtk/gtk.h>
 
 #include <filesystem>
@@ -43,11 +44,12 @@ class WebWindows {
   const WindowPlan* spec(const std::string& label) const;
   std::vector<std::string> labels() const;
 
-  // Sends the event to every view. A view whose page is loading gets it once the page's document is
-  // there, after what was sent before; the page keeps it until it listens (see event_script).
+  // Sends the event to every view. A view whose page is loading, or not loaded yet, gets it once the
+  // page's document is there, after what was sent before; the page keeps it until it listens (see
+  // event_script).
   void emit(const std::string& event, const std::string& payload_json);
 
-  // Runs the script in every view's page, after whatever the page runs already.
+  // Runs the script in the page of every view that has one, after whatever the page runs already.
   void run_in_pages(const std::string& script);
 
   // The folder of the pages' local storage on disk; none when the profile is kept in memory.
@@ -61,8 +63,9 @@ class WebWindows {
 
   // Loads again the page of every view whose load was dropped before it began: such a view has no
   // address at all, not even the one it was asked to load, and would stay blank. Answers whether a
-  // view is still without its page or has not finished a first load; while one is, the views are
-  // looked at again each second.
+  // view asked for its page is still without it or has not finished a first load; while one is, the
+  // views are looked at again each second. (A view whose page waits for its window's show is not
+  // looked at until then.)
   bool load_dropped_pages();
   void watch_for_dropped_pages();
 

@@ -39,6 +39,9 @@ struct AppPlan {
   // The cloud server the pages take as their built-in one for this run, when one is given
   // (QUORVEL_SERVER, as `make run` sets it for the local cloud service); else their own.
   std::optional<std::string> built_in_server;
+  // The windows whose pages load only once the window is first shown (or once too many events wait
+  // for them, see WaitingEvents); every other window's page loads at start.
+  std::vector<std::string> pages_loaded_when_shown;
 };
 
 }  // namespace quorvel::platform::gtk

@@ -3,6 +3,7 @@ import { createLiveStore } from "../model/liveData";
 import { loadLiveData, startLiveEffects } from "../shell/liveEffects";
 import { LiveStoreContext } from "../shell/useLiveData";
 import { useEvent } from "../shell/useEvent";
+import { tellStoredFace } from "../widget/storedFace";
 import { useCloudSession } from "./cloud/useCloudSession";
 import { MainLayout } from "./MainLayout";
 import { useMeetingEventsHandOver } from "./useMeetingEventsHandOver";
@@ -15,6 +16,9 @@ import { useSessionReports } from "./useSessionReports";
 export function MainWindow() {
   const [store] = useState(() => createLiveStore(loadLiveData()));
   useEffect(() => startLiveEffects(store), [store]);
+  // The widget's page loads only once the widget is first shown: the back end learns its stored face
+  // from here, at start, so that its first show already has the widget's shape and place.
+  useEffect(() => void tellStoredFace(), []);
   // A sign-in in the login window changes whose data the stores hold: start again from them.
   useEvent("auth:signed-in", () => window.location.reload());
   return (

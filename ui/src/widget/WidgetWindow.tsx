@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import type { TaskItem } from "../model/records";
 import { emit, invoke } from "../shell/host";
 import { useEvent } from "../shell/useEvent";
+import { tellStoredFace } from "./storedFace";
 import { useWidgetData } from "./useWidgetData";
 import { WidgetCard } from "./WidgetCard";
 import { loadCollapsed, loadEdge, saveCollapsed, saveEdge } from "./widgetStorage";
@@ -38,7 +39,7 @@ export function WidgetWindow() {
 
   useEffect(() => {
     // The back end starts expanded: tell it the stored face so it snaps the window as a tab.
-    if (loadCollapsed()) invoke("set_widget_collapsed", { collapsed: true }).then(adoptEdge, ignore);
+    void tellStoredFace().then(adoptEdge);
   }, [adoptEdge]);
 
   useEvent("widget:edge", (event) => adoptEdge(event.payload));

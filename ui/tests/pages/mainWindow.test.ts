@@ -86,6 +86,20 @@ describe("the session", () => {
     expect(await commands(page, "cloud_set_events")).toEqual([]);
     expect(await page.evaluate(() => document.querySelector(".shell")!.childElementCount)).toBe(0);
   });
+
+  // The widget's page loads only when the widget is first shown; the main page, there from the start,
+  // gives the back end the widget's stored face instead.
+  it.each([
+    ["a collapsed widget's face, keeping the edge its tab snapped to", "1", [{ collapsed: true }], "left"],
+    ["nothing of an expanded widget", "0", [], null],
+  ])("tells the back end %s", async (_, collapsed, told, edge) => {
+    await suite.resetStorage({ "quorvel.widget-collapsed": collapsed });
+    const page = await suite.openWindow("main", { replies: { ...REPLIES, set_widget_collapsed: "left" } });
+    await page.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "show_login"));
+    // Asked in the same commit as the sign-in window, so by now if at all; the edge comes with the answer.
+    expect(await commands(page, "set_widget_collapsed")).toEqual(told);
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("quorvel.widget-edge"))).toBe(edge);
+  });
 });
 
 describe("the views", () => {
