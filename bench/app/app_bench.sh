@@ -6,7 +6,8 @@
 # to its tray item on the bus. Beside them, measured in the same run, the peer: six empty web views
 # made the way the app makes its windows (app_bench_blank_views), which is what WebKitGTK costs
 # before any page of ours. Goals, held to the figure alone: at most 230 MB idle and 255 MB drawn;
-# the tray under 300 ms.
+# the tray under 300 ms. Last, how soon the alarm window shows its meeting with its page loaded at
+# its first show, beside it loaded at start (app_bench_alarm_show; goal: within half a second).
 # Each figure is the median of RUNS starts (3). With QUORVEL_E2E_SHOTS=folder, a picture of the main
 # window as it was measured is kept there.
 # Usage: app_bench.sh [build-dir]   (make bench-app builds and runs it)
@@ -21,7 +22,8 @@ fi
 app=$build/quorvel
 peer=$build/bench/app/app_bench_blank_views
 footprint=$build/bench/app/app_bench_footprint
-[ -x "$app" ] && [ -x "$peer" ] && [ -x "$footprint" ] || { echo "build the app and the bench first (make bench-app)" >&2; exit 2; }
+alarm_show=$build/bench/app/app_bench_alarm_show
+[ -x "$app" ] && [ -x "$peer" ] && [ -x "$footprint" ] && [ -x "$alarm_show" ] || { echo "build the app and the bench first (make bench-app)" >&2; exit 2; }
 runs=${RUNS:-3}
 
 work=$(mktemp -d)
@@ -174,3 +176,4 @@ printf '  new user                         %4s ms   %sx the peer   goal 300 ms: 
   "$(ratio "$idle_tray" "$peer_tray")" "$(verdict "$idle_tray" 299)"
 printf '  signed in, 500 items             %4s ms   %sx the peer   goal 300 ms: %s\n' "$drawn_tray" \
   "$(ratio "$drawn_tray" "$peer_tray")" "$(verdict "$drawn_tray" 299)"
+"$alarm_show"
