@@ -10,7 +10,9 @@ namespace quorvel::platform::gtk {
 
 class WaitingEvents {
  public:
-  // At most this many events, or this many bytes of their scripts, wait for one page.
+  // At most this many events, or this many bytes of their scripts, wait for one page: about what a
+  // loaded page of ours holds, and few enough that handing them over delays the page's first draw
+  // by no more than some tens of milliseconds.
   static constexpr std::size_t kMaxCount = 512;
   static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
 
