@@ -9,7 +9,8 @@
 # the tray under 300 ms. Last, how soon the alarm window shows its meeting with its page loaded at
 # its first show, beside it loaded at start (app_bench_alarm_show; goal: within half a second).
 # Each figure is the median of RUNS starts (3). With QUORVEL_E2E_SHOTS=folder, a picture of the main
-# window as it was measured is kept there.
+# window as it was measured is kept there. With KINDS=1 (as root), where the app's pages lie beside
+# the peer's: its last idle and drawn runs against the peer's last, by process and kind of mapping.
 # Usage: app_bench.sh [build-dir]   (make bench-app builds and runs it)
 set -euo pipefail
 
@@ -39,19 +40,20 @@ source "$here/common.sh"
 export NO_AT_BRIDGE=1
 start_keyring
 
-# Every process of the tree under $1, one pid a line.
+# Every process of the tree under $1, one pid a line, in the order of their ids (the program first).
 tree() {
   ps -e -o pid=,ppid= | awk -v top="$1" '
     { parent[$1] = $2 }
     END { keep[top] = 1; changed = 1
           while (changed) { changed = 0; for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
-          for (p in keep) print p }'
+          for (p in keep) print p }' | sort -n
 }
 # "pss-kB alone-kB name=kB …" for the tree under $1: its PSS, its resident pages each counted once
 # (its PSS if nothing else mapped the same files; "-" without root), and each process's PSS.
 memory() { "$footprint" $(tree "$1"); }
 # The memory of the tree under $1 once it has settled: no more than 1 % apart over the last four
-# seconds (samples half a second apart), or whatever it is after a minute and a half.
+# seconds (samples half a second apart), or whatever it is after a minute and a half. With KINDS,
+# its pages by kind then go to $work/kinds.$2, the process of the program itself named "ui".
 settled_memory() {
   local samples=() now low high
   for ((i = 0; i < 180; i++)); do
@@ -63,6 +65,10 @@ settled_memory() {
     fi
     sleep 0.5
   done
+  if [ -n "${KINDS:-}" ]; then
+    "$footprint" --kinds $(tree "$1") | tail -n +2 | awk -F'\t' -v OFS='\t' -v ui="$(tr " " _ <"/proc/$1/comm")" \
+      '{ if ($2 == ui) $2 = "ui"; print }' >"$work/kinds.$2"
+  fi
   echo "$now"
 }
 
@@ -102,7 +108,7 @@ visible_labels() { window_labels --visible | tr '\n' ' '; }
 peer_run() {
   export XDG_DATA_HOME="$work/peer/data" XDG_CACHE_HOME="$work/peer/cache"
   launch "$peer"
-  echo "$(ms_to_name "$started" "org.kde.StatusNotifierItem-$app_pid-1") $(settled_memory "$app_pid")"
+  echo "$(ms_to_name "$started" "org.kde.StatusNotifierItem-$app_pid-1") $(settled_memory "$app_pid" peer)"
   stop_app
 }
 # One start of the app for a new user: fresh folders, the sign-in window.
@@ -116,7 +122,7 @@ idle_run() {
   login_shown() { [ "$(visible_labels)" = "login " ]; }
   wait_for 1800 login_shown || { echo "the sign-in window never came up" >&2; exit 1; }
   wait_for 1800 page_stored quorvel.tasks || { echo "the main page never stored its lists" >&2; exit 1; }
-  echo "$tray $(settled_memory "$app_pid")"
+  echo "$tray $(settled_memory "$app_pid" idle)"
   stop_app
 }
 # One start of the app signed in, with 500 items stored: the main window draws them.
@@ -126,7 +132,7 @@ drawn_run() {
   tray=$(ms_to_name "$started" "org.kde.StatusNotifierItem-$app_pid-1")
   main_shown() { [ "$(visible_labels)" = "main " ]; }
   wait_for 1800 main_shown || { echo "the main window never came up: $(visible_labels)" >&2; exit 1; }
-  echo "$tray $(settled_memory "$app_pid")"
+  echo "$tray $(settled_memory "$app_pid" drawn)"
   shot main-500-items  # with QUORVEL_E2E_SHOTS=folder, to see what was measured
   stop_app
 }
@@ -177,3 +183,19 @@ printf '  new user                         %4s ms   %sx the peer   goal 300 ms: 
 printf '  signed in, 500 items             %4s ms   %sx the peer   goal 300 ms: %s\n' "$drawn_tray" \
   "$(ratio "$drawn_tray" "$peer_tray")" "$(verdict "$drawn_tray" 299)"
 "$alarm_show"
+# The kinds of pages that the app has most beyond the peer (or the peer beyond the app), in MB.
+kinds_against_peer() {
+  awk -F'\t' 'FNR == NR { peer[$2 "\t" $3] = $1; next }
+               { app[$2 "\t" $3] = $1 }
+               END { for (k in peer) if (!(k in app)) app[k] = 0
+                     for (k in app) { d = app[k] - peer[k]; printf "%d\t%.1f\t%.1f\t%s\n", (d < 0 ? -d : d), app[k] / 1024, peer[k] / 1024, k } }' \
+    "$work/kinds.peer" "$work/kinds.$1" | sort -rn |
+    awk -F'\t' 'NR <= 20 { printf "  %6s MB  %6s MB  %-16s %s\n", $2, $3, $4, $5 }'  # awk, not head: sort ended by SIGPIPE fails the pipe
+}
+if [ -n "${KINDS:-}" ] && [ -s "$work/kinds.peer" ]; then
+  for run in idle drawn; do
+    [ -s "$work/kinds.$run" ] || continue
+    echo "pages counted once, $run beside the peer (last runs): app, peer, process, kind"
+    kinds_against_peer "$run"
+  done
+fi
