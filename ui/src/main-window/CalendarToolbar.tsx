@@ -1,4 +1,5 @@
 import { ChevronLeft, ChevronRight, PanelRight, Plus, Video } from "lucide-react";
+import { memo } from "react";
 import { calendarViews, type CalendarView } from "../model/calendar";
 
 interface Props {
@@ -12,8 +13,8 @@ interface Props {
   onNewTask: () => void;
 }
 
-/** Navigation, the view switch and the buttons that show the widget and create items. */
-export function CalendarToolbar({ view, onView, onPrevious, onNext, onToday, onShowWidget, onNewMeeting, onNewTask }: Props) {
+/** Navigation, the view switch and the buttons that show the widget and create items; drawn again only when one of its properties changes. */
+export const CalendarToolbar = memo(function CalendarToolbar({ view, onView, onPrevious, onNext, onToday, onShowWidget, onNewMeeting, onNewTask }: Props) {
   return (
     <div className="calendar-toolbar">
       <div className="cal-nav">
@@ -50,4 +51,4 @@ export function CalendarToolbar({ view, onView, onPrevious, onNext, onToday, onS
       </div>
     </div>
   );
-}
+});

@@ -26,7 +26,7 @@ import {
   setSettings,
   toggleItemDone,
 } from "../model/liveData";
-import type { TaskItem } from "../model/records";
+import type { Category, TaskItem } from "../model/records";
 import { parseTask } from "../model/taskRecord";
 import { invokeForEffect } from "../shell/host";
 import { ensureNotificationPermission } from "../shell/notifications";
@@ -53,6 +53,9 @@ import { TopBar } from "./TopBar";
 import "../styles/buttons.css";
 import "../styles/main-window.css";
 
+const NO_CATEGORIES: readonly Category[] = [];
+const NO_DAYS: readonly string[] = [];
+
 /** The signed-in main window: sidebar, top bar, calendar toolbar and the task panel with its view. */
 export function MainLayout({ session }: { session: CloudSession }) {
   const store = useLiveStore();
@@ -74,15 +77,17 @@ export function MainLayout({ session }: { session: CloudSession }) {
   // per list (the table of its days, the range lanes) serves both.
   const items = useMemo(() => (meetingItems.length === 0 ? tasks : [...tasks, ...meetingItems]), [tasks, meetingItems]);
   const marks = useMemo(() => new Set(outlookDone), [outlookDone]);
-  const categories = Array.isArray(settings.categories) ? settings.categories : [];
+  const categories = Array.isArray(settings.categories) ? settings.categories : NO_CATEGORIES;
   const overdue = useMemo(() => overdueItems(items, today), [items, today]);
   const progress = useMemo(() => dayProgress(tasks, selectedDate), [tasks, selectedDate]);
   const pending = useMemo(() => pendingCounts(tasks, today), [tasks, today]);
   const notifications = useMemo(() => notificationItems(items, today, marks), [items, today, marks]);
   const titles = viewTitles(view, selectedDate);
   // The calendar's inputs stay the same values while nothing they show changes (a new status of the
-  // cloud session, for one), so its memoised views are not drawn again.
-  const shownDays = useMemo(() => ({ week: weekDays(selectedDate), month: monthDays(selectedDate) }), [selectedDate]);
+  // cloud session, for one), so its memoised views are not drawn again. Only the shown view's days
+  // are worked out.
+  const weekShown = useMemo(() => (view === "week" ? weekDays(selectedDate) : NO_DAYS), [view, selectedDate]);
+  const monthShown = useMemo(() => (view === "month" ? monthDays(selectedDate) : NO_DAYS), [view, selectedDate]);
   const labels = useMemo(() => weekdayLabels(), []);
   const daysItems = useMemo(
     () => (view === "day" ? dayItems(items, selectedDate, activeCategory, today) : []),
@@ -102,6 +107,33 @@ export function MainLayout({ session }: { session: CloudSession }) {
     setSelectedDate(day);
     setView("day");
   }, []);
+
+  // The bars' handlers stay the same functions, so a change that leaves a bar as it is (a switch of
+  // view for the sidebar, a drag for the bars) does not draw it again.
+  const toggleNotifications = useCallback(() => {
+    setNotificationsOpen((open) => !open);
+    void ensureNotificationPermission();
+  }, []);
+  const closeNotifications = useCallback(() => setNotificationsOpen(false), []);
+  const openNotification = useCallback(
+    (item: TaskItem, day: string) => {
+      setNotificationsOpen(false);
+      openDetail(item, day);
+    },
+    [openDetail],
+  );
+  const toggleTheme = useCallback(() => {
+    const current = store.getState().settings;
+    store.update(setSettings({ ...current, darkMode: current.darkMode !== true }));
+  }, [store]);
+  const openSettings = useCallback(() => moveSheets({ type: "open-settings" }), []);
+  const openMail = useCallback(() => moveSheets({ type: "open-mail" }), []);
+  const showPrevious = useCallback(() => setSelectedDate((day) => stepDay(view, day, -1)), [view]);
+  const showNext = useCallback(() => setSelectedDate((day) => stepDay(view, day, 1)), [view]);
+  const showToday = useCallback(() => setSelectedDate(today), [today]);
+  const showWidget = useCallback(() => invokeForEffect("show_widget", {}), []);
+  const newMeetingOnSelectedDay = useCallback(() => openEditor(newMeeting(toDay(selectedDate))), [openEditor, selectedDate]);
+  const newTaskOnSelectedDay = useCallback(() => openEditor(newTask(toDay(selectedDate))), [openEditor, selectedDate]);
 
   // The detail window asks for the editor on an item; the latest items are looked up when it arrives.
   useEvent("open-edit", ({ payload }) => {
@@ -132,33 +164,24 @@ export function MainLayout({ session }: { session: CloudSession }) {
               today={today}
               notifications={notifications}
               notificationsOpen={notificationsOpen}
-              onToggleNotifications={() => {
-                setNotificationsOpen((open) => !open);
-                void ensureNotificationPermission();
-              }}
-              onCloseNotifications={() => setNotificationsOpen(false)}
-              onOpenNotification={(item, day) => {
-                setNotificationsOpen(false);
-                openDetail(item, day);
-              }}
+              onToggleNotifications={toggleNotifications}
+              onCloseNotifications={closeNotifications}
+              onOpenNotification={openNotification}
               darkMode={settings.darkMode === true}
-              onToggleTheme={() => {
-                const current = store.getState().settings;
-                store.update(setSettings({ ...current, darkMode: current.darkMode !== true }));
-              }}
+              onToggleTheme={toggleTheme}
               cloudStatus={session.status}
-              onOpenSettings={() => moveSheets({ type: "open-settings" })}
-              onOpenMail={() => moveSheets({ type: "open-mail" })}
+              onOpenSettings={openSettings}
+              onOpenMail={openMail}
             />
             <CalendarToolbar
               view={view}
               onView={setView}
-              onPrevious={() => setSelectedDate((day) => stepDay(view, day, -1))}
-              onNext={() => setSelectedDate((day) => stepDay(view, day, 1))}
-              onToday={() => setSelectedDate(today)}
-              onShowWidget={() => invokeForEffect("show_widget", {})}
-              onNewMeeting={() => openEditor(newMeeting(toDay(selectedDate)))}
-              onNewTask={() => openEditor(newTask(toDay(selectedDate)))}
+              onPrevious={showPrevious}
+              onNext={showNext}
+              onToday={showToday}
+              onShowWidget={showWidget}
+              onNewMeeting={newMeetingOnSelectedDay}
+              onNewTask={newTaskOnSelectedDay}
             />
             <section className="task-panel">
               {view === "day" && (
@@ -174,7 +197,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
               )}
               {view === "week" && (
                 <WeekView
-                  days={shownDays.week}
+                  days={weekShown}
                   tasks={items}
                   today={today}
                   activeCategory={activeCategory}
@@ -187,7 +210,7 @@ export function MainLayout({ session }: { session: CloudSession }) {
               )}
               {view === "month" && (
                 <MonthView
-                  days={shownDays.month}
+                  days={monthShown}
                   weekdayLabels={labels}
                   tasks={items}
                   today={today}

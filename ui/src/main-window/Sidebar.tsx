@@ -1,10 +1,10 @@
 import { LayoutGrid, ListChecks } from "lucide-react";
+import { memo, type ReactNode } from "react";
 import { accentStyle } from "../components/accentStyle";
 import { categoryIcon } from "../components/categoryIcon";
 import type { DayProgress } from "../model/calendar";
 import { ALL_CATEGORIES } from "../model/dayRules";
 import type { Category } from "../model/records";
-import type { ReactNode } from "react";
 
 interface Props {
   categories: readonly Category[];
@@ -15,8 +15,8 @@ interface Props {
   overdueCount: number;
 }
 
-/** The brand, the category filter with its pending counts, and the day's progress. */
-export function Sidebar({ categories, activeCategory, onCategory, pending, progress, overdueCount }: Props) {
+/** The brand, the category filter with its pending counts, and the day's progress; drawn again only when one of its properties changes. */
+export const Sidebar = memo(function Sidebar({ categories, activeCategory, onCategory, pending, progress, overdueCount }: Props) {
   return (
     <aside className="sidebar">
       <div className="brand">
@@ -60,7 +60,7 @@ export function Sidebar({ categories, activeCategory, onCategory, pending, progr
       </div>
     </aside>
   );
-}
+});
 
 interface NavItemProps {
   active: boolean;

@@ -1,4 +1,5 @@
 import { Bell, Cloud, CloudOff, Mail, Moon, Settings, Sun } from "lucide-react";
+import { memo } from "react";
 import type { NotificationItem } from "../model/calendar";
 import type { TaskItem } from "../model/records";
 import type { CloudStatus } from "./cloud/useCloudSession";
@@ -21,8 +22,8 @@ interface Props {
   onOpenMail: () => void;
 }
 
-/** The view's title and the top actions: notifications, theme, cloud, mail and settings. */
-export function TopBar(props: Props) {
+/** The view's title and the top actions: notifications, theme, cloud, mail and settings; drawn again only when one of its properties changes. */
+export const TopBar = memo(function TopBar(props: Props) {
   const offline = props.cloudStatus === "signed-out" || props.cloudStatus === "expired" || props.cloudStatus === "offline";
   return (
     <header className="topbar">
@@ -55,4 +56,4 @@ export function TopBar(props: Props) {
       </div>
     </header>
   );
-}
+});
