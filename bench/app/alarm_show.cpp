@@ -12,12 +12,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/context.hpp"
+#include "config/window_labels.hpp"
+#include "desktop/events.hpp"
 #include "desktop/reminders/reminder_loop.hpp"
 #include "platform/gtk/app_plan.hpp"
 #include "platform/gtk/main_thread.hpp"
@@ -29,6 +32,7 @@ namespace {
 
 using namespace quorvel::platform::gtk;
 using Clock = std::chrono::steady_clock;
+using quorvel::config::window_labels::kAlarm;
 
 constexpr const char* kSubject = "Repaso del plan";
 constexpr const char* kMeeting =
@@ -75,7 +79,7 @@ struct TitleWatch {
 // it never did within ten seconds.
 std::optional<double> one_run(bool alarm_loads_when_shown) {
   AppPlan plan = app_plan(std::make_shared<const quorvel::config::Context>(quorvel::config::generated_context()));
-  if (!alarm_loads_when_shown) std::erase(plan.pages_loaded_when_shown, std::string("alarm"));
+  if (!alarm_loads_when_shown) std::erase(plan.pages_loaded_when_shown, std::string(kAlarm));
   WebHooks hooks;
   hooks.on_command = [](quorvel::platform::CommandCall call) { call.responder.resolve("null"); };
   auto windows = std::make_unique<WebWindows>(plan, std::nullopt, std::move(hooks));
@@ -83,7 +87,7 @@ std::optional<double> one_run(bool alarm_loads_when_shown) {
   const auto settled = Clock::now() + std::chrono::seconds(1);
   run_until([&] { return Clock::now() > settled; }, std::chrono::seconds(2));
 
-  GtkWindow* alarm = windows->find("alarm");
+  GtkWindow* alarm = windows->find(kAlarm);
   TitleWatch watch{view_of(alarm)};
   const auto shown = Clock::now();
   gtk_widget_show(GTK_WIDGET(alarm));
@@ -92,7 +96,7 @@ std::optional<double> one_run(bool alarm_loads_when_shown) {
   run_until(
       [&] {
         if (!sent && Clock::now() - shown >= quorvel::reminders::kAlarmWindowSettle) {
-          windows->emit("alarm:show", kMeeting);
+          windows->emit(std::string(quorvel::desktop::events::kAlarmShow), kMeeting);
           sent = true;
         }
         if (sent) watch.ask();
