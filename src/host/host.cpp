@@ -18,6 +18,26 @@ std::string json_quoted(std::string_view text) {
   return out;
 }
 
+// No command's name is longer; a longer word is answered as unknown with only its start quoted.
+constexpr std::size_t kLongestCommandName = 64;
+
+// The first `bytes` bytes of a text, not cutting a UTF-8 sequence in two.
+std::string_view head_of(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
+// Why arguments that are not a JSON object cannot be a command's: the parser's own error for what
+// is not JSON, else the kind of value they are. None for an object (the command reads it).
+std::optional<std::string> not_an_object(std::string_view command, std::string_view args) {
+  if (args.front() == '{') return std::nullopt;
+  Result<json::Value> value = json::parse(args);
+  if (!value) return value.error();
+  return "invalid args for command `" + std::string(command) + "`: invalid type: " + json::describe(*value) +
+         ", expected a map";
+}
+
 }  // namespace
 
 std::string_view trim_blanks(std::string_view s) {
@@ -71,6 +91,18 @@ void Host::handle_line(const std::string& raw, const std::function<void()>& answ
     return;
   }
   const auto [name_view, args_view] = split_word(line);
+  if (name_view.size() > kLongestCommandName) {
+    print("err " + json_quoted(platform::unknown_command_text(std::string(head_of(name_view, kLongestCommandName)) + "…")));
+    answered();
+    return;
+  }
+  if (!args_view.empty()) {
+    if (std::optional<std::string> wrong = not_an_object(name_view, args_view)) {
+      print("err " + json_quoted(*wrong));
+      answered();
+      return;
+    }
+  }
   const std::string name(name_view);
   platform::CommandArgs args;
   args.json = args_view.empty() ? "{}" : std::string(args_view);
@@ -86,8 +118,13 @@ void Host::handle_line(const std::string& raw, const std::function<void()>& answ
 void Host::serve(int fd) {
   LineReader lines(fd);
   while (!quit_) {
-    std::optional<std::string> next = lines.next();
+    std::optional<Line> next = lines.next();
     if (!next) break;
+    if (next->cut()) {
+      print("err " + json_quoted("a line of " + std::to_string(next->length) + " bytes is longer than the " +
+                                 std::to_string(LineReader::kDefaultMaxLine) + " bytes a line may hold: ignored"));
+      continue;
+    }
     auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     auto done = std::make_shared<bool>(false);
     auto answered = [state, done] {
@@ -95,7 +132,7 @@ void Host::serve(int fd) {
       *done = true;
       state->second.notify_all();
     };
-    fake_.post_to_main([this, line = std::move(*next), answered] { handle_line(line, answered); });
+    fake_.post_to_main([this, line = std::move(next->text), answered] { handle_line(line, answered); });
     std::unique_lock lock(state->first);
     state->second.wait(lock, [&] { return *done; });
   }

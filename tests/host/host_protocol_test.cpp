@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/line_reader.hpp"
 #include "host_process.hpp"
 
 namespace quorvel::host::test {
@@ -38,9 +39,26 @@ TEST(HostProtocol, AnswersEveryLineBeforeTheNextAndQuitsWithZero) {
       {"cloud_set_events {}",
        R"(err "invalid args `events` for command `cloud_set_events`: command cloud_set_events missing required key events")"},
       {".nosuch 1", R"(err "unknown host control .nosuch")"},
+      // A word longer than any command's name is not echoed whole.
+      {std::string(5000, 'n') + " {}", R"(err "Command )" + std::string(64, 'n') + R"(… not found")"},
+      // Arguments that are not an object are refused for what they are.
+      {"mail_messages []", R"(err "invalid args for command `mail_messages`: invalid type: sequence, expected a map")"},
+      {R"(mail_messages "x")",
+       R"(err "invalid args for command `mail_messages`: invalid type: string \"x\", expected a map")"},
+      {"mail_folders 5", R"(err "invalid args for command `mail_folders`: invalid type: integer `5`, expected a map")"},
+      {"mail_folders nul", "err"},
+      // The mail waits take only values the deadlines can be worked out from.
+      {".mail-timeouts 9223372036854775807 1000 1024", "err"},
+      {".mail-timeouts 1000 1000 0", "err"},
+      {".mail-timeouts 1000 1000 1024 7", "err"},
+      {".mail-timeouts 120000 30000 1024", "ok"},
       {".quit", "ok"},
   };
-  for (const auto& [line, answer] : exchanges) EXPECT_EQ(host.ask(line), answer) << line;
+  for (const auto& [line, answer] : exchanges) {
+    const std::string got = host.ask(line);
+    if (answer == "err") EXPECT_TRUE(got.starts_with("err ")) << line << " -> " << got;
+    else EXPECT_EQ(got, answer) << line.substr(0, 80);
+  }
   EXPECT_EQ(host.wait_exit(), 0);
   struct stat st {};
   ASSERT_EQ(::stat(dir.data.c_str(), &st), 0) << "the data folder is DIR itself";
@@ -61,6 +79,20 @@ TEST(HostProtocol, BlankLinesAreAnsweredAndTabsSplitWords) {
   // The state after the tab is read as the state, not as part of the label.
   EXPECT_TRUE(host.ask(".window\twidget\t{\"x\":\"left\"}").starts_with("err ")) << "the state was not read";
   EXPECT_EQ(host.ask(".window\twidget \t{\"x\":5}"), "ok");
+  EXPECT_EQ(host.ask(".quit"), "ok");
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+// A line over the bound is answered with a short error and not kept; the next line is read as usual.
+TEST(HostProtocol, ALineOverTheBoundIsRefusedWithoutItsText) {
+  DataDir dir;
+  HostProcess host({"--data", dir.data.string()});
+  ASSERT_TRUE(host.running());
+  const std::size_t length = LineReader::kDefaultMaxLine + 1;
+  const std::string answer = host.ask("update_reminders " + std::string(length - 17, 'x'));
+  EXPECT_EQ(answer, "err \"a line of " + std::to_string(length) + " bytes is longer than the " +
+                        std::to_string(LineReader::kDefaultMaxLine) + " bytes a line may hold: ignored\"");
+  EXPECT_EQ(host.ask("nope"), R"(err "Command nope not found")");
   EXPECT_EQ(host.ask(".quit"), "ok");
   EXPECT_EQ(host.wait_exit(), 0);
 }
