@@ -119,9 +119,14 @@ storage_free() { [ -z "$(storage_holders)" ]; }
 wait_storage_free() {
   wait_for 300 storage_free || fail "the page's storage is still held by: $(storage_holders)"
 }
+# Runs sqlite3 on the page's storage. WebKit may hold it locked for a moment while it commits what a
+# page stored: the statement waits for the lock up to ten seconds instead of failing at once.
+page_sql() {
+  sqlite3 -cmd ".timeout 10000" "$(page_storage)" "$@"
+}
 # Whether the page has stored the key $1.
 page_stored() {
-  [ "$(sqlite3 "$(page_storage)" "select count(*) from ItemTable where key = '$1'")" = 1 ]
+  [ "$(page_sql "select count(*) from ItemTable where key = '$1'")" = 1 ]
 }
 # Stores $2 under the key $1 while the app is not running (local storage keeps its values as UTF-16
 # text). The statement goes in on standard input: a large value does not fit on a command line.
@@ -129,11 +134,11 @@ page_put() {
   local hex
   wait_storage_free
   hex=$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | od -An -vtx1 | tr -d ' \n')
-  sqlite3 "$(page_storage)" <<<"insert or replace into ItemTable (key, value) values ('$1', cast(x'$hex' as blob));"
+  page_sql <<<"insert or replace into ItemTable (key, value) values ('$1', cast(x'$hex' as blob));"
 }
 # The text the page stored under the key $1 (empty when there is none).
 page_value() {
-  sqlite3 "$(page_storage)" "select hex(value) from ItemTable where key = '$1'" | perl -ne 'chomp; print pack("H*", $_)' |
+  page_sql "select hex(value) from ItemTable where key = '$1'" | perl -ne 'chomp; print pack("H*", $_)' |
     iconv -f UTF-16LE -t UTF-8
 }
 # A signed-in user as the page keeps it, and the session's refresh token in the keyring (a server

@@ -75,7 +75,7 @@ echo .quit >&3
 exec 3>&-
 wait "$host_pid" || fail "quorvel-host ended with an error"
 host_pid=
-[ "$(sqlite3 "$data/mail.db" "select count(*) from messages where subject = 'Primera'")" = 1 ] ||
+[ "$(sqlite3 -cmd ".timeout 10000" "$data/mail.db" "select count(*) from messages where subject = 'Primera'")" = 1 ] ||
   fail "quorvel-host's run did not store the message"
 
 # The account's commands keep the password in the desktop's credential store; quorvel-host's store is
@@ -94,7 +94,7 @@ start_app
 wait_for 600 has_tray_item || fail "the tray item never appeared on the session bus"
 sign_in_through_login_window
 wait_for 300 first_sync_done || fail "the main window never synchronised with the service"
-fetched() { [ "$(sqlite3 "$data/mail.db" "select count(*) from messages where subject = 'Segunda'")" = 1 ]; }
+fetched() { [ "$(sqlite3 -cmd ".timeout 10000" "$data/mail.db" "select count(*) from messages where subject = 'Segunda'")" = 1 ]; }
 wait_for 600 fetched || fail "the app's run of the account never fetched the new message"
 refused() { grep -qF '"lastError":"Usuario o contrase' "$data/mail-accounts.json"; }
 wait_for 600 refused || fail "the app's run of carol's account kept no error: $(cat "$data/mail-accounts.json")"
