@@ -37,6 +37,11 @@ export const PUSH_ROUNDS = 5;
 export const HUB_RETRY_AFTER_CLOSE_MS = 60_000;
 export const HUB_RETRY_AFTER_FAILED_START_MS = 30_000;
 export const HUB_RECONNECT_DELAYS_MS = [0, 2_000, 5_000, 10_000, 30_000, 60_000];
+/**
+ * The waits before a new full sync after a failed one, the last repeated: a server that was down or
+ * hung is found again within seconds at first, and within a minute however long it stayed away.
+ */
+export const RETRY_AFTER_FAILURE_MS = [2_000, 4_000, 8_000, 16_000, 32_000, 60_000];
 
 /** What the controller needs of the cloud client. */
 export interface SyncClient {
@@ -124,9 +129,13 @@ export class CloudSync {
   private epoch = 0;
   private queue: Promise<unknown> = Promise.resolve();
   private debounce: ReturnType<typeof setTimeout> | undefined;
-  private readonly timers = new Set<ReturnType<typeof setTimeout>>();
   private interval: ReturnType<typeof setInterval> | undefined;
+  /** The full sync that follows a failed one, and how many failed in a row before it. */
+  private retry: ReturnType<typeof setTimeout> | undefined;
+  private failuresInARow = 0;
   private hubConnection: HubConnection | undefined;
+  /** The new hub connection waiting for its time after a close or a failed start. */
+  private hubRebuild: ReturnType<typeof setTimeout> | undefined;
   private dropped = 0;
   /** The records and hashes made from the local items, for every pull and push of this page. */
   private readonly records = new RecordCache();
@@ -224,6 +233,9 @@ export class CloudSync {
    * another device pushed, gives one sync, not one each).
    */
   private fullSync(): Promise<void> {
+    // The sync about to run is the retry: its own end sets the next one, if it fails too.
+    clearTimeout(this.retry);
+    this.retry = undefined;
     if (this.waitingFullSync) return this.waitingFullSync;
     const epoch = this.epoch;
     const work = (async () => {
@@ -244,6 +256,7 @@ export class CloudSync {
       await work;
       if (!this.active || epoch !== this.epoch) return;
       this.publish({ status: "synced", error: this.dropped ? DROPPED(this.dropped) : "", lastSync: this.now() });
+      this.reached();
     } catch (error) {
       if (epoch !== this.epoch) return;
       this.failed(error);
@@ -256,7 +269,32 @@ export class CloudSync {
       this.publish({ status: "expired", error: error.message });
     } else {
       this.publish({ status: "offline", error: messageOf(error) });
+      this.retryLater();
     }
+  }
+
+  /** Sets the full sync that tries again after a failure, each wait longer up to the last. */
+  private retryLater(): void {
+    if (!this.active) return;
+    clearTimeout(this.retry);
+    const delay = RETRY_AFTER_FAILURE_MS[Math.min(this.failuresInARow, RETRY_AFTER_FAILURE_MS.length - 1)]!;
+    this.failuresInARow += 1;
+    this.retry = setTimeout(() => {
+      this.retry = undefined;
+      if (this.active) void this.fullSync();
+    }, delay);
+  }
+
+  /**
+   * The server answered a whole sync: the waits after a failure start short again, and a hub
+   * connection waiting for its time after a close or a failed start is built now.
+   */
+  private reached(): void {
+    this.failuresInARow = 0;
+    if (this.hubRebuild === undefined) return;
+    clearTimeout(this.hubRebuild);
+    this.hubRebuild = undefined;
+    this.connectHub();
   }
 
   private stop(): void {
@@ -265,8 +303,11 @@ export class CloudSync {
     this.waitingFullSync = undefined;
     clearTimeout(this.debounce);
     this.debounce = undefined;
-    for (const timer of this.timers) clearTimeout(timer);
-    this.timers.clear();
+    clearTimeout(this.retry);
+    this.retry = undefined;
+    this.failuresInARow = 0;
+    clearTimeout(this.hubRebuild);
+    this.hubRebuild = undefined;
     const hub = this.hubConnection;
     this.hubConnection = undefined;
     hub?.stop().catch(() => {});
@@ -388,12 +429,13 @@ export class CloudSync {
     end(this.pendingNow().length);
   }
 
-  private later(delay: number, work: () => void): void {
-    const timer = setTimeout(() => {
-      this.timers.delete(timer);
-      work();
+  /** A new hub connection after the delay, unless a sync that reaches the server builds it first. */
+  private rebuildHubLater(delay: number): void {
+    clearTimeout(this.hubRebuild);
+    this.hubRebuild = setTimeout(() => {
+      this.hubRebuild = undefined;
+      if (this.active) this.connectHub();
     }, delay);
-    this.timers.add(timer);
   }
 
   private connectHub(): void {
@@ -410,10 +452,10 @@ export class CloudSync {
       if (current()) void this.fullSync();
     });
     connection.onclose(() => {
-      if (current()) this.later(HUB_RETRY_AFTER_CLOSE_MS, () => current() && this.connectHub());
+      if (current()) this.rebuildHubLater(HUB_RETRY_AFTER_CLOSE_MS);
     });
     connection.start().catch(() => {
-      if (current()) this.later(HUB_RETRY_AFTER_FAILED_START_MS, () => current() && this.connectHub());
+      if (current()) this.rebuildHubLater(HUB_RETRY_AFTER_FAILED_START_MS);
     });
   }
 

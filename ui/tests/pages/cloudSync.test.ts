@@ -176,7 +176,7 @@ describe("one computer", () => {
   it.each([
     ["pull", "/api/sync/pull"],
     ["push", "/api/sync/push"],
-  ])("shows a %s that the server takes and never answers as offline once the request's time-out has passed", async (name, path) => {
+  ])("shows a %s that the server takes and never answers as offline once the request's time-out has passed, and syncs again soon after it answers", async (name, path) => {
     const account = await newAccount(service.cloud);
     const page = await openSignedInMain(first, service.cloud, account, `silent-${name}`);
     await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
@@ -198,8 +198,8 @@ describe("one computer", () => {
       await page.evaluate(() => {
         const scope = window as unknown as { setTimeout: unknown; __setTimeout: unknown };
         scope.setTimeout = scope.__setTimeout;
-        window.dispatchEvent(new Event("online"));
       });
+      // Nothing tells the page the server is back: it tries again by itself within seconds.
       await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
     } finally {
       await service.cloud.call("DELETE", "/test/faults");

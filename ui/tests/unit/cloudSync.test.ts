@@ -389,6 +389,82 @@ describe("the hub", () => {
   });
 });
 
+describe("after a failure", () => {
+  it("tries again after 2, 4, 8, 16, 32 and then every 60 s, and starts short again once the server answers", async () => {
+    const sync = await running();
+    service.down = true;
+    await sync.syncNow();
+    expect(sync.current.status).toBe("offline");
+    const pullsAt = (waits: number[]) => {
+      const seen: number[] = [];
+      return (async () => {
+        for (const wait of waits) {
+          const before = service.pulls;
+          await vi.advanceTimersByTimeAsync(wait - 1);
+          seen.push(service.pulls - before);
+          await vi.advanceTimersByTimeAsync(1);
+          seen.push(service.pulls - before);
+        }
+        return seen;
+      })();
+    };
+    // Nothing before each wait is over, one pull when it is.
+    expect(await pullsAt([2_000, 4_000, 8_000, 16_000, 32_000, 60_000, 60_000])).toEqual([0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1]);
+    service.down = false;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sync.current.status).toBe("synced");
+    // Synced: no more tries (until the five-minute sync, 300 s from the start); a new failure waits
+    // 2 s again.
+    const pulls = service.pulls;
+    await vi.advanceTimersByTimeAsync(50_000);
+    expect(service.pulls).toBe(pulls);
+    service.down = true;
+    sync.online();
+    await settle();
+    expect(await pullsAt([2_000])).toEqual([0, 1]);
+    sync.dispose();
+  });
+
+  it("tries at once when asked, and a sign-out or an expired session ends the tries", async () => {
+    const sync = await running();
+    service.down = true;
+    sync.online();
+    await settle();
+    await vi.advanceTimersByTimeAsync(2_000 + 4_000 + 8_000);
+    expect(sync.current.status).toBe("offline");
+    service.down = false;
+    const pulls = service.pulls;
+    await sync.syncNow();
+    expect(service.pulls).toBe(pulls + 1);
+    expect(sync.current.status).toBe("synced");
+
+    service.down = true;
+    sync.online();
+    await settle();
+    service.expired = true;
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(sync.current.status).toBe("expired");
+    const afterExpiry = service.pulls;
+    await vi.advanceTimersByTimeAsync(300_000);
+    expect(service.pulls).toBe(afterExpiry);
+    sync.dispose();
+  });
+
+  it("builds the hub connection that waits after a failed start as soon as a sync reaches the server", async () => {
+    const sync = await running();
+    hubFails = true;
+    hubs[0]!.closed();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(hubs).toHaveLength(2);
+    hubFails = false;
+    await sync.syncNow();
+    expect(hubs).toHaveLength(3);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(hubs).toHaveLength(3);
+    sync.dispose();
+  });
+});
+
 describe("the end of a session", () => {
   it("stops at an expired session: status, hub, and no debounced push afterwards", async () => {
     const store = memoryStore();
