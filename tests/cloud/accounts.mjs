@@ -69,9 +69,13 @@ export class Accounts {
     this.onSessionsEnded = onSessionsEnded;
     /** access token → { userId, session, expiresAt } */
     this.access = new Map();
-    /** e-mail → failed sign-ins in the last minute */
+    // Wrong passwords and codes are counted by where they come from: a guesser elsewhere never
+    // locks the owner out of a right password or code. Passwords: by caller and address, and by
+    // caller over every address, in the last minute. Codes: by caller over every address in the
+    // code window; the guesses at one address are bounded by the codes it may be sent in the window
+    // and the tries each code takes.
     this.loginFailures = new RateWindow(clock, () => 60_000);
-    /** purpose and e-mail → codes asked for, and wrong codes tried, in the code window */
+    /** purpose and e-mail → codes asked for in the code window; purpose and caller → wrong codes */
     this.codesAsked = new RateWindow(clock, () => settings.codeWindowMs);
     this.codeFailures = new RateWindow(clock, () => settings.codeWindowMs);
     /** user id → every access and refresh token handed out, for the tests that look for them */
@@ -112,9 +116,9 @@ export class Accounts {
    * ends it) and against the address: past the limit of wrong codes in the window, every try is
    * answered 429 until the window has moved on, whatever code it brings.
    */
-  takeCode(email, purpose, code) {
+  takeCode(email, purpose, code, source) {
     const address = normalEmail(email);
-    const failures = `${purpose}:${address}`;
+    const failures = `${purpose}:${source}`;
     if (this.codeFailures.count(failures) >= this.settings.codeFailuresPerWindow) {
       throw tooMany("Demasiados códigos incorrectos. Espera antes de probar otro.");
     }
@@ -131,7 +135,6 @@ export class Accounts {
       }
       throw invalidCode();
     }
-    this.codeFailures.clear(failures);
     delete this.data.codes[key];
     this.save();
     return user;
@@ -189,15 +192,23 @@ export class Accounts {
     this.sendCode(user, "activation");
   }
 
-  login({ email, password, deviceName }) {
+  login({ email, password, deviceName }, source) {
     const address = normalEmail(email);
-    if (this.loginFailures.count(address) >= this.settings.loginAttempts) throw tooMany("Demasiados intentos fallidos.");
+    const pair = `${source}|${address}`;
+    const caller = `${source}|*`;
+    if (
+      this.loginFailures.count(pair) >= this.settings.loginAttempts ||
+      this.loginFailures.count(caller) >= this.settings.loginAttempts * 4
+    ) {
+      throw tooMany("Demasiados intentos fallidos.");
+    }
     const user = this.userByEmail(address);
     if (!user || !passwordMatches(user, password)) {
-      this.loginFailures.add(address);
+      this.loginFailures.add(pair);
+      this.loginFailures.add(caller);
       throw new ApiError(401, { code: "invalid_credentials", detail: "Correo o contraseña incorrectos." });
     }
-    this.loginFailures.clear(address);
+    this.loginFailures.clear(pair);
     if (!user.confirmed) {
       // Past the limit of codes no new one is made; the last one still serves.
       try {
@@ -214,8 +225,8 @@ export class Accounts {
     return this.tokens(user, deviceName);
   }
 
-  verifyEmail({ email, code, deviceName }) {
-    const user = this.takeCode(email, "activation", code);
+  verifyEmail({ email, code, deviceName }, source) {
+    const user = this.takeCode(email, "activation", code, source);
     user.confirmed = true;
     this.save();
     return this.tokens(user, deviceName);
@@ -235,10 +246,10 @@ export class Accounts {
     if (user) this.sendCode(user, "reset");
   }
 
-  resetPassword({ email, code, newPassword }) {
+  resetPassword({ email, code, newPassword }, source) {
     const weak = passwordProblems(newPassword);
     if (weak.length) throw invalid({ newPassword: weak });
-    const user = this.takeCode(email, "reset", code);
+    const user = this.takeCode(email, "reset", code, source);
     Object.assign(user, renamePassword(hashPassword(newPassword)));
     // The code came by mail, so the address is confirmed; every old session ends.
     user.confirmed = true;

@@ -18,6 +18,12 @@ export const RECORDS_FILE = "sync.jsonl";
 /** Lines the log may hold beyond twice its live records before it is written anew. */
 const SLACK_LINES = 1_000;
 
+/**
+ * The key of a record among its account's: its kind and id, written so that no two pairs share one
+ * (`task:x`/`y` and `task`/`x:y` did).
+ */
+export const recordKey = (kind, id) => JSON.stringify([kind, id]);
+
 export function emptyData() {
   return { users: {}, refreshTokens: {}, codes: {}, sync: {}, mail: {} };
 }
@@ -86,7 +92,7 @@ function replay(sync, file) {
     }
     const space = (sync[entry.user] ??= { seq: 0, records: {} });
     const record = entry.record;
-    space.records[`${record.kind}:${record.id}`] = record;
+    space.records[recordKey(record.kind, record.id)] = record;
     if (record.seq > space.seq) space.seq = record.seq;
   });
 }
@@ -102,6 +108,10 @@ export function openData(dir) {
   const text = readText(dataFile);
   const stored = text === undefined ? {} : JSON.parse(text);
   const data = { ...emptyData(), ...stored };
+  // Records an older service kept in cloud.json, under the keys of that time.
+  for (const space of Object.values(data.sync)) {
+    space.records = Object.fromEntries(Object.values(space.records).map((record) => [recordKey(record.kind, record.id), record]));
+  }
   const log = replay(data.sync, recordsFile);
 
   const liveRecords = () => Object.values(data.sync).reduce((sum, space) => sum + Object.keys(space.records).length, 0);

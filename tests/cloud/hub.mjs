@@ -6,6 +6,11 @@ import { randomBytes } from "node:crypto";
 import { WebSocketServer } from "ws";
 
 const SEPARATOR = "\x1e";
+/**
+ * The most a client's message may hold before its separator: a client sends only the handshake,
+ * pings and its close, so a socket that sends more without one is closed instead of being kept.
+ */
+export const MAX_HUB_MESSAGE = 64 * 1024;
 const frame = (message) => JSON.stringify(message) + SEPARATOR;
 
 export class Hub {
@@ -14,7 +19,7 @@ export class Hub {
     this.settings = settings;
     this.accessOf = accessOf;
     this.log = log;
-    this.sockets = new WebSocketServer({ noServer: true });
+    this.sockets = new WebSocketServer({ noServer: true, maxPayload: MAX_HUB_MESSAGE });
     /** connection token → user id, from negotiate until the socket opens */
     this.pending = new Map();
     /** open connections before the handshake, and after it: { socket, userId, session, timer } */
@@ -60,6 +65,11 @@ export class Hub {
         const text = buffer.slice(0, end);
         buffer = buffer.slice(end + 1);
         this.receive(connection, text);
+      }
+      if (buffer.length > MAX_HUB_MESSAGE) {
+        buffer = "";
+        socket.close(1009, "Mensaje demasiado grande");
+        this.forget(connection);
       }
     });
     socket.on("close", () => this.forget(connection));

@@ -28,12 +28,13 @@ afterEach(async () => {
 });
 
 /** One request with the headers given (Host and Origin included); answers the status and body. */
-function send(method, path, { body, headers = {}, type = "application/json" } = {}) {
+function send(method, path, { body, headers = {}, type = "application/json", from } = {}) {
   return new Promise((resolve, reject) => {
     const text = body === undefined ? undefined : typeof body === "string" ? body : JSON.stringify(body);
     const all = { ...headers };
     if (text !== undefined) all["content-type"] = type;
-    const outgoing = httpRequest(service.origin + path, { method, headers: all }, (response) => {
+    // `from`: another loopback address to call from, as another computer's caller would be.
+    const outgoing = httpRequest(service.origin + path, { method, headers: all, localAddress: from }, (response) => {
       const chunks = [];
       response.on("data", (chunk) => chunks.push(chunk));
       response.on("end", () => {
@@ -182,28 +183,51 @@ describe("codes", () => {
   ];
 
   for (const [purpose, ask, take, body] of purposes) {
-    it(`${purpose}: at most 10 wrong codes an hour per address, the right one included once past it`, async () => {
+    it(`${purpose}: at most 10 wrong codes an hour per caller, the right one included once past it; the owner's right code still serves`, async () => {
       const email = `${purpose}@example.com`;
       await send("POST", "/api/auth/register", { body: { email, password: PASSWORD, acceptedTerms: "2026-10-01" } });
       assert.equal((await send("POST", ask, { body: { email } })).status, 204);
       const right = (await send("GET", `/test/codes?email=${email}`)).body[purpose];
       const wrong = right === "000000" ? "111111" : "000000";
+      const code = async () => (await send("GET", `/test/codes?email=${email}`)).body[purpose];
 
       const statuses = [];
       for (let i = 0; i < 12; i++) {
-        // A new code after every fourth wrong one, as a guesser would ask for: the limit is the address's.
-        if (i === 4 || i === 8) assert.equal((await send("POST", ask, { body: { email } })).status, 204);
-        statuses.push((await send("POST", take, { body: body(email, wrong) })).status);
+        // A new code after every fourth wrong one, as a guesser would ask for: a code takes four
+        // wrong tries and lives on, the limit is the caller's.
+        if (i === 4 || i === 8) assert.equal((await send("POST", ask, { body: { email }, from: "127.0.0.2" })).status, 204);
+        statuses.push((await send("POST", take, { body: body(email, wrong), from: "127.0.0.2" })).status);
       }
       assert.deepEqual(statuses, [...Array(10).fill(400), 429, 429]);
-      const code = async () => (await send("GET", `/test/codes?email=${email}`)).body[purpose];
-      assert.equal((await send("POST", take, { body: body(email, await code()) })).status, 429);
-      // An hour later the address may try again.
+      assert.equal((await send("POST", take, { body: body(email, await code()), from: "127.0.0.2" })).status, 429);
+      // The guesser locks out only itself: the owner, elsewhere, is let in with the right code.
+      assert.equal((await send("POST", take, { body: body(email, await code()) })).status, purpose === "reset" ? 204 : 200);
+      // An hour later the guesser may try again.
       now += 3_600_000;
       assert.equal((await send("POST", ask, { body: { email } })).status, 204);
-      assert.equal((await send("POST", take, { body: body(email, await code()) })).status, purpose === "reset" ? 204 : 200);
+      assert.equal((await send("POST", take, { body: body(email, "999999" === (await code()) ? "888888" : "999999"), from: "127.0.0.2" })).status, 400);
     });
   }
+
+  it("wrong passwords lock out the caller that tried them, for a minute, never the owner elsewhere", async () => {
+    await signUp("owner@example.com");
+    await signUp("other@example.com");
+    const login = (email, password, from) => send("POST", "/api/auth/login", { body: { email, password }, from });
+    const statuses = [];
+    for (let i = 0; i < 6; i++) statuses.push((await login("owner@example.com", "Mala12345x", "127.0.0.2")).status);
+    assert.deepEqual(statuses, [401, 401, 401, 401, 401, 429]);
+    // Past its limit the caller is refused even the right password; the owner is let in.
+    assert.equal((await login("owner@example.com", PASSWORD, "127.0.0.2")).status, 429);
+    assert.equal((await login("owner@example.com", PASSWORD)).status, 200);
+    // A caller that sprays many addresses is stopped after 20 wrong passwords in all.
+    const spray = [];
+    for (let i = 0; i < 21; i++) spray.push((await login(`nadie${i}@example.com`, "Mala12345x", "127.0.0.3")).status);
+    assert.deepEqual(spray, [...Array(20).fill(401), 429]);
+    assert.equal((await login("other@example.com", PASSWORD, "127.0.0.3")).status, 429);
+    now += 60_000;
+    assert.equal((await login("owner@example.com", PASSWORD, "127.0.0.2")).status, 200);
+    assert.equal((await login("other@example.com", PASSWORD, "127.0.0.3")).status, 200);
+  });
 
   it("at most 5 codes of a purpose an hour per address, known or not", async () => {
     await signUp("asks@example.com");
@@ -292,6 +316,57 @@ describe("records out of bounds", () => {
       assert.deepEqual((await push(accessToken, [record("edge", data, "")])).body, { rejected: [] }, name);
     }
     assert.deepEqual((await pull(accessToken)).body.items.map((item) => item.id), ["edge"]);
+  });
+
+  it("keep an account within its bound: a push past it is refused whole with 413, one that frees room is taken", async () => {
+    await service.close();
+    service = await startCloudService({ dataDir: dir, testControls: true, log: () => {}, clock: () => now, limits: { maxAccountBytes: 10_000 } });
+    const { accessToken } = await signUp("full@example.com");
+    const sized = (id, bytes) => record(id, { notes: "x".repeat(bytes) }, "");
+    assert.equal((await push(accessToken, [sized("a", 4_000), sized("b", 4_000)])).status, 200);
+    const over = await push(accessToken, [sized("c", 1_000), sized("d", 2_000)]);
+    assert.equal(over.status, 413);
+    assert.equal(over.body.code, "quota_exceeded");
+    assert.match(over.body.detail, /La cuenta ya no tiene espacio/);
+    assert.deepEqual((await pull(accessToken)).body.items.map((item) => item.id), ["a", "b"]);
+    // Smaller versions and deletions are taken whatever the total; then the room is there again.
+    assert.equal((await push(accessToken, [sized("a", 10), { ...sized("b", 0), deleted: true, data: null }])).status, 200);
+    assert.equal((await push(accessToken, [sized("c", 1_000), sized("d", 2_000)])).status, 200);
+    // Another account has a bound of its own.
+    const other = await signUp("empty@example.com");
+    assert.equal((await push(other.accessToken, [sized("a", 9_000)])).status, 200);
+  });
+
+  it("keep records of kinds and ids that share their colon-joined text apart", async () => {
+    const { accessToken } = await signUp("keys@example.com");
+    const items = [
+      { kind: "task:x", id: "y", data: { v: 1 }, deleted: false, updatedAt: "" },
+      { kind: "task", id: "x:y", data: { v: 2 }, deleted: false, updatedAt: "" },
+    ];
+    assert.deepEqual((await push(accessToken, items)).body, { rejected: [] });
+    const pulled = (await pull(accessToken)).body.items.map((item) => [item.kind, item.id, item.data.v]);
+    assert.deepEqual(pulled, [["task:x", "y", 1], ["task", "x:y", 2]]);
+    // And so after a restart, read back from the service's files.
+    await service.close();
+    service = await startCloudService({ dataDir: dir, testControls: true, log: () => {}, clock: () => now });
+    const again = await signIn("keys@example.com");
+    assert.equal((await pull(again.accessToken)).body.items.length, 2);
+  });
+
+  it("answer a body over 32 MiB with 413, not a reset, and go on serving", async () => {
+    const { accessToken } = await signUp("huge@example.com");
+    const big = `{"deviceId":"d","items":[{"kind":"task","id":"h","deleted":false,"updatedAt":"","data":"${"x".repeat(33 * 1024 * 1024)}"}]}`;
+    const answer = await send("POST", "/api/sync/push", { body: big, headers: bearer(accessToken) });
+    assert.equal(answer.status, 413);
+    assert.equal((await pull(accessToken)).status, 200);
+  });
+
+  it("close a hub socket that sends more than a message may hold without its separator", async () => {
+    const { accessToken } = await signUp("hub@example.com");
+    const { socket, closed } = await hubConnection(accessToken);
+    for (let i = 0; i < 20; i++) socket.send("x".repeat(8 * 1024));
+    assert.equal(await closed, 1009);
+    assert.equal((await pull(accessToken)).status, 200);
   });
 
   it("pulls pages that end once they pass the page's bytes, a record larger than that alone", async () => {

@@ -38,19 +38,27 @@ function send(response, status, body, type = "application/json") {
 const problem = (response, error) =>
   send(response, error.status, { status: error.status, ...error.problem }, "application/problem+json");
 
-/** The request's JSON body (undefined when empty); a body not declared as JSON is refused. */
+/**
+ * The request's JSON body (undefined when empty); a body not declared as JSON is refused. A body
+ * over the bound is answered 413 at once, and what still comes of it is read and dropped, so the
+ * caller reads the answer rather than a reset; past a few times the bound, the socket is closed.
+ */
 function readBody(request) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
+    let refused = false;
     request.on("data", (chunk) => {
       size += chunk.length;
-      if (size > MAX_BODY) {
-        reject(new ApiError(413, { title: "Payload Too Large" }));
-        request.destroy();
-      } else chunks.push(chunk);
+      if (size > MAX_BODY * 4) request.socket.destroy();
+      else if (size > MAX_BODY && !refused) {
+        refused = true;
+        chunks.length = 0;
+        reject(new ApiError(413, { title: "Payload Too Large", detail: `El cuerpo pasa de ${MAX_BODY} bytes.` }));
+      } else if (!refused) chunks.push(chunk);
     });
     request.on("end", () => {
+      if (refused) return;
       const text = Buffer.concat(chunks).toString("utf8");
       if (text.trim() === "") return resolve(undefined);
       if (!declaresJson(request.headers)) {
@@ -125,6 +133,8 @@ export async function startCloudService({
     return access;
   };
   const userOf = (request) => accessOf(request).user;
+  /** Where a request comes from, for the counts of wrong passwords and codes. */
+  const sourceOf = (request) => request.socket.remoteAddress ?? "";
   const testUser = (email) => {
     const user = accounts.userByEmail(email);
     if (!user) throw new ApiError(404, { title: "Not Found", detail: `No user ${email}` });
@@ -134,11 +144,11 @@ export async function startCloudService({
   // method and path → handler(request, body, url, match) → [status, body?]
   const routes = [
     ["POST", "/api/auth/register", (_r, body) => (accounts.register(body ?? {}), [202])],
-    ["POST", "/api/auth/login", (_r, body) => [200, accounts.login(body ?? {})]],
-    ["POST", "/api/auth/verify-email", (_r, body) => [200, accounts.verifyEmail(body ?? {})]],
+    ["POST", "/api/auth/login", (r, body) => [200, accounts.login(body ?? {}, sourceOf(r))]],
+    ["POST", "/api/auth/verify-email", (r, body) => [200, accounts.verifyEmail(body ?? {}, sourceOf(r))]],
     ["POST", "/api/auth/resend-code", (_r, body) => (accounts.resendCode(body ?? {}), [204])],
     ["POST", "/api/auth/forgot-password", (_r, body) => (accounts.forgotPassword(body ?? {}), [204])],
-    ["POST", "/api/auth/reset-password", (_r, body) => (accounts.resetPassword(body ?? {}), [204])],
+    ["POST", "/api/auth/reset-password", (r, body) => (accounts.resetPassword(body ?? {}, sourceOf(r)), [204])],
     ["POST", "/api/auth/refresh", (_r, body) => [200, accounts.refresh(body ?? {})]],
     ["POST", "/api/auth/logout", (_r, body) => (accounts.logout(body ?? {}), [204])],
     [
@@ -290,6 +300,7 @@ export async function startCloudService({
       }
       if (error.status === 429) response.setHeader("retry-after", "60");
       if (error.status === 401) response.setHeader("www-authenticate", "Bearer");
+      if (error.status === 413) response.setHeader("connection", "close");
       problem(response, error);
     }
   }

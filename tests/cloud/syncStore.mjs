@@ -5,12 +5,20 @@
 // that no record can make an account's pulls fail.
 import { randomUUID } from "node:crypto";
 import { ApiError } from "./accounts.mjs";
+import { recordKey } from "./dataFile.mjs";
 import { jsonBytes, nestsDeeperThan } from "./jsonBounds.mjs";
 
 export const MAX_PAGE = 500;
 
 /** The bounds of records and pull pages; a service may set others. */
-export const RECORD_LIMITS = { maxRecordDepth: 64, maxRecordBytes: 1024 * 1024, pageBytes: 4 * 1024 * 1024 };
+export const RECORD_LIMITS = {
+  maxRecordDepth: 64,
+  maxRecordBytes: 1024 * 1024,
+  pageBytes: 4 * 1024 * 1024,
+  // What one account's live records may hold in all, so that no account can take the service's
+  // memory from every other.
+  maxAccountBytes: 256 * 1024 * 1024,
+};
 
 const badItems = (text) => new ApiError(400, { title: "Bad Request", errors: { items: [text] } });
 
@@ -19,7 +27,7 @@ function refusal(item, limits) {
   if (!item || typeof item.kind !== "string" || !item.kind || typeof item.id !== "string" || !item.id) {
     return badItems("Registro sin tipo o sin id.");
   }
-  const name = recordKey(item.kind, item.id);
+  const name = `${item.kind}:${item.id}`;
   if (nestsDeeperThan(item.data, limits.maxRecordDepth)) {
     return new ApiError(413, {
       title: "Payload Too Large",
@@ -44,8 +52,6 @@ function pushedTime(item, now) {
   return Number.isFinite(given) ? Math.min(given, now) : now;
 }
 
-const recordKey = (kind, id) => `${kind}:${id}`;
-
 export class SyncStore {
   /**
    * `save` writes the state but the records; `keepRecords(userId, records)` keeps new versions of
@@ -63,11 +69,24 @@ export class SyncStore {
     this.rejections = new Map();
     /** space → its records in the order of their change counter (see `inCursorOrder`) */
     this.orders = new WeakMap();
+    /** space → the bytes of its live records' data (see `bytesOf`) */
+    this.sizes = new WeakMap();
   }
 
   space(userId) {
     this.data.sync[userId] ??= { seq: 0, records: {} };
     return this.data.sync[userId];
+  }
+
+  /** The bytes of the space's live records' data, counted once and then kept up to date. */
+  bytesOf(space) {
+    let bytes = this.sizes.get(space);
+    if (bytes === undefined) {
+      bytes = 0;
+      for (const record of Object.values(space.records)) bytes += jsonBytes(record.data);
+      this.sizes.set(space, bytes);
+    }
+    return bytes;
   }
 
   /**
@@ -142,6 +161,22 @@ export class SyncStore {
       if (error) throw error;
     }
     const space = this.space(userId);
+    // What the account would hold once every record of the push is taken: past its bound, nothing
+    // of the push is stored.
+    const sizes = new Map();
+    for (const item of items) {
+      const key = recordKey(item.kind, item.id);
+      sizes.set(key, item.deleted === true ? 4 : jsonBytes(item.data ?? null));
+    }
+    let after = this.bytesOf(space);
+    for (const [key, bytes] of sizes) after += bytes - (space.records[key] ? jsonBytes(space.records[key].data) : 0);
+    if (after > this.limits.maxAccountBytes && after > this.bytesOf(space)) {
+      throw new ApiError(413, {
+        title: "Payload Too Large",
+        code: "quota_exceeded",
+        detail: `La cuenta ya no tiene espacio: ocuparía ${after} bytes y el máximo es ${this.limits.maxAccountBytes}.`,
+      });
+    }
     const rejected = [];
     const kept = [];
     const now = this.clock();
@@ -161,6 +196,7 @@ export class SyncStore {
         continue;
       }
       space.seq += 1;
+      this.sizes.set(space, this.bytesOf(space) + jsonBytes(data) - (stored ? jsonBytes(stored.data) : 0));
       space.records[key] = {
         kind: item.kind,
         id: item.id,
@@ -196,6 +232,7 @@ export class SyncStore {
     const space = this.space(userId);
     const key = recordKey(record.kind, record.id);
     const replaced = space.records[key] !== undefined;
+    this.sizes.delete(space);
     space.seq += 1;
     space.records[key] = {
       data: null,

@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { SyncStore } from "./syncStore.mjs";
+import { recordKey } from "./dataFile.mjs";
 
 const NOW = Date.parse("2026-12-16T10:00:00Z");
 const store = (limits) =>
@@ -93,7 +94,7 @@ describe("pull pages", () => {
     assert.equal(sync.pull("u", 0, 500).items.length, 2);
     const space = sync.data.sync.u;
     space.seq += 1;
-    space.records["task:c"] = { kind: "task", id: "c", data: 3, deleted: false, updatedAt: "2026-12-16T10:00:00.000Z", deviceId: "", seq: space.seq };
+    space.records[recordKey("task", "c")] = { kind: "task", id: "c", data: 3, deleted: false, updatedAt: "2026-12-16T10:00:00.000Z", deviceId: "", seq: space.seq };
     checkEveryPage(sync, "u", 4 << 20);
     assert.deepEqual(sync.pull("u", 2, 500).items.map((item) => item.id), ["c"]);
   });
