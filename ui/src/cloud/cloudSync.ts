@@ -12,7 +12,7 @@ import {
 } from "../model/syncRecords";
 import type { CloudUser, PullResponse, PushResponse } from "./client";
 import type { CloudState } from "./cloudState";
-import { SessionExpired } from "./errors";
+import { CloudError, SessionExpired } from "./errors";
 
 // The synchronisation controller of the main window: pulls and pushes one at a time, the debounced
 // push after local changes, the periodic and hub-driven full syncs, the session status shown to the
@@ -117,6 +117,13 @@ const SYNCED_PARTS: readonly SyncedPart[] = ["tasks", "settings", "meetingDone",
 const sameParts = (a: SyncedData, b: SyncedData) => SYNCED_PARTS.every((part) => a[part] === b[part]);
 
 const DROPPED = (count: number) => `Se descartaron ${count} registro(s) del servidor que no se pudieron leer.`;
+const SET_ASIDE = (count: number) =>
+  count === 1
+    ? "Un cambio es demasiado grande para la nube y no se subió; los demás sí."
+    : `${count} cambios son demasiado grandes para la nube y no se subieron; los demás sí.`;
+
+/** The codes of a push the server refused for the size or depth of one of its records. */
+const RECORD_OUT_OF_BOUNDS = new Set(["record_too_large", "record_too_deep"]);
 
 export class CloudSync {
   private view: CloudSyncView;
@@ -137,6 +144,11 @@ export class CloudSync {
   /** The new hub connection waiting for its time after a close or a failed start. */
   private hubRebuild: ReturnType<typeof setTimeout> | undefined;
   private dropped = 0;
+  /**
+   * The changes the server refused for their size or depth, by record key, with the hash of the
+   * version refused: they are not sent again until they change.
+   */
+  private readonly setAside = new Map<string, string>();
   /** The records and hashes made from the local items, for every pull and push of this page. */
   private readonly records = new RecordCache();
   /** A full sync in the queue whose pull has not begun. */
@@ -255,7 +267,8 @@ export class CloudSync {
     try {
       await work;
       if (!this.active || epoch !== this.epoch) return;
-      this.publish({ status: "synced", error: this.dropped ? DROPPED(this.dropped) : "", lastSync: this.now() });
+      const notes = [this.dropped ? DROPPED(this.dropped) : "", this.setAside.size ? SET_ASIDE(this.setAside.size) : ""];
+      this.publish({ status: "synced", error: notes.filter(Boolean).join(" "), lastSync: this.now() });
       this.reached();
     } catch (error) {
       if (epoch !== this.epoch) return;
@@ -308,6 +321,7 @@ export class CloudSync {
     this.failuresInARow = 0;
     clearTimeout(this.hubRebuild);
     this.hubRebuild = undefined;
+    this.setAside.clear();
     const hub = this.hubConnection;
     this.hubConnection = undefined;
     hub?.stop().catch(() => {});
@@ -373,9 +387,43 @@ export class CloudSync {
     this.save();
   }
 
-  /** The changes not agreed with the server yet. */
+  /** The changes not agreed with the server yet, but those set aside as they are. */
   private pendingNow(): SyncRecord[] {
-    return pendingChanges(this.options.store.get(), this.state.snapshot, new Date(this.now()).toISOString(), this.records);
+    const changes = pendingChanges(this.options.store.get(), this.state.snapshot, new Date(this.now()).toISOString(), this.records);
+    return this.setAside.size ? changes.filter((change) => !this.isSetAside(change)) : changes;
+  }
+
+  /** Whether the change is the very version the server refused for its size; a new one is not. */
+  private isSetAside(change: SyncRecord): boolean {
+    const [key, hash] = [...snapshotOf([change], this.records)][0]!;
+    const refused = this.setAside.get(key);
+    if (refused === undefined) return false;
+    if (refused === hash) return true;
+    this.setAside.delete(key);
+    return false;
+  }
+
+  /**
+   * Pushes a slice. One refused for the size or depth of a record is sent again in halves, down to
+   * that record, which is set aside: the rest goes up. Answers the records of the pushes the
+   * server answered, and the refusals in those answers.
+   */
+  private async pushSplitting(epoch: number, slice: SyncRecord[]): Promise<{ sent: SyncRecord[]; rejected: SyncRecord[] }> {
+    try {
+      const answer = await this.options.client.push(this.state.deviceId, slice);
+      return { sent: slice, rejected: answer.rejected };
+    } catch (error) {
+      if (!(error instanceof CloudError) || error.status !== 413 || !RECORD_OUT_OF_BOUNDS.has(error.code)) throw error;
+      if (slice.length === 1) {
+        for (const [key, hash] of snapshotOf(slice, this.records)) this.setAside.set(key, hash);
+        return { sent: [], rejected: [] };
+      }
+      const half = Math.ceil(slice.length / 2);
+      const first = await this.pushSplitting(epoch, slice.slice(0, half));
+      if (epoch !== this.epoch) return first;
+      const second = await this.pushSplitting(epoch, slice.slice(half));
+      return { sent: [...first.sent, ...second.sent], rejected: [...first.rejected, ...second.rejected] };
+    }
   }
 
   private async push(): Promise<void> {
@@ -406,11 +454,10 @@ export class CloudSync {
       let progressed = false;
       let refusals = false;
       for (let start = 0; start < changes.length; start += PUSH_SLICE) {
-        const slice = changes.slice(start, start + PUSH_SLICE);
-        const answer = await this.options.client.push(this.state.deviceId, slice);
+        const answer = await this.pushSplitting(epoch, changes.slice(start, start + PUSH_SLICE));
         if (epoch !== this.epoch) return;
         const refused = new Set(answer.rejected.map((record) => recordKey(record.kind, record.id)));
-        const accepted = slice.filter((record) => !refused.has(recordKey(record.kind, record.id)));
+        const accepted = answer.sent.filter((record) => !refused.has(recordKey(record.kind, record.id)));
         if (accepted.length) progressed = true;
         this.agree(snapshotOf(accepted, this.records));
         if (answer.rejected.length) {

@@ -173,6 +173,26 @@ describe("one computer", () => {
     }
   });
 
+  it("sets aside a task too large for the server, pushes the rest and says so in the panel", async () => {
+    const account = await newAccount(service.cloud);
+    const page = await openSignedInMain(first, service.cloud, account, "too-large", {
+      stores: {
+        "quorvel.tasks": JSON.stringify([
+          task("t-small", "Pequeña", "2026-12-20"),
+          task("t-huge", "Enorme", "2026-12-21", { notes: "x".repeat(1100 * 1024) }),
+          task("t-next", "Siguiente", "2026-12-22"),
+        ]),
+      },
+    });
+    await expect.poll(() => cloudStatus(page), POLL).toBe("synced");
+    await expect.poll(async () => (await serverIds(account.email)).sort(), POLL).toEqual(["t-next", "t-small"]);
+    await page.evaluate(() => document.querySelector<HTMLElement>('.top-actions .icon-button[title="Configuración"]')!.click());
+    await expect
+      .poll(() => page.evaluate(() => document.querySelector(".cloud-account")?.textContent ?? ""), POLL)
+      .toContain("Un cambio es demasiado grande para la nube y no se subió; los demás sí.");
+    await page.screenshot(first.artefact("cloud-too-large.png"));
+  });
+
   it.each([
     ["pull", "/api/sync/pull"],
     ["push", "/api/sync/push"],

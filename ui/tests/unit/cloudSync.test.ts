@@ -23,6 +23,8 @@ class FakeService {
   down = false;
   expired = false;
   failPushNumber = 0;
+  /** Record ids whose push the service refuses whole, as too large. */
+  tooLarge = new Set<string>();
   failPullNumber = 0;
   /** Called with the pull's number once its page is made. */
   afterPage: ((pull: number) => void) | undefined;
@@ -52,6 +54,9 @@ class FakeService {
   async push(_device: string, items: SyncRecord[]): Promise<PushResponse> {
     this.pushes.push(items);
     this.check();
+    if (items.some((item) => this.tooLarge.has(item.id))) {
+      throw new CloudError("El registro ocupa demasiados bytes.", 413, "record_too_large");
+    }
     if (this.failPushNumber === this.pushes.length) throw new CloudError("Sin conexión con el servidor.", 0);
     const rejected: SyncRecord[] = [];
     for (const item of items) {
@@ -279,6 +284,41 @@ describe("pushes", () => {
     // Once the push is over, the whole record holds every slice, with no journal beside it.
     expect(Object.keys(JSON.parse(storage.getItem(CLOUD_STATE_KEY)!).snapshot)).toHaveLength(402);
     expect(storage.getItem(CLOUD_JOURNAL_KEY)).toBeNull();
+    sync.dispose();
+  });
+
+  it("sets aside a change the server refuses for its size, pushes the rest and says so; a new version of it goes up", async () => {
+    const store = memoryStore();
+    const sync = await running(store);
+    service.tooLarge.add("t5");
+    store.set({ tasks: Array.from({ length: 8 }, (_, i) => task("2026-12-16", { id: `t${i}` })) });
+    await sync.syncNow();
+    // Halves down to the record: 8, then 4 + 4, then 2 + 2 of the second half, then 1 + 1.
+    expect(service.pushes.map((slice) => slice.map((r) => r.id).join(","))).toEqual([
+      "t0,t1,t2,t3,t4,t5,t6,t7",
+      "t0,t1,t2,t3",
+      "t4,t5,t6,t7",
+      "t4,t5",
+      "t4",
+      "t5",
+      "t6,t7",
+    ]);
+    expect([...service.records.keys()].filter((key) => key.startsWith("task:")).sort()).toEqual(["task:t0", "task:t1", "task:t2", "task:t3", "task:t4", "task:t6", "task:t7"]);
+    expect(sync.current).toMatchObject({
+      status: "synced",
+      pending: 0,
+      error: "Un cambio es demasiado grande para la nube y no se subió; los demás sí.",
+    });
+    // Not sent again as it is.
+    service.pushes = [];
+    await sync.syncNow();
+    expect(service.pushes).toEqual([]);
+    // A new version of it is tried again, and taken once the service takes it.
+    service.tooLarge.clear();
+    store.set({ tasks: store.data.tasks.map((t) => (t.id === "t5" ? { ...t, title: "Más corta" } : t)) });
+    await sync.syncNow();
+    expect(service.pushes.map((slice) => slice.map((r) => r.id))).toEqual([["t5"]]);
+    expect(sync.current).toMatchObject({ status: "synced", pending: 0, error: "" });
     sync.dispose();
   });
 

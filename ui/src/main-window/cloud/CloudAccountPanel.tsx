@@ -118,7 +118,8 @@ export function CloudAccountPanel({ view, cloud }: { view: CloudSyncView; cloud:
         </button>
       </div>
       <p className="cloud-account-status">{statusLine(view)}</p>
-      {view.status === "offline" && <FormError text={view.error} />}
+      {/* Offline: why. Synced: what the sync left out (records set aside or dropped), if anything. */}
+      {(view.status === "offline" || view.status === "synced") && <FormError text={view.error} />}
       <div className="cloud-actions">
         <button type="button" className="ghost-btn" onClick={() => toggle("password")}>
           <KeyRound size={14} /> Cambiar contraseña
