@@ -2,8 +2,8 @@
 # The host figure: instructions per byte of one update_reminders line of 9.4 MB of the front end's
 # tasks through quorvel-host, counted by callgrind only while the host reads and answers lines
 # (--toggle-collect on LineReader::next and Host::handle_line), less the same host given an empty
-# task list; beside it, in the same run, the same argument read in process by our reader and by
-# nlohmann-json filling the same records (bench/json's front-9mb-tasks-read cases).
+# task list; beside it, in the same run, the same argument read in process by our reader, by
+# simdjson and by nlohmann-json filling the same records (bench/json's front-9mb-tasks-read cases).
 #
 #   bash bench/host/host_bench.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -42,12 +42,15 @@ full=$(host_ir full)
 empty=$(host_ir empty)
 ours=$(json_ir front-9mb-tasks-read)
 nlohmann=$(json_ir front-9mb-tasks-read-nlohmann)
+simdjson=$(json_ir front-9mb-tasks-read-simdjson)
 json_bytes=$(wc -c < "$work/args.json")
 per() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 host_per=$(per $((full - empty)) "$bytes")
 ours_per=$(per "$ours" "$json_bytes")
 nlohmann_per=$(per "$nlohmann" "$json_bytes")
+simdjson_per=$(per "$simdjson" "$json_bytes")
 printf 'host, update_reminders of %s bytes: %s Ir/byte end to end (%s Ir, less %s Ir for an empty list; goal <= 50)\n' \
   "$bytes" "$host_per" "$full" "$empty"
 printf '  in process, our reader:    %6s Ir/byte  (%sx the host'"'"'s)\n' "$ours_per" "$(per "$ours_per" "$host_per")"
+printf '  in process, simdjson:      %6s Ir/byte  (%sx the host'"'"'s; goal: the host at most simdjson)\n' "$simdjson_per" "$(per "$simdjson_per" "$host_per")"
 printf '  in process, nlohmann-json: %6s Ir/byte  (%sx the host'"'"'s)\n' "$nlohmann_per" "$(per "$nlohmann_per" "$host_per")"

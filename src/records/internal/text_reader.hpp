@@ -56,6 +56,20 @@ inline const char* scan_plain(const char* p, const char* end) {
   return p;
 }
 
+// Where the string whose text goes on at p ends: its closing quote, or the first byte that ends
+// its reading with an error (a control character, the end of the text). Escapes are stepped over
+// whole, without being checked.
+inline const char* raw_string_end(const char* p, const char* end) {
+  for (;;) {
+    p = scan_plain(p, end);
+    if (p == end || *p == '"') return p;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\\') p = end - p > 2 ? p + 2 : end;
+    else if (c >= 0x80) ++p;
+    else return p;
+  }
+}
+
 class TextReader {
  public:
   explicit TextReader(std::string_view text)
@@ -112,6 +126,9 @@ class TextReader {
       ++p_;
       return true;
     }
+    // Escapes or other than ASCII bytes: the raw text bounds the decoded one, so the string gets
+    // its room once instead of growing with every run.
+    out.reserve(static_cast<std::size_t>(raw_string_end(p_, end_) - start));
     out.assign(start, p_);
     return read_string_rest(out);
   }
