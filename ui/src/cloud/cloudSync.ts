@@ -13,6 +13,7 @@ import {
 import type { CloudUser, PullResponse, PushResponse } from "./client";
 import type { CloudState } from "./cloudState";
 import { CloudError, SessionExpired } from "./errors";
+import { EditTimes } from "./editTimes";
 
 // The synchronisation controller of the main window: pulls and pushes one at a time, the debounced
 // push after local changes, the periodic and hub-driven full syncs, the session status shown to the
@@ -154,10 +155,13 @@ export class CloudSync {
   /** A full sync in the queue whose pull has not begun. */
   private waitingFullSync: Promise<void> | undefined;
   private readonly now: () => number;
+  /** When each pending change was made, sent as its `updatedAt`. */
+  private readonly edits = new EditTimes();
 
   constructor(private readonly options: CloudSyncOptions) {
     this.state = options.cloudState;
     this.now = options.now ?? Date.now;
+    this.edits.load(this.state.user ? { user: this.state.user.id, server: this.state.server } : null);
     const user = this.state.user;
     this.view = { status: user ? "connecting" : "signed-out", signedIn: user !== null, user, lastSync: null, error: "", pending: 0 };
   }
@@ -219,6 +223,9 @@ export class CloudSync {
 
   /** The local data changed: push it a moment after the last change. */
   dataChanged(): void {
+    // The time of the edit is taken now, whether or not a push can follow: it goes with the change
+    // however late the change reaches the server.
+    if (this.state.user) this.pendingNow();
     if (!this.active) return;
     clearTimeout(this.debounce);
     const epoch = this.epoch;
@@ -346,6 +353,7 @@ export class CloudSync {
       this.state.snapshot.set(key, hash);
       this.unwritten.set(key, hash);
     }
+    this.edits.agreed(entries);
   }
 
   private applyRecords(records: readonly SyncRecord[], force: boolean): Applied {
@@ -387,9 +395,19 @@ export class CloudSync {
     this.save();
   }
 
-  /** The changes not agreed with the server yet, but those set aside as they are. */
+  /**
+   * The changes not agreed with the server yet, but those set aside as they are, each with the
+   * time its version was first seen here as its `updatedAt`.
+   */
   private pendingNow(): SyncRecord[] {
-    const changes = pendingChanges(this.options.store.get(), this.state.snapshot, new Date(this.now()).toISOString(), this.records);
+    const now = new Date(this.now()).toISOString();
+    const changes = pendingChanges(this.options.store.get(), this.state.snapshot, now, this.records);
+    const versions = snapshotOf(changes, this.records);
+    this.edits.note(versions, now);
+    for (const change of changes) {
+      const key = recordKey(change.kind, change.id);
+      change.updatedAt = this.edits.timeOf(key, versions.get(key)!) ?? now;
+    }
     return this.setAside.size ? changes.filter((change) => !this.isSetAside(change)) : changes;
   }
 
@@ -537,6 +555,7 @@ export class CloudSync {
     if (tellServer) await this.options.client.logout().catch(() => {});
     this.options.store.set(wipedData(this.options.store.get()));
     this.options.clearDataOwner();
+    this.edits.clear();
     this.state = { ...this.state, user: null, cursor: 0, snapshot: new Map() };
     this.save();
     this.publish({ user: null, status: "signed-out", error: "", pending: 0 });

@@ -3,13 +3,15 @@ import { REQUEST_TIMEOUT_MS } from "../../src/cloud/client";
 import type { CloudEvent } from "../../src/model/records";
 import { cloudEvent, membersReversed } from "../unit/fixtures";
 import { localCloudForFile } from "./cloudService";
-import { cloudStatus, newAccount, openSignedInMain, sent, storedTitles, task } from "./support/cloudDevice";
+import { cloudStatus, MAIN_REPLIES, newAccount, openSignedInMain, sent, storedTitles, task } from "./support/cloudDevice";
 import type { PageHandle } from "./support/engines";
+import { click, fill } from "./support/formDriver";
 import { pageSuite } from "./support/pageSuite";
 
 // Two computers of one account against the local cloud service, each a page suite of its own (its
 // own origin and local storage): an edit made in one main window reaches the other through the hub
-// without a reload, a change made while pushes fail goes up once the browser is online again, a
+// without a reload, a change made while pushes fail goes up once the browser is online again, of
+// two edits of one record the newer one stands though the older one reaches the server last, a
 // refused record takes the server's version, and an ended session shows as expired. Then one
 // computer's runs of mail against events the server holds in another member order, and a server
 // that takes requests and never answers them.
@@ -40,6 +42,31 @@ async function createInEditor(page: PageHandle, title: string): Promise<void> {
   }, title);
   await page.waitFor(() => document.querySelector(".shell")?.getAttribute("data-sheets") === "");
 }
+
+/** Opens the item of that title from the week in the editor, gives it a new title and saves it. */
+async function renameInEditor(page: PageHandle, title: string, newTitle: string): Promise<void> {
+  await page.waitFor((text) => [...document.querySelectorAll(".mini-body .mini-title")].some((t) => t.textContent === text), title);
+  await page.evaluate((text) => {
+    const card = [...document.querySelectorAll<HTMLElement>(".mini-body")].find((c) => c.querySelector(".mini-title")?.textContent === text);
+    card!.click();
+  }, title);
+  await page.waitFor(() => document.querySelector(".detail-sheet") !== null);
+  await click(page, ".detail-sheet .sheet-actions button", "Editar");
+  await page.waitFor(() => document.querySelector(".task-editor") !== null);
+  await fill(page, "Título", newTitle);
+  await click(page, '.task-editor button[type="submit"]');
+  await page.waitFor(() => document.querySelector(".shell")?.getAttribute("data-sheets") === "");
+}
+
+const today = () => {
+  const now = new Date();
+  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+};
+
+const serverTitle = async (email: string, id: string) =>
+  ((await service.cloud.call("GET", `/test/records?email=${encodeURIComponent(email)}`)) as { items: { kind: string; id: string; data: { title?: string } | null }[] }).items.find(
+    (item) => item.kind === "task" && item.id === id,
+  )?.data?.title;
 
 const shownTitles = (page: PageHandle) =>
   page.evaluate(() => [...document.querySelectorAll(".mini-task")].map((card) => card.textContent ?? ""));
@@ -90,6 +117,37 @@ describe("two computers of one account", () => {
     } finally {
       await service.cloud.call("DELETE", "/test/faults");
     }
+  });
+
+  it("keep the newer of two edits when the older one reaches the server last", async () => {
+    const account = await newAccount(service.cloud);
+    await service.cloud.call("POST", "/test/records", { email: account.email, kind: "task", id: "t-e", data: task("t-e", "Original", today()), notify: false });
+    const phone = await openSignedInMain(first, service.cloud, account, "phone");
+    await expect.poll(() => storedTitles(phone), POLL).toEqual(["Original"]);
+    const laptop = await openSignedInMain(second, service.cloud, account, "laptop");
+    await expect.poll(() => storedTitles(laptop), POLL).toEqual(["Original"]);
+
+    // The phone edits while its pushes fail, and is closed before they work again.
+    await service.cloud.call("POST", "/test/faults", { path: "/api/sync/push", drop: true });
+    try {
+      await renameInEditor(phone, "Original", "Del móvil");
+      await expect.poll(() => cloudStatus(phone), POLL).toBe("offline");
+      await phone.close();
+    } finally {
+      await service.cloud.call("DELETE", "/test/faults");
+    }
+
+    // A moment later the laptop edits the same task, and its edit goes up.
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    await renameInEditor(laptop, "Original", "Del portátil");
+    await expect.poll(() => serverTitle(account.email, "t-e"), POLL).toBe("Del portátil");
+
+    // The phone comes back with its older edit: the server refuses it and hands back the newer one.
+    const again = await first.openWindow("main", { viewport: { width: 1280, height: 800 }, replies: MAIN_REPLIES });
+    await expect.poll(() => storedTitles(again), POLL).toEqual(["Del portátil"]);
+    await expect.poll(() => cloudStatus(again), POLL).toBe("synced");
+    expect(await serverTitle(account.email, "t-e")).toBe("Del portátil");
+    expect(await storedTitles(laptop)).toEqual(["Del portátil"]);
   });
 
   it("take the server's version of a record it refused", async () => {

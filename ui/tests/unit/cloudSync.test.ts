@@ -274,6 +274,41 @@ describe("pushes", () => {
     sync.dispose();
   });
 
+  it("sends each change with the time it was made, however much later it goes up, across a new start of the page", async () => {
+    const store = memoryStore({ tasks: [task("2026-12-16", { id: "kept" })] });
+    const sync = await running(store);
+    service.down = true;
+    const edit = (id: string, title: string) => {
+      store.set({ tasks: [...store.data.tasks.filter((t) => t.id !== id), task("2026-12-16", { id, title })] });
+      sync.dataChanged();
+    };
+    edit("a", "Del móvil");
+    const madeAt = new Date(Date.now()).toISOString();
+    await vi.advanceTimersByTimeAsync(60_000);
+    edit("b", "Otra");
+    const otherAt = new Date(Date.now()).toISOString();
+    await vi.advanceTimersByTimeAsync(120_000);
+    sync.dispose();
+
+    // The page starts again ten minutes later, and the server answers.
+    await vi.advanceTimersByTimeAsync(600_000);
+    service.down = false;
+    service.pushes = [];
+    const again = controller(store, loadCloudState());
+    await again.begin();
+    await again.started;
+    const sent = new Map(service.pushes.flat().map((record) => [record.id, record.updatedAt]));
+    expect(sent).toEqual(new Map([["a", madeAt], ["b", otherAt]]));
+
+    // Once agreed, the times are gone; a new version is stamped when it is made.
+    expect(storage.getItem("quorvel.cloud-edits")).toBeNull();
+    service.pushes = [];
+    edit("a", "Del móvil, otra vez");
+    await again.syncNow();
+    expect(service.pushes.flat().map((record) => [record.id, record.updatedAt])).toEqual([["a", new Date(Date.now()).toISOString()]]);
+    again.dispose();
+  });
+
   it("sends 401 changes in slices of 400 and 1, and then shows none pending", async () => {
     const store = memoryStore();
     const sync = await running(store);

@@ -293,37 +293,46 @@ async function startWebKit(): Promise<Engine> {
     throw new Error(`could not size the viewport to ${viewport.width} × ${viewport.height}`);
   };
 
-  const wrap = (handle: string): PageHandle => ({
-    evaluate: (fn, arg) => evaluateIn(handle, fn, arg),
-    waitFor: (fn, arg, timeoutMs = 10_000) =>
-      poll(() => evaluateIn(handle, fn, arg).catch(() => false), timeoutMs, String(fn)),
-    setViewport: (viewport) => sizeViewport(handle, viewport),
-    // One Element Send Keys on the focused element for all the keys: the actions' key events reach
-    // no element while MiniBrowser's window lacks the X focus, as on a display without a window
-    // manager, and each Send Keys starts again at the element's first part.
-    press: (keys) =>
-      inWindow(handle, async () => {
-        const typed = keys.map((key) => {
-          const [modifier, name] = key.includes("+") ? key.split("+") : [undefined, key];
-          const code = WEBDRIVER_KEYS[name!] ?? name!;
-          return modifier === "Shift" ? Key.chord(Key.SHIFT, code) : code;
+  const wrap = (handle: string): PageHandle => {
+    // A page closed by its test is closed again by its suite at the end: the second time does nothing.
+    let closed = false;
+    return {
+      evaluate: (fn, arg) => evaluateIn(handle, fn, arg),
+      waitFor: (fn, arg, timeoutMs = 10_000) =>
+        poll(() => evaluateIn(handle, fn, arg).catch(() => false), timeoutMs, String(fn)),
+      setViewport: (viewport) => sizeViewport(handle, viewport),
+      // One Element Send Keys on the focused element for all the keys: the actions' key events reach
+      // no element while MiniBrowser's window lacks the X focus, as on a display without a window
+      // manager, and each Send Keys starts again at the element's first part.
+      press: (keys) =>
+        inWindow(handle, async () => {
+          const typed = keys.map((key) => {
+            const [modifier, name] = key.includes("+") ? key.split("+") : [undefined, key];
+            const code = WEBDRIVER_KEYS[name!] ?? name!;
+            return modifier === "Shift" ? Key.chord(Key.SHIFT, code) : code;
+          });
+          await session.switchTo().activeElement().sendKeys(...typed);
+        }),
+      screenshot: async (path) => {
+        const png = await inWindow(handle, () => session.takeScreenshot());
+        writeFileSync(path, Buffer.from(png, "base64"));
+      },
+      close: async () => {
+        if (closed) return;
+        closed = true;
+        await inWindow(handle, async () => {
+          if (handle === firstWindow) {
+            await session.get("about:blank");
+            firstWindowFree = true;
+          } else {
+            await session.close();
+            // Closing leaves the session on no window: the next new window is opened from the first.
+            await session.switchTo().window(firstWindow);
+          }
         });
-        await session.switchTo().activeElement().sendKeys(...typed);
-      }),
-    screenshot: async (path) => {
-      const png = await inWindow(handle, () => session.takeScreenshot());
-      writeFileSync(path, Buffer.from(png, "base64"));
-    },
-    close: () =>
-      inWindow(handle, async () => {
-        if (handle === firstWindow) {
-          await session.get("about:blank");
-          firstWindowFree = true;
-        } else {
-          await session.close();
-        }
-      }),
-  });
+      },
+    };
+  };
 
   return {
     name: "webkit",
