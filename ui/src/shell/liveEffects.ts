@@ -5,6 +5,7 @@ import { loadAccountConfigs, loadMeetingDone, loadMeetingEvents, loadSettings, l
 import { parseTask } from "../model/taskRecord";
 import { invokeForEffect } from "./host";
 import { ensureNotificationPermission } from "./notifications";
+import { StoreWrites } from "./storeWrites";
 import { applyTheme } from "./theme";
 import { listenUntilStopped } from "./useEvent";
 
@@ -39,16 +40,24 @@ export function reminderSender(): (state: LiveData) => void {
   };
 }
 
-/** Writes every changed member to its store; a settings change also sets the theme. */
-function persist(state: LiveData, previous: LiveData): void {
-  if (state.meetingEvents !== previous.meetingEvents) saveMeetingEvents(state.meetingEvents);
-  if (state.mailAccounts !== previous.mailAccounts) saveAccountConfigs(state.mailAccounts);
-  if (state.tasks !== previous.tasks) saveTasks(state.tasks);
-  if (state.outlookDone !== previous.outlookDone) saveMeetingDone(state.outlookDone);
-  if (state.settings !== previous.settings) {
-    saveSettings(state.settings);
-    applyTheme(state.settings.darkMode === true);
+/** Each stored member of the live data with its store's write. */
+const STORED: readonly { member: keyof LiveData; save: (state: LiveData) => boolean }[] = [
+  { member: "meetingEvents", save: (state) => saveMeetingEvents(state.meetingEvents) },
+  { member: "mailAccounts", save: (state) => saveAccountConfigs(state.mailAccounts) },
+  { member: "tasks", save: (state) => saveTasks(state.tasks) },
+  { member: "outlookDone", save: (state) => saveMeetingDone(state.outlookDone) },
+  { member: "settings", save: (state) => saveSettings(state.settings) },
+];
+
+/**
+ * Writes every member to its store through the watched writes, or only those changed since
+ * `previous`; a settings change also sets the theme.
+ */
+function persist(writes: StoreWrites, state: LiveData, previous?: LiveData): void {
+  for (const { member, save } of STORED) {
+    if (previous === undefined || state[member] !== previous[member]) writes.write(member, () => save(state));
   }
+  if (previous !== undefined && state.settings !== previous.settings) applyTheme(state.settings.darkMode === true);
 }
 
 function remindersChanged(state: LiveData, previous: LiveData): boolean {
@@ -69,26 +78,24 @@ function whenIdle(work: () => void): () => void {
  * Starts the live data's work: once the window has drawn, writes every store back once (so pruned
  * marks stay pruned), applies the theme and sends the reminders; from the start it keeps all of it
  * in step with every change and maps the other windows' events and "meetings:update" onto the
- * store's changes. Answers the function that stops it.
+ * store's changes. The writes go through `writes`, which tries a failed one again. Answers the
+ * function that stops it.
  */
-export function startLiveEffects(store: LiveStore): () => void {
+export function startLiveEffects(store: LiveStore, writes: StoreWrites = new StoreWrites()): () => void {
   const sendReminders = reminderSender();
   // With thousands of items the first writing and hand-over take longer than drawing the window:
   // they wait for it, and write what the live data holds by then.
   const cancelFirst = whenIdle(() => {
     const state = store.getState();
-    saveMeetingEvents(state.meetingEvents);
-    saveAccountConfigs(state.mailAccounts);
-    saveTasks(state.tasks);
-    saveMeetingDone(state.outlookDone);
-    saveSettings(state.settings);
+    persist(writes, state);
     sendReminders(state);
   });
   applyTheme(store.getState().settings.darkMode === true);
 
   const stops = [
     cancelFirst,
-    store.subscribe(persist),
+    store.subscribe((state, previous) => persist(writes, state, previous)),
+    () => writes.dispose(),
     store.subscribe((state, previous) => {
       if (remindersChanged(state, previous)) sendReminders(state);
     }),

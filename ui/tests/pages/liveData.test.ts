@@ -2,8 +2,9 @@ import { describe, expect, it } from "vitest";
 import type { PageHandle } from "./support/engines";
 import { pageSuite } from "./support/pageSuite";
 
-// The main window's live data in the page: loaded from the stores, handed to the reminders, and
-// changed by the events of the other windows, which the main window alone applies.
+// The main window's live data in the page: loaded from the stores, handed to the reminders,
+// changed by the events of the other windows, which the main window alone applies, and kept while
+// the storage is full.
 const suite = pageSuite();
 
 const stored = [
@@ -67,5 +68,36 @@ describe("the main window's live data", () => {
     expect(calls.at(-1)!.tasks.map((t) => t.id)).toEqual(["t1", "t2", "t3"]);
     // The widget only sends: it never applies the events itself.
     expect(await widget.evaluate(() => window.__bridgeLog.some((m) => m.cmd === "update_reminders"))).toBe(false);
+  });
+
+  it("says so while the storage is full, keeps the change and writes it once there is room", async () => {
+    await suite.resetStorage({ "quorvel.tasks": JSON.stringify(stored) });
+    const main = await suite.openWindow("main", { replies: { update_reminders: null } });
+    await main.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "update_reminders"));
+    // Everything the origin may keep is taken by another key.
+    await main.evaluate(() => {
+      let chunk = "x".repeat(1 << 20);
+      for (let i = 0; chunk.length > 0; ) {
+        try {
+          localStorage.setItem(`test.filler.${i}`, chunk);
+          i += 1;
+        } catch {
+          chunk = chunk.slice(0, chunk.length >> 1);
+        }
+      }
+    });
+    await emitFrom(main, "quickadd:create", { ...stored[0], id: "t3", title: "Sin sitio" });
+    await main.waitFor(() => document.querySelector(".unsaved-warning") !== null);
+    expect(await main.evaluate(() => document.querySelector(".unsaved-warning")!.textContent)).toMatch(/^No se pudieron guardar los cambios en este equipo/);
+    expect(((await storedTasks(main)) as { id: string }[]).map((t) => t.id)).toEqual(["t1", "t2"]);
+    await main.screenshot(suite.artefact("unsaved-warning.png"));
+
+    // Room again: the next change writes both.
+    await main.evaluate(() => {
+      for (const key of Object.keys(localStorage)) if (key.startsWith("test.filler.")) localStorage.removeItem(key);
+    });
+    await emitFrom(main, "quickadd:create", { ...stored[0], id: "t4", title: "Con sitio" });
+    await main.waitFor(() => document.querySelector(".unsaved-warning") === null);
+    expect(((await storedTasks(main)) as { id: string }[]).map((t) => t.id)).toEqual(["t1", "t2", "t3", "t4"]);
   });
 });
