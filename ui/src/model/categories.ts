@@ -26,6 +26,24 @@ export const categoryIconNames = [
 
 export type CategoryIconName = (typeof categoryIconNames)[number];
 
+/** What the settings sheet shows for each icon name; the stored name stays the English one. */
+export const categoryIconLabels: Readonly<Record<CategoryIconName, string>> = {
+  briefcase: "Maletín",
+  graduation: "Birrete",
+  calendar: "Calendario",
+  home: "Casa",
+  heart: "Corazón",
+  star: "Estrella",
+  dollar: "Dólar",
+  code: "Código",
+  book: "Libro",
+  dumbbell: "Pesa",
+  cart: "Carrito",
+  plane: "Avión",
+  users: "Personas",
+  coffee: "Café",
+};
+
 export function findCategory(categories: readonly Category[], id: string): Category | undefined {
   return categories.find((category) => category.id === id);
 }

@@ -1,6 +1,6 @@
 import type { Category, MailAccount, MailAccountConfig, MailProgress, MailStats, OutlookImportSummary } from "./records";
 import { accountKey } from "./syncRecords";
-import { spanishNumber, timeAgo } from "./text";
+import { counted, spanishNumber, timeAgo } from "./text";
 
 // The rules of the mail accounts panel: the account the add form starts from, the host guess, the
 // figures and status lines of a row, the 24/7 state line, the Outlook import lines and the texts
@@ -101,7 +101,12 @@ export function domainSummary(accounts: readonly MailAccount[], categories: read
 
 /** The figures line of an account's row. */
 export function statsLine(stats: MailStats): string {
-  return `${spanishNumber(stats.messages)} correos · ${spanishNumber(stats.meetings)} reuniones · ${stats.folders} carpetas · ${formatArchiveSize(stats.archiveBytes)}`;
+  const figures = [
+    counted(stats.messages, "correo", "correos", spanishNumber),
+    counted(stats.meetings, "reunión", "reuniones", spanishNumber),
+    counted(stats.folders, "carpeta", "carpetas"),
+  ];
+  return `${figures.join(" · ")} · ${formatArchiveSize(stats.archiveBytes)}`;
 }
 
 export type AccountStatusKind = "progress" | "error" | "synced" | "pending";
@@ -159,8 +164,8 @@ export function importLines(summaries: readonly OutlookImportSummary[]): ImportL
   if (summaries.length === 0) return [{ kind: "empty", text: "Outlook no tiene calendarios con reuniones." }];
   return summaries.map((summary): ImportLine => {
     if (summary.skipped) return { kind: "skipped", text: `${summary.store}: ${summary.skipped}` };
-    const own = summary.ownAppointments > 0 ? `, ${summary.ownAppointments} citas propias sin invitados` : "";
-    const reassigned = summary.reassigned.map((entry) => `↳ ${entry.count} asignadas a su cuenta ${entry.email}`);
+    const own = summary.ownAppointments > 0 ? `, ${counted(summary.ownAppointments, "cita propia", "citas propias")} sin invitados` : "";
+    const reassigned = summary.reassigned.map((entry) => `↳ ${counted(entry.count, "asignada", "asignadas")} a su cuenta ${entry.email}`);
     const leftOut =
       summary.leftOut.length === 0
         ? null
@@ -169,7 +174,7 @@ export function importLines(summaries: readonly OutlookImportSummary[]): ImportL
             .join(", ")}. Añade esas cuentas y vuelve a importar si las quieres.`;
     return {
       kind: "imported",
-      text: `Calendario de ${summary.accountEmail}: ${spanishNumber(summary.events)} reuniones importadas (${summary.series} series recurrentes${own})`,
+      text: `Calendario de ${summary.accountEmail}: ${counted(summary.events, "reunión importada", "reuniones importadas", spanishNumber)} (${counted(summary.series, "serie recurrente", "series recurrentes")}${own})`,
       reassigned,
       leftOut,
     };

@@ -1,21 +1,20 @@
 import { clockParts } from "./widgetRules";
 
-/** The row clock: "9:05" in bold and the day period; `large` in the card's header. */
+/** The row clock: "9:05" in bold; `large` in the card's header. */
 export function WidgetClock({ now, large = false }: { now: Date; large?: boolean }) {
-  const { hour, minutes, period } = clockParts(now);
+  const { hour, minutes } = clockParts(now);
   return (
     <span className={large ? "widget-clock large" : "widget-clock"}>
       <b>
         {hour}:{minutes}
       </b>
-      <span className="widget-clock-period">{period}</span>
     </span>
   );
 }
 
-/** The side tab's clock: hour, two dots for the colon, minutes and the day period, stacked. */
+/** The side tab's clock: hour, two dots for the colon and minutes, stacked. */
 export function WidgetVerticalClock({ now }: { now: Date }) {
-  const { hour, minutes, period } = clockParts(now);
+  const { hour, minutes } = clockParts(now);
   return (
     <span className="widget-vclock">
       <b>{hour}</b>
@@ -24,7 +23,6 @@ export function WidgetVerticalClock({ now }: { now: Date }) {
         <i />
       </span>
       <b>{minutes}</b>
-      <span className="widget-clock-period">{period}</span>
     </span>
   );
 }

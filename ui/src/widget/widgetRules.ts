@@ -128,17 +128,11 @@ export function rangeText(status: RangeStatus): string {
 export interface ClockParts {
   hour: string;
   minutes: string;
-  period: "AM" | "PM";
 }
 
-/** A 12-hour clock without a leading zero (12 for midnight and noon), with the English day period. */
+/** A 24-hour clock as Spanish writes it: the hour without a leading zero ("0:05", "9:07", "21:30"). */
 export function clockParts(now: Date): ClockParts {
-  const hours = now.getHours();
-  return {
-    hour: String(hours % 12 === 0 ? 12 : hours % 12),
-    minutes: String(now.getMinutes()).padStart(2, "0"),
-    period: hours < 12 ? "AM" : "PM",
-  };
+  return { hour: String(now.getHours()), minutes: String(now.getMinutes()).padStart(2, "0") };
 }
 
 /** Today's date as the card's header shows it: "martes 4 de marzo" (the first letter raised by style). */

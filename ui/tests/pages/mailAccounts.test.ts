@@ -70,6 +70,22 @@ async function showPanel(page: PageHandle, name: string): Promise<void> {
 }
 
 describe("the mail accounts panel", () => {
+  it("keeps a status too long for the row on one line, ended by an ellipsis, with the whole text in its title", async () => {
+    const main = await openSignedIn(suite, {}, { width: suite.engine.name === "webkit" ? 480 : 380, height: 900 });
+    await main.evaluate((table) => Object.assign(window.__bridgeReplies, table), mailReplies({ mail_accounts: [ana, uni], mail_stats: STATS }));
+    await click(main, ".top-actions .icon-button", "Configuración");
+    await main.waitFor(() => document.querySelectorAll(".mail-account-status:not(.remote)").length === 2);
+    const lines = await main.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>(".mail-account-status:not(.remote)")].map((line) => {
+        const text = line.querySelector<HTMLElement>(".mail-status-text")!;
+        return { title: line.title, oneLine: line.getBoundingClientRect().height < 2 * parseFloat(getComputedStyle(text).fontSize), cut: text.scrollWidth > text.clientWidth };
+      }),
+    );
+    expect(lines.map((l) => l.oneLine)).toEqual([true, true]);
+    expect(lines[1]).toEqual({ title: "Usuario o contraseña incorrectos (AUTHENTICATIONFAILED)", oneLine: true, cut: true });
+    await showPanel(main, "mail-status-one-line.png");
+  });
+
   it("lists the accounts with their figures and state, the other devices' accounts and the domains", async () => {
     const synced = { ...ana, lastSync: Date.now() - 5 * 60_000 };
     const main = await openPanel({ mail_accounts: [synced, uni], mail_stats: STATS }, { "quorvel.mail-account-configs": CONFIGS });

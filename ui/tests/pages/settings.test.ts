@@ -130,7 +130,7 @@ describe("the settings sheet", () => {
       ["#0ea5a3", "Personal", "calendar"],
     ]);
     expect(await texts(main, ".cat-row:first-child select option")).toEqual([
-      "briefcase", "graduation", "calendar", "home", "heart", "star", "dollar", "code", "book", "dumbbell", "cart", "plane", "users", "coffee",
+      "Maletín", "Birrete", "Calendario", "Casa", "Corazón", "Estrella", "Dólar", "Código", "Libro", "Pesa", "Carrito", "Avión", "Personas", "Café",
     ]);
     expect(await texts(main, ".settings-sheet .segmented button")).toEqual(["Dom", "Lun", "Mar", "Mié", "Jue", "Vie", "Sáb"]);
     expect(await texts(main, ".settings-sheet .segmented button.active")).toEqual(["Lun", "Mar", "Mié", "Jue", "Vie"]);

@@ -290,7 +290,7 @@ describe("the card", () => {
       checks: [...document.querySelectorAll(".widget-check")].map((e) => e.getAttribute("title")),
     }));
     expect(card).toEqual({
-      clock: "10:30AM",
+      clock: "10:30",
       pill: "6 pendientes",
       clear: false,
       progress: "1/7",
@@ -386,7 +386,7 @@ describe("the card", () => {
     await page.waitFor(() => document.querySelector(".widget-hero-date")?.textContent === "martes 4 de marzo");
     await page.waitFor(() => document.querySelector(".widget-hero-date")?.textContent === "miércoles 5 de marzo", undefined, 5000);
     expect(await texts(page, ".widget-task-title")).toEqual(["Hoy", "Mañana"]);
-    expect(await page.evaluate(() => document.querySelector(".widget-clock.large")!.textContent)).toBe("12:00AM");
+    expect(await page.evaluate(() => document.querySelector(".widget-clock.large")!.textContent)).toBe("0:00");
   });
 
   it("reads nothing on its ticks while hidden, and the stores again once shown", async () => {

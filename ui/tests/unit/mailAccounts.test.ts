@@ -114,10 +114,11 @@ describe("the archive size", () => {
 });
 
 describe("the lines of a row", () => {
-  it("states the figures in the Spanish number format", () => {
+  it("states the figures in the Spanish number format, singular where a count is one", () => {
     expect(statsLine({ accountId: "a1", messages: 12_345, meetings: 7, folders: 1234, archiveBytes: 3_565_158 })).toBe(
       "12.345 correos · 7 reuniones · 1234 carpetas · 3.4 MB",
     );
+    expect(statsLine({ accountId: "a1", messages: 1, meetings: 1, folders: 1, archiveBytes: 0 })).toMatch(/^1 correo · 1 reunión · 1 carpeta · /);
   });
 
   it.each([
@@ -180,10 +181,10 @@ describe("the Outlook import lines", () => {
       {
         kind: "imported",
         text: "Calendario de ana@x.es: 1234 reuniones importadas (3 series recurrentes, 2 citas propias sin invitados)",
-        reassigned: ["↳ 5 asignadas a su cuenta luis@y.es", "↳ 1 asignadas a su cuenta eva@z.es"],
+        reassigned: ["↳ 5 asignadas a su cuenta luis@y.es", "↳ 1 asignada a su cuenta eva@z.es"],
         leftOut: "No importadas por ser de cuentas que no están en la app: old@w.es (4), x@w.es (2). Añade esas cuentas y vuelve a importar si las quieres.",
       },
-      { kind: "imported", text: "Calendario de ana@x.es: 12.000 reuniones importadas (1 series recurrentes)", reassigned: [], leftOut: null },
+      { kind: "imported", text: "Calendario de ana@x.es: 12.000 reuniones importadas (1 serie recurrente)", reassigned: [], leftOut: null },
     ]);
   });
 });

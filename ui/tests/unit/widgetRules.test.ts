@@ -187,12 +187,11 @@ describe("a row's second line", () => {
 
 describe("the clock and the date", () => {
   it.each([
-    [0, 5, { hour: "12", minutes: "05", period: "AM" }],
-    [9, 7, { hour: "9", minutes: "07", period: "AM" }],
-    [11, 59, { hour: "11", minutes: "59", period: "AM" }],
-    [12, 0, { hour: "12", minutes: "00", period: "PM" }],
-    [13, 30, { hour: "1", minutes: "30", period: "PM" }],
-    [23, 59, { hour: "11", minutes: "59", period: "PM" }],
+    [0, 5, { hour: "0", minutes: "05" }],
+    [9, 7, { hour: "9", minutes: "07" }],
+    [12, 0, { hour: "12", minutes: "00" }],
+    [13, 30, { hour: "13", minutes: "30" }],
+    [23, 59, { hour: "23", minutes: "59" }],
   ])("%d:%d reads %j", (hours, minutes, parts) => {
     expect(clockParts(new Date(2025, 2, 4, hours, minutes))).toEqual(parts);
   });

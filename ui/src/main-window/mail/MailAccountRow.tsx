@@ -31,7 +31,7 @@ export function MailAccountRow({ account, stats, progress, categories, server, o
       <div className="mail-account-main">
         <b title={account.email}>{account.email}</b>
         {stats && <span className="mail-account-stats">{statsLine(stats)}</span>}
-        <span className={`mail-account-status${status.kind === "error" ? " error" : ""}`}>
+        <span className={`mail-account-status${status.kind === "error" ? " error" : ""}`} title={status.text}>
           {STATUS_ICONS[status.kind]}
           <span className="mail-status-text">{status.text}</span>
         </span>

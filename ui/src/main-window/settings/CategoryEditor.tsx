@@ -1,5 +1,5 @@
 import { Plus, Trash2 } from "lucide-react";
-import { categoryIconNames } from "../../model/categories";
+import { categoryIconLabels, categoryIconNames } from "../../model/categories";
 import type { Category } from "../../model/records";
 import { newCategory, removeCategory, updateCategory } from "../../model/settingsEdits";
 
@@ -31,7 +31,7 @@ export function CategoryEditor({ categories, onChange }: CategoryEditorProps) {
           <select value={category.icon} onChange={(event) => update(category.id, { icon: event.target.value })}>
             {categoryIconNames.map((name) => (
               <option key={name} value={name}>
-                {name}
+                {categoryIconLabels[name]}
               </option>
             ))}
           </select>
