@@ -18,12 +18,12 @@ export function spanishNumber(value: number): string {
   return spanishNumbers.format(value);
 }
 
-/** The time from a past moment to now in Spanish words with its suffix ("hace 5 minutos"). */
 /** A count and its noun, singular when the count is one: "1 reunión", "7 reuniones". */
 export function counted(count: number, one: string, many: string, show: (n: number) => string = String): string {
   return `${show(count)} ${count === 1 ? one : many}`;
 }
 
+/** The time from a past moment to now in Spanish words with its suffix ("hace 5 minutos"). */
 export function timeAgo(moment: Date | number, now: Date | number = Date.now()): string {
   return formatDistance(moment, now, { addSuffix: true, locale: es });
 }
