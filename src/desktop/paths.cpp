@@ -12,6 +12,12 @@ std::optional<std::filesystem::path> imported_meetings_path(platform::Platform& 
   return *data / "imported-meetings.json";
 }
 
+std::optional<std::filesystem::path> reminder_memory_path(platform::Platform& platform) {
+  auto data = mail::data_folder(platform);
+  if (!data) return std::nullopt;
+  return *data / "reminders.json";
+}
+
 std::optional<std::filesystem::path> outlook_inbox_path(platform::Platform& platform) {
   auto data = mail::data_folder(platform);
   if (!data) return std::nullopt;

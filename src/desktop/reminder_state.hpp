@@ -19,6 +19,7 @@ struct ReminderState {
   std::vector<std::string> meetings_done;
   std::unordered_map<std::string, std::int64_t> notified;     // reminder key -> last notification
   std::unordered_map<std::string, std::int64_t> alarm_until;  // meeting id -> no alarm before
+  std::unordered_map<std::string, std::int64_t> alarm_noted;  // meeting id -> when its mark was first kept
   std::int64_t last_outlook_export = 0;
   // One Outlook run of each kind at a time: they share PowerShell, Outlook and the export folder.
   bool outlook_export_running = false;

@@ -109,10 +109,33 @@ std::string progress_body(int day, int total, int p) {
   return body;
 }
 
+// Of the overdue tasks a pass tells, the first three are told alone; past them, when two or more
+// remain, the rest come as one summary: "N tareas vencidas" with their titles joined by ", " until
+// the next would take the body past 200 bytes, which then ends in "…".
+constexpr std::size_t kOverdueAlone = 3;
+std::string summary_of(const std::vector<std::string>& titles) {
+  std::string body;
+  for (const auto& t : titles) {
+    if (!body.empty()) body += ", ";
+    if (body.size() + t.size() > 200) {
+      body += "…";
+      break;
+    }
+    body += t;
+  }
+  return "notify " + std::to_string(titles.size()) + " tareas vencidas|" + body;
+}
+
 Day make_day() {
   Day d;
-  auto expect = [&](const Reminder& r) {
-    for (int pass : showings(r.every)) d.expected.insert({pass, "notify " + r.title + "|" + r.body});
+  // pass -> the overdue notes it tells, in the order of the tasks, with their titles
+  std::map<int, std::vector<std::pair<std::string, std::string>>> overdue;
+  auto expect = [&](const Reminder& r, const std::string& title = {}) {
+    for (int pass : showings(r.every)) {
+      const std::string what = "notify " + r.title + "|" + r.body;
+      if (r.title == "Tarea vencida") overdue[pass].emplace_back(what, title);
+      else d.expected.insert({pass, what});
+    }
   };
   for (int i = 0; i < kTasks; ++i) {
     const std::string id = "t" + std::to_string(i);
@@ -128,11 +151,11 @@ Day make_day() {
       case 3:  // overdue, every 120 minutes, the due date written three ways
         d.tasks.push_back(task_json(id, "task", title, i % 3 == 0 ? past_day : i % 3 == 1 ? past_day + "T14:30" : past_day + "T14:30:15",
                                     "", 0, kNoRule, 0, "pending", ""));
-        expect({"Tarea vencida", title + was, 120});
+        expect({"Tarea vencida", title + was, 120}, title);
         break;
       case 4:  // overdue with its own interval
         d.tasks.push_back(task_json(id, "", title, past_day, "", 0, kNoRule, 45, "pending", ""));
-        expect({"Tarea vencida", title + was, 45});
+        expect({"Tarea vencida", title + was, 45}, title);
         break;
       case 5:
       case 6:  // due today with an interval
@@ -163,7 +186,7 @@ Day make_day() {
         break;
       case 14:  // a range past its due day
         d.tasks.push_back(task_json(id, "task", title, "2026-03-08", "2026-03-01", p, kNoRule, 0, "pending", ""));
-        expect({"Tarea vencida", title + " sigue pendiente (era 08/03) · avance " + std::to_string(p) + "%", 120});
+        expect({"Tarea vencida", title + " sigue pendiente (era 08/03) · avance " + std::to_string(p) + "%", 120}, title);
         break;
       case 15:
       case 16:  // daily, status and start play no part
@@ -181,6 +204,15 @@ Day make_day() {
         expect({"Tarea para hoy", title + " pendiente para hoy", 180});
         break;
     }
+  }
+
+  for (const auto& [pass, notes] : overdue) {
+    const std::size_t alone = notes.size() <= kOverdueAlone + 1 ? notes.size() : kOverdueAlone;
+    for (std::size_t i = 0; i < alone; ++i) d.expected.insert({pass, notes[i].first});
+    if (alone == notes.size()) continue;
+    std::vector<std::string> rest;
+    for (std::size_t i = alone; i < notes.size(); ++i) rest.push_back(notes[i].second);
+    d.expected.insert({pass, summary_of(rest)});
   }
 
   // Meetings. An alarm rings at the first pass from its start less the lead time up to its start.

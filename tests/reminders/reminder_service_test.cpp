@@ -200,6 +200,56 @@ TEST_F(ReminderServiceTest, SnoozeReArmsAndDismissSilences) {
   }
 }
 
+// A restart: a second app on the same data folder, at a local time of the test's choice.
+struct Restarted {
+  Restarted(const fs::path& dir, const char* local) {
+    fake.set_data_dir(dir);
+    fake.set_advance_clock_on_sleep(false);
+    fake.add_window("alarm");
+    fake.set_command_handler([this](platform::CommandCall c) { return app.dispatcher.invoke(app, std::move(c)); });
+    fake.set_local_now(platform::LocalTime{std::chrono::milliseconds{*parse_date_time(local)}});
+    install_reminders(app, ReminderLoopSteps{});
+    app.reminder.with([](desktop::ReminderState& s) {
+      s.session_active = true;
+      s.settings.meetingAlertMinutes = 15;
+      s.tasks = {overdue_task("a")};
+      s.imported_meetings = {meeting("rung", "2026-03-05T09:10"), meeting("snoozed", "2026-03-05T09:12")};
+    });
+  }
+  void call(const std::string& name, const std::string& json) {
+    fake.call("alarm", name, platform::CommandArgs{json, false, {}}, [](platform::Reply) {});
+  }
+  FakePlatform fake;
+  desktop::App app{fake};
+};
+
+TEST_F(ReminderServiceTest, ARestartRemembersWhatWasToldDismissedAndSnoozed) {
+  {
+    Restarted first(dir_, "2026-03-05T09:00");
+    const auto told = reminder_tick(first.app);
+    EXPECT_EQ(told.notifications.size(), 1u);
+    ASSERT_EQ(told.alarms.size(), 2u);
+    first.call("dismiss_alarm", "{}");
+    first.call("snooze_alarm", R"({"id":"snoozed","minutes":5})");
+    stop_sound();
+  }
+  {
+    Restarted second(dir_, "2026-03-05T09:04");
+    const auto after = reminder_tick(second.app);
+    EXPECT_TRUE(after.notifications.empty()) << "told within its two hours";
+    EXPECT_TRUE(after.alarms.empty()) << "dismissed, and snoozed until 09:05";
+  }
+  Restarted third(dir_, "2026-03-05T09:05");
+  const auto rings = reminder_tick(third.app);
+  ASSERT_EQ(rings.alarms.size(), 1u);
+  EXPECT_EQ(rings.alarms[0].id, "snoozed");
+  stop_sound();
+
+  // Two hours after it was told, the overdue task is told again.
+  Restarted later(dir_, "2026-03-05T11:00");
+  EXPECT_EQ(reminder_tick(later.app).notifications.size(), 1u);
+}
+
 TEST_F(ReminderServiceTest, PreviewAndStopShareTheSoundSlot) {
   with_state([](auto& s) { s.imported_meetings = {meeting("m", "2026-03-05T09:00")}; });
   reminder_tick(app_);

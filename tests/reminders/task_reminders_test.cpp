@@ -196,6 +196,48 @@ TEST(TaskRules, NotificationsFollowTheTaskOrder) {
   EXPECT_EQ(o.pending[1].body, "Informe a sigue pendiente (era 02/03)");
 }
 
+// Many overdue tasks at once: the first three are told alone, the rest in one summary, wherever the
+// tasks due today or in progress stand; every one of them counts as told for the resend rule.
+TEST(TaskRules, ManyOverdueTasksEndInOneSummary) {
+  struct Case {
+    int overdue;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      {3, {"Tarea vencida", "Tarea para hoy", "Tarea vencida", "Tarea vencida"}},
+      {4, {"Tarea vencida", "Tarea para hoy", "Tarea vencida", "Tarea vencida", "Tarea vencida"}},
+      {5, {"Tarea vencida", "Tarea para hoy", "Tarea vencida", "Tarea vencida", "2 tareas vencidas"}},
+      {41, {"Tarea vencida", "Tarea para hoy", "Tarea vencida", "Tarea vencida", "38 tareas vencidas"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TaskDto> tasks;
+    for (int i = 0; i < c.overdue; ++i) {
+      tasks.push_back(task("v" + std::to_string(i), "2026-03-01"));
+      if (i == 0) tasks.push_back(task("hoy", "2026-03-05", 30));
+    }
+    auto o = run(tasks, "2026-03-05T08:00");
+    std::vector<std::string> titles;
+    for (const auto& n : o.pending) titles.push_back(n.title);
+    EXPECT_EQ(titles, c.titles) << c.overdue;
+    EXPECT_EQ(o.notified.size(), static_cast<std::size_t>(c.overdue + 1));
+    std::vector<PendingNotification> again;
+    collect_task_reminders(tasks, at("2026-03-05T08:30"), 1'000'000'000'000 + 60'000, o.notified, again);
+    EXPECT_TRUE(again.empty()) << c.overdue;
+  }
+  const auto five = run({task("a", "2026-03-01"), task("b", "2026-03-01"), task("c", "2026-03-01"), task("d", "2026-03-01"),
+                         task("e", "2026-03-01")},
+                        "2026-03-05T08:00");
+  EXPECT_EQ(five.pending.back(), (PendingNotification{"2 tareas vencidas", "Informe d, Informe e"}));
+}
+
+TEST(TaskRules, TheSummaryListsTitlesAsFarAsTheyFit) {
+  EXPECT_EQ(overdue_summary({"Uno"}), (PendingNotification{"1 tarea vencida", "Uno"}));
+  const std::string long_title(150, 'x');
+  const auto summary = overdue_summary({long_title, long_title, "corto"});
+  EXPECT_EQ(summary.title, "3 tareas vencidas");
+  EXPECT_EQ(summary.body, long_title + ", …");
+}
+
 TEST(WorkHours, Table) {
   SettingsDto office;
   office.notifyInWorkHoursOnly = true;

@@ -1,6 +1,7 @@
 #include "desktop/reminders/reminder_commands.hpp"
 
 #include "desktop/reminders/alarm_sound.hpp"
+#include "desktop/reminders/reminder_memory_file.hpp"
 #include "datetime/date_time.hpp"
 #include "desktop/meetings/meeting_alarms.hpp"
 #include "desktop/meetings/meetings_service.hpp"
@@ -33,7 +34,11 @@ void register_reminder_commands(desktop::Dispatcher& dispatcher, ReminderLoopSte
   dispatcher.on<cmd::SnoozeAlarm>([](App& app, cmd::SnoozeAlarm args) -> Outcome {
     stop_sound();
     const std::int64_t until = meetings::snooze_end(app.platform.now_ms(), args.minutes);
-    app.reminder.with([&](desktop::ReminderState& s) { s.alarm_until.insert_or_assign(std::move(args.id), until); });
+    app.reminder.with([&](desktop::ReminderState& s) {
+      s.alarm_noted.erase(args.id);
+      s.alarm_until.insert_or_assign(std::move(args.id), until);
+    });
+    save_reminder_memory(app);
     app.platform.hide(desktop::windows::kAlarm);
     return reply::null();
   });
@@ -57,6 +62,7 @@ void register_reminder_commands(desktop::Dispatcher& dispatcher, ReminderLoopSte
 
 void install_reminders(App& app, ReminderLoopSteps steps) {
   register_reminder_commands(app.dispatcher, steps);
+  load_reminder_memory(app);
   app.threads.reminder_loop = [steps](App& a) { reminder_loop(a, steps); };
   app.steps.refresh_meetings = meetings::refresh_meetings;
 }

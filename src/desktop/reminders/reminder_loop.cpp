@@ -4,6 +4,7 @@
 
 #include "desktop/events.hpp"
 #include "desktop/reminders/alarm_sound.hpp"
+#include "desktop/reminders/reminder_memory_file.hpp"
 #include "desktop/meetings/meeting_alarms.hpp"
 #include "desktop/meetings/meetings_service.hpp"
 #include "desktop/windows.hpp"
@@ -75,6 +76,7 @@ TickReport reminder_tick(desktop::App& app) {
     report = decide_tick(*s, *mail, now_local, now_ms);
   }
 
+  if (!report.notifications.empty() || !report.alarms.empty()) save_reminder_memory(app);
   const auto sound = notification_sound(notification_name);
   for (const auto& n : report.notifications)
     (void)app.platform.notify(platform::Notification{n.title, n.body, sound});

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "desktop/reminders/recurrence.hpp"
 
@@ -173,6 +175,10 @@ void collect_task_reminders(const std::vector<TaskDto>& tasks, LocalMs now_local
   const Day today = day_of(now_local);
   const std::string today_text = format_day(today);
   std::string key;
+  // Past the first few, the overdue tasks are told in one summary, so that a start after a long
+  // absence does not flood the desktop; a single one more is still told on its own, where it stands.
+  std::vector<std::string_view> overdue_titles;
+  std::optional<std::pair<std::size_t, PendingNotification>> one_more;
   for (const auto& task : tasks) {
     const auto due = due_reminder(task, today, today_text, key);
     if (!due) continue;
@@ -182,8 +188,34 @@ void collect_task_reminders(const std::vector<TaskDto>& tasks, LocalMs now_local
     } else {
       notified.emplace(key, now_ms);
     }
+    if (due->sort == Sort::overdue || due->sort == Sort::late_range) {
+      overdue_titles.push_back(task.title);
+      if (overdue_titles.size() == kOverdueShownAlone + 1) one_more.emplace(pending.size(), texts_of(task, *due, today));
+      if (overdue_titles.size() > kOverdueShownAlone) continue;
+    }
     pending.push_back(texts_of(task, *due, today));
   }
+  if (overdue_titles.size() == kOverdueShownAlone + 1) {
+    pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(one_more->first), std::move(one_more->second));
+  } else if (overdue_titles.size() > kOverdueShownAlone + 1) {
+    pending.push_back(overdue_summary({overdue_titles.begin() + kOverdueShownAlone, overdue_titles.end()}));
+  }
+}
+
+PendingNotification overdue_summary(const std::vector<std::string_view>& titles) {
+  std::string title;
+  append_number(title, static_cast<std::int64_t>(titles.size()));
+  title += titles.size() == 1 ? " tarea vencida" : " tareas vencidas";
+  std::string body;
+  for (const auto t : titles) {
+    if (!body.empty()) body += ", ";
+    if (body.size() + t.size() > kSummaryBodyLimit) {
+      body += "…";
+      break;
+    }
+    body.append(t);
+  }
+  return {std::move(title), std::move(body)};
 }
 
 std::optional<std::string> notification_sound(const std::string& setting) {

@@ -2,7 +2,9 @@
 // The task half of a reminder tick: which task notifications are due, with their texts and keys, the
 // work-hours filter and the resend rule.
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,10 +30,20 @@ constexpr std::int64_t kDailyIntervalMinutes = 1440;
 // notifyInWorkHoursOnly asks for work days and hours).
 bool inside_work_hours(const SettingsDto& settings, datetime::LocalMs now_local);
 
+// How many overdue tasks one pass tells one by one; past them (and a single one more), the rest are
+// told together by `overdue_summary`.
+constexpr std::size_t kOverdueShownAlone = 3;
+// The summary's body lists titles up to about this many bytes.
+constexpr std::size_t kSummaryBodyLimit = 200;
+
 // Applies the task rules to every task in order; each reminder that the resend rule lets through is
-// recorded in `notified` at now_ms and appended to `pending`.
+// recorded in `notified` at now_ms and appended to `pending`, except that the overdue tasks past the
+// first kOverdueShownAlone are appended as one summary when there are two or more of them.
 void collect_task_reminders(const std::vector<TaskDto>& tasks, datetime::LocalMs now_local, std::int64_t now_ms,
                             InstantMap& notified, std::vector<PendingNotification>& pending);
+
+// "{N} tareas vencidas" ("1 tarea vencida"), with the titles joined by ", " as far as they fit.
+PendingNotification overdue_summary(const std::vector<std::string_view>& titles);
 
 // Progress figures of a range task on a day from its start to its due day.
 struct RangeProgress {
