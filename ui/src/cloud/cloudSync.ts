@@ -13,6 +13,7 @@ import {
 import type { CloudUser, PullResponse, PushResponse } from "./client";
 import type { CloudState } from "./cloudState";
 import { CloudError, SessionExpired } from "./errors";
+import { logFailure } from "../shell/failures";
 
 // The synchronisation controller of the main window: pulls and pushes one at a time, the debounced
 // push after local changes, the periodic and hub-driven full syncs, the session status shown to the
@@ -324,7 +325,7 @@ export class CloudSync {
     this.setAside.clear();
     const hub = this.hubConnection;
     this.hubConnection = undefined;
-    hub?.stop().catch(() => {});
+    hub?.stop().catch(logFailure("hub stop"));
   }
 
   /** Writes what a pushed slice agreed. */
@@ -486,7 +487,7 @@ export class CloudSync {
   }
 
   private connectHub(): void {
-    this.hubConnection?.stop().catch(() => {});
+    this.hubConnection?.stop().catch(logFailure("hub stop"));
     const connection = this.options.hub(this.options.client.hubUrl, () => this.options.client.accessToken());
     this.hubConnection = connection;
     const current = () => this.active && this.hubConnection === connection;
@@ -534,7 +535,7 @@ export class CloudSync {
 
   private async signOut(tellServer: boolean): Promise<void> {
     this.stop();
-    if (tellServer) await this.options.client.logout().catch(() => {});
+    if (tellServer) await this.options.client.logout().catch(logFailure("logout"));
     this.options.store.set(wipedData(this.options.store.get()));
     this.options.clearDataOwner();
     this.state = { ...this.state, user: null, cursor: 0, snapshot: new Map() };
