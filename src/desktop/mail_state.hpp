@@ -1,6 +1,6 @@
 #pragma once
 // The managed state of the mail subsystem: the accounts, the meetings found in mail and cloud events,
-// the cloud part, the day those meetings were computed and the flag of a running synchronisation.
+// the cloud part, the day those meetings were computed and the flags of a running and a waiting synchronisation.
 // The application keeps one, behind its own mutex.
 #include <chrono>
 #include <memory>
@@ -26,6 +26,8 @@ struct MailState {
   // The local day `meeting_list` was last computed on; none in the empty state.
   std::optional<std::chrono::local_days> meetings_day;
   bool syncing = false;
+  // A run was asked for while one was going: it starts as soon as that one ends (one at most).
+  bool sync_pending = false;
 };
 
 }  // namespace quorvel::desktop

@@ -74,9 +74,9 @@ bool append_shifted(std::string& out, std::string_view run) {
   return true;
 }
 
-bool is_inbox(std::string_view name) { return name.size() == 5 && text::iequals(name, "INBOX"); }
-
 }  // namespace
+
+bool is_inbox(std::string_view name) { return name.size() == 5 && text::iequals(name, "INBOX"); }
 
 std::string decode_imap_utf7(std::string_view raw) {
   std::string out;

@@ -15,6 +15,8 @@ namespace quorvel::mail {
 // leaves the whole name as it came (each byte read as its code point); lone surrogates become U+FFFD.
 std::string decode_imap_utf7(std::string_view raw);
 
+// Whether the raw name is the inbox's: INBOX in any ASCII case.
+bool is_inbox(std::string_view name);
 // "Bandeja de entrada" for the inbox (INBOX in any ASCII case); otherwise the decoded name without
 // a leading "INBOX." or "INBOX/" (upper case only).
 std::string folder_display_name(std::string_view raw);

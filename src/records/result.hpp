@@ -93,4 +93,10 @@ class [[nodiscard]] Result<void, E> {
   bool failed_ = false;
 };
 
+// The one way to drop a result on purpose: for an outcome that changes nothing for the caller (a
+// LOGOUT after the work is stored, a tuning pragma, a notification that could not be shown). The
+// reason goes in a comment beside each use; a result that matters is handed up or shown instead.
+template <typename T, typename E>
+void ignore_outcome(const Result<T, E>&) {}
+
 }  // namespace quorvel

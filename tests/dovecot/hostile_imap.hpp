@@ -73,6 +73,18 @@ class HostileImap {
       }
       return true;
     }
+    // The bytes at `rate` bytes a second (in fiftieths of a second's share), or at once for 0.
+    bool send_at(std::string_view bytes, std::uint64_t rate) {
+      if (rate == 0) return send(bytes);
+      const std::size_t step = static_cast<std::size_t>(std::max<std::uint64_t>(rate / 50, 1));
+      auto due = std::chrono::steady_clock::now();
+      for (std::size_t at = 0; at < bytes.size(); at += step) {
+        due += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(due);
+        if (!send(bytes.substr(at, step))) return false;
+      }
+      return true;
+    }
     // `count` bytes `c`, without holding them.
     bool send_filler(std::uint64_t count, char c = 'a') {
       const std::string chunk(1 << 16, c);
@@ -180,6 +192,8 @@ class HostileImap {
       if (m.name == name) m.messages.erase(uid);
     }
   }
+  // The rate, in bytes a second, at which the server's own FETCH answers go out; 0 (at once) unless set.
+  void set_fetch_rate(std::uint64_t bytes_per_second) { fetch_rate_ = bytes_per_second; }
   // Set before the client connects.
   // Each holds for the connections and commands that come after it.
   void on_greeting(std::function<void(Connection&)> greeting) {
@@ -357,7 +371,7 @@ class HostileImap {
         if (items.find("BODY.PEEK[]") != std::string::npos) out += " BODY[] " + literal(it->second);
         out += ")\r\n";
       }
-      return c.send(out + tag + " OK FETCH done\r\n");
+      return c.send_at(out + tag + " OK FETCH done\r\n", fetch_rate_);
     }
     return c.send(tag + " BAD not here\r\n");
   }
@@ -374,6 +388,7 @@ class HostileImap {
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<std::uint64_t> fetch_rate_{0};
   std::mutex mutex_;
   std::vector<Mailbox> mailboxes_;
   std::mutex hooks_mutex_;

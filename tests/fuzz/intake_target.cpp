@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int column = 0; column < 7; ++column) FUZZ_CHECK(fuzz::valid_utf8(rows->column_text(column).value_or("")));
   }
   FUZZ_CHECK(seen == 2);
-  FUZZ_CHECK(static_cast<std::int64_t>(mail::load_events(*database).size()) == count("SELECT COUNT(*) FROM events"));
+  FUZZ_CHECK(static_cast<std::int64_t>(mail::load_events(*database)->size()) == count("SELECT COUNT(*) FROM events"));
   FUZZ_CHECK(database->exec("ROLLBACK").ok());
   return 0;
 }

@@ -103,8 +103,9 @@ class HostProcess {
   }
 
   // For a line whose answer comes at once while it starts a mail run in the background: the lines up
-  // to both the answer and the run's end (its "mail:updated" and the meeting list sent after it), in
-  // whatever order they come.
+  // to both the answer and the run's end, in whatever order they come. Each account's pass hands over
+  // with its "mail:updated" and the meeting list sent after it; the run has ended once the host says
+  // no run is going after one of those (the answer to that question is among the lines).
   std::vector<std::string> settle(const std::string& line) {
     send(line);
     std::vector<std::string> out;
@@ -114,7 +115,19 @@ class HostProcess {
       if (!next) break;
       out.push_back(*next);
       answered = answered || next->starts_with("ok") || next->starts_with("err");
-      if (updated && next->starts_with("event meetings:update")) ended = true;
+      if (updated && next->starts_with("event meetings:update")) {
+        updated = false;
+        send("mail_is_syncing");
+        for (auto more = read_line(); more; more = read_line()) {
+          out.push_back(*more);
+          if (more->starts_with("event mail:updated")) updated = true;
+          if (*more == "ok true" || *more == "ok false") {
+            ended = *more == "ok false";
+            break;
+          }
+          answered = answered || more->starts_with("ok") || more->starts_with("err");
+        }
+      }
       updated = updated || next->starts_with("event mail:updated");
     }
     return out;

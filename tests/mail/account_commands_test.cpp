@@ -85,7 +85,7 @@ TEST_F(Fixture, RemovalDeletesRowsArchivePasswordAndEntryOfThatAccountOnly) {
     std::ofstream(data.path() / "mail-archive" / id / "INBOX" / "1.eml") << "raw";
     ASSERT_TRUE(mail::save_password(shell.fake, id, "pw"));
   }
-  mail_remove_account(app, "a");
+  ASSERT_TRUE(mail_remove_account(app, "a"));
   EXPECT_EQ(stored(), std::vector<MailAccount>{account("b")});
   EXPECT_EQ(mail::read_accounts_file(data.path()), stored());
   auto db = mail::open_mail_db(data.path());

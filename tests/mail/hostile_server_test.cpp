@@ -518,10 +518,124 @@ TEST_F(HostileServer, AMailtoWithAnAttachmentIsNotOpened) {
             (std::vector<std::string>{R"(open "mailto:ana@example.com?subject=Hola")", "ok null"}));
 }
 
+// A large message on a slow link: 20 MB at some twenty times the floor (as 20 KB/s is to 1 KiB/s),
+// more than twice the reply's time in all, arrives with the messages beside it; a server that stops
+// in the middle of one fails the pass within the reply's time of its last byte, not at the read
+// time-out. (The reply's time leaves room for a loaded machine's own pauses.)
+TEST_F(HostileServer, ALargeMessageOnASlowLinkArrivesAndAStallEndsInTime) {
+  const std::string large = message("Grande", "", std::string(20 * MB, 'g'));
+  inbox({{1, message("Antes")}, {2, large}, {3, message("Después")}});
+  server.set_fetch_rate(2 * MB);
+  HostProcess host({"--data", data.path().string()});
+  EXPECT_EQ(host.ask(".mail-timeouts 4000 60000 102400"), "ok");
+  const auto started = std::chrono::steady_clock::now();
+  const RunLines run = add_account(host, "acc", server.port());
+  EXPECT_EQ(last_error(run.updated, "acc"), "");
+  EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+  EXPECT_NE(host.ask("mail_stats").find("\"messages\":3,"), std::string::npos);
+  EXPECT_NE(host.ask(R"(mail_messages {"query":"grande"})").find("\"hasRaw\":true"), std::string::npos);
+
+  server.set_fetch_rate(0);
+  inbox({{1, message("Antes")}, {2, large}, {3, message("Después")}, {4, large}});
+  server.on_command([&](Conn& c, const Command& command) {
+    if (command.verb != "UID FETCH" || command.args[1].find("BODY.PEEK[]") == std::string::npos) return false;
+    c.send("* 4 FETCH (UID 4 BODY[] {" + std::to_string(large.size()) + "}\r\n");
+    c.send_filler(MB);
+    while (c.wait(std::chrono::milliseconds(20))) {
+    }
+    return true;
+  });
+  const auto stalled = std::chrono::steady_clock::now();
+  const RunLines stall = run_of(host.settle("mail_sync_now"));
+  EXPECT_EQ(last_error(stall.updated, "acc").rfind("Lectura IMAP fallida (el servidor no terminó su respuesta en ", 0), 0u)
+      << last_error(stall.updated, "acc");
+  EXPECT_LT(std::chrono::steady_clock::now() - stalled, std::chrono::seconds(20));
+}
+
+// A message is stored once whatever the server numbers it, whatever its Date and the machine's zone:
+// three messages (one without Message-ID, one without Message-ID and Date, one plain) stay three
+// rows after a new UIDVALIDITY read on another day in another zone, and again after one more when
+// their rows were stored before they kept their fingerprint (their copies give it).
+TEST_F(HostileServer, AMessageIsStoredOnceWhateverTheUidValidityDateAndZone) {
+  const std::string report = "From: cron@example.com\r\nSubject: Informe diario\r\nDate: Wed, 04 Mar 2026 23:30:00 +0000\r\n\r\nTodo bien\r\n";
+  const std::string notice = "From: avisos@example.com\r\nSubject: Aviso\r\n\r\nSin fecha\r\n";
+  inbox({{1, report}, {2, notice}, {3, message("Pedido")}}, 7);
+  auto messages_in = [](HostProcess& host) {
+    const std::string stats = host.ask("mail_stats");
+    const auto at = stats.find("\"messages\":");
+    return at == std::string::npos ? -1 : std::stoi(stats.substr(at + 11));
+  };
+  {
+    HostProcess host({"--data", data.path().string()});
+    EXPECT_EQ(host.ask(".now 2026-03-05T08:00:00"), "ok");
+    add_account(host, "acc", server.port());
+    EXPECT_EQ(messages_in(host), 3);
+  }
+  testing::ScopedTz elsewhere{"America/New_York"};
+  for (const std::uint32_t uid_validity : {8u, 9u}) {
+    if (uid_validity == 9u) {
+      // Rows as an earlier version stored them: no fingerprint.
+      auto db = open_mail_db(data.path());
+      ASSERT_TRUE(db && db->exec("UPDATE messages SET fingerprint = ''"));
+    }
+    server.set_uid_validity("INBOX", uid_validity);
+    HostProcess host({"--data", data.path().string()});
+    EXPECT_EQ(host.ask(".now 2026-03-06T20:00:00"), "ok");
+    const RunLines run = run_of(host.settle(save_line("acc", server.port(), true, true)));
+    EXPECT_EQ(last_error(run.updated, "acc"), "") << uid_validity;
+    EXPECT_EQ(messages_in(host), 3) << uid_validity;
+  }
+}
+
+// A folder renamed or deleted on the server loses its rows, copies and listing at the next pass; a
+// listing without INBOX (no listing of the whole account) removes nothing.
+TEST_F(HostileServer, AFolderGoneFromTheServerIsForgotten) {
+  const std::map<std::uint32_t, std::string> project{{1, message("Plan")}, {2, message("Presupuesto")}};
+  server.set_mailboxes({{"INBOX", 7, {{1, message("Pedido")}}}, {"Proyecto", 7, project}});
+  HostProcess host({"--data", data.path().string()});
+  add_account(host, "acc", server.port());
+  EXPECT_EQ(host.ask("mail_folders"), R"(ok ["Bandeja de entrada","Proyecto"])");
+  ASSERT_EQ(files_under(data.path() / "mail-archive" / "acc" / "Proyecto").size(), 2u);
+
+  server.set_mailboxes({{"INBOX", 7, {{1, message("Pedido")}}}, {"Proyecto2", 7, project}});
+  RunLines renamed = run_of(host.settle("mail_sync_now"));
+  EXPECT_EQ(last_error(renamed.updated, "acc"), "");
+  EXPECT_EQ(host.ask("mail_folders"), R"(ok ["Bandeja de entrada","Proyecto2"])");
+  EXPECT_NE(host.ask("mail_stats").find(R"("messages":3,"meetings":0,"folders":2,)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(data.path() / "mail-archive" / "acc" / "Proyecto"));
+  EXPECT_EQ(files_under(data.path() / "mail-archive").size(), 3u);
+
+  server.set_mailboxes({{"Proyecto2", 7, project}});
+  host.settle("mail_sync_now");
+  EXPECT_EQ(host.ask("mail_folders"), R"(ok ["Bandeja de entrada","Proyecto2"])");
+}
+
+// A removal whose accounts file cannot be written answers so and keeps the account, its rows and
+// its password: the next run still gets through.
+TEST_F(HostileServer, ARemovalThatCannotWriteKeepsTheAccount) {
+  inbox({{1, message("Pedido")}});
+  HostProcess host({"--data", data.path().string()});
+  add_account(host, "acc", server.port());
+  fs::create_directory(data.path() / "mail-accounts.tmp");
+  EXPECT_EQ(host.ask(R"(mail_remove_account {"id":"acc"})"), R"x(err "No se pudo quitar la cuenta (Is a directory)")x");
+  EXPECT_NE(host.ask("mail_accounts").find(R"({"id":"acc")"), std::string::npos);
+  EXPECT_NE(read_whole_file(data.path() / "mail-accounts.json").value_or("").find(R"({"id":"acc")"), std::string::npos);
+  EXPECT_NE(host.ask("mail_stats").find("\"messages\":1,"), std::string::npos);
+  EXPECT_EQ(files_under(data.path() / "mail-archive").size(), 1u);
+  fs::remove(data.path() / "mail-accounts.tmp");
+  EXPECT_EQ(last_error(run_of(host.settle("mail_sync_now")).updated, "acc"), "");  // the password is still there
+
+  EXPECT_EQ(host.exchange(R"(mail_remove_account {"id":"acc"})").back(), "ok null");
+  EXPECT_EQ(host.ask("mail_accounts"), "ok []");
+  EXPECT_EQ(files_under(data.path() / "mail-archive").size(), 0u);
+}
+
 // One account that hangs holds no other back: while our server keeps its LIST answer from the first
-// account, the second one (on Dovecot) is synchronised to its end; the run ends when the first one's
-// connection does.
+// account, the second one (on Dovecot) is synchronised to its end and hands over at once: its
+// outcome, the meeting found and its notification come before the run ends. An account saved and a
+// "Sincronizar" pressed meanwhile are kept for one run, which starts as soon as this one ends.
 TEST(HostileBesideDovecot, AnAccountThatHangsHoldsNoOtherBack) {
+  testing::ScopedTz tz{"Europe/Madrid"};
   testing::DovecotServer dovecot;
   ::setenv("SSL_CERT_FILE", dovecot.ca_file().c_str(), 1);
   constexpr int kMessages = 40;
@@ -540,34 +654,41 @@ TEST(HostileBesideDovecot, AnAccountThatHangsHoldsNoOtherBack) {
   });
   testing::TempDir data{"quorvel-hostile"};
   HostProcess host({"--data", data.path().string()});
+  EXPECT_EQ(host.ask(".now 2026-03-05T08:00:00"), "ok");
   add_account(host, "slow", hostile.port());
-  const auto saved = host.settle(save_line("dove", dovecot.port(), false, true));
-  ASSERT_EQ(run_of(saved).count(R"(ok {"id":"dove")"), 1u);
+  add_account(host, "dove", dovecot.port());  // a run of both, neither hanging, to its end
+  ASSERT_TRUE(dovecot.save("alice", "INBOX", invitation("Revisión", 1)));
 
   hang = true;
-  host.send(save_line("dove", dovecot.port(), true, false));  // a run of both accounts
-  const std::string done = R"("accountId":"dove","folder":"Bandeja de entrada","done":)" + std::to_string(kMessages);
-  bool stored = false;
+  host.send("mail_sync_now");
+  std::vector<std::string> seen;
   while (auto line = host.read_line()) {
-    ASSERT_FALSE(line->starts_with("event mail:updated")) << "the run ended before the second account was done";
-    if (line->find(done) != std::string::npos) {
-      stored = true;
-      break;
-    }
+    seen.push_back(*line);
+    if (line->starts_with("notify ")) break;
   }
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(host.ask("mail_is_syncing"), "ok true");
+  const RunLines handed = run_of(seen);
+  EXPECT_EQ(last_error(handed.updated, "dove"), "");
+  EXPECT_EQ(handed.count("event meetings:update"), 1u);
+  EXPECT_NE(seen.back().find("Nueva reunión por correo"), std::string::npos);
+  EXPECT_EQ(host.exchange("mail_is_syncing").back(), "ok true");
+
+  // Asked for during the run: kept, and run once after it, with the account saved meanwhile.
+  EXPECT_EQ(host.exchange(save_line("late", dovecot.port(), true, true)).back().rfind("ok {\"id\":\"late\"", 0), 0u);
+  EXPECT_EQ(host.exchange("mail_sync_now").back().rfind("ok [", 0), 0u);
+  hang = false;
   release = true;
-  std::string updated;
-  while (auto line = host.read_line()) {
-    if (line->starts_with("event mail:updated")) {
-      updated = *line;
-      break;
-    }
+  std::vector<std::string> updates;
+  while (updates.size() < 4) {
+    auto line = host.read_line();
+    ASSERT_TRUE(line);
+    if (line->starts_with("event mail:updated")) updates.push_back(*line);
   }
-  EXPECT_EQ(last_error(updated, "dove"), "");
-  EXPECT_NE(last_error(updated, "slow"), "");
-  EXPECT_NE(last_error(updated, "slow"), "<none>");
+  EXPECT_NE(last_error(updates[0], "slow"), "");  // the first run's end
+  for (const auto& updated : {updates[1], updates[2], updates[3]}) EXPECT_NE(last_error(updated, "late"), "<none>");
+  while (host.exchange("mail_is_syncing").back() != "ok false") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string stats = host.exchange("mail_stats").back();
+  EXPECT_NE(stats.find(R"("accountId":"late","messages":)" + std::to_string(kMessages + 1) + ","), std::string::npos) << stats;
+  EXPECT_EQ(last_error(host.exchange("mail_accounts").back(), "slow"), "");
 }
 
 }  // namespace

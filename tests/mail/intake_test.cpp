@@ -164,7 +164,7 @@ TEST_F(Intake, InvitationsCancellationsAndReplies) {
   store(invitation("REPLY", "ATTENDEE;PARTSTAT=declined:mailto:yo@example.COM\r\n"), 4);
   EXPECT_EQ(column(4, "has_invite"), "0");
   store(invitation("REPLY", "ATTENDEE;PARTSTAT=ACCEPTED:mailto:otro@example.com\r\n"), 5);
-  EXPECT_EQ(declined_set(db), (DeclinedSet{{"ev-1", "acc"}}));
+  EXPECT_EQ(*declined_set(db), (DeclinedSet{{"ev-1", "acc"}}));
 
   // A past invitation gives no notice unless it repeats; none at all on a folder's first pass.
   store(invitation("REQUEST", "", "20260301T093000Z", 0, "ev-2"), 6);

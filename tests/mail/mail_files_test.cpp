@@ -119,7 +119,7 @@ TEST(LegacyStore, MigratesOnceAndRenames) {
     auto db = open_mail_db(dir.path());
     ASSERT_TRUE(db);
     migrate_legacy_store(*db, dir.path());
-    auto events = load_events(*db);
+    auto events = load_events(*db).value();
     std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return event_storage_key(a) < event_storage_key(b); });
     EXPECT_EQ(events, c.stored) << c.name;
     EXPECT_EQ(fs::exists(dir.path() / "mail-store.json"), false) << c.name;
@@ -140,7 +140,7 @@ TEST(LegacyStore, AFailedCommitKeepsTheFileForTheNextStart) {
   ASSERT_TRUE(other->exec("ROLLBACK"));
   EXPECT_TRUE(fs::exists(dir.path() / "mail-store.json"));
   migrate_legacy_store(*db, dir.path());
-  EXPECT_EQ(load_events(*db), std::vector<MailEvent>{event("u1")});
+  EXPECT_EQ(*load_events(*db), std::vector<MailEvent>{event("u1")});
   EXPECT_FALSE(fs::exists(dir.path() / "mail-store.json"));
 }
 

@@ -73,7 +73,7 @@ TEST_F(MailDbTest, OpenCreatesTheSchemaInWalModeWithTheBusyTimeout) {
   EXPECT_EQ(scalar(db, "PRAGMA busy_timeout"), "15000");
   EXPECT_EQ(scalar(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                        "WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE 'messages_search%' ORDER BY name)"),
-            "events,folders,messages,messages_account,messages_date,messages_msgid,responses");
+            "events,folders,messages,messages_account,messages_date,messages_fingerprint,messages_msgid,responses");
   EXPECT_EQ(scalar(db, "SELECT sql FROM sqlite_master WHERE name = 'folders'"),
             "CREATE TABLE folders (\n  account_id TEXT NOT NULL,\n  folder TEXT NOT NULL,\n"
             "  uid_validity INTEGER NOT NULL,\n  last_uid INTEGER NOT NULL,\n  PRIMARY KEY (account_id, folder)\n)");
@@ -184,7 +184,7 @@ TEST_F(MailDbTest, ReopeningAnExistingFileKeepsItsRows) {
   }
   auto db = open();
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages"), "1");
-  EXPECT_EQ(declined_set(db).size(), 1u);
+  EXPECT_EQ(declined_set(db)->size(), 1u);
 }
 
 TEST_F(MailDbTest, OpenFailuresCarryTheirTexts) {
@@ -244,7 +244,7 @@ TEST_F(MailDbTest, ReadersGiveBackWhatWasStoredAndSkipDamagedRows) {
   EXPECT_EQ(load_event(db, "uid-2|"), single);
   EXPECT_EQ(load_event(db, "broken|"), std::nullopt);
   EXPECT_EQ(load_event(db, "nobody|"), std::nullopt);
-  EXPECT_EQ(load_events(db), (std::vector<MailEvent>{series, single}));
+  EXPECT_EQ(*load_events(db), (std::vector<MailEvent>{series, single}));
 }
 
 TEST_F(MailDbTest, DeclinedSetReadsOnlyDeclinedReplies) {
@@ -254,7 +254,7 @@ TEST_F(MailDbTest, DeclinedSetReadsOnlyDeclinedReplies) {
                       "('u2', 'acc-a', 'declined', '2026-03-01T10:00'),"
                       "('u3', 'acc-c', 'DECLINED', '2026-03-02T09:00')")
                   .ok());
-  EXPECT_EQ(declined_set(db), (DeclinedSet{{"u1", "acc-a"}, {"u3", "acc-c"}}));
+  EXPECT_EQ(*declined_set(db), (DeclinedSet{{"u1", "acc-a"}, {"u3", "acc-c"}}));
 }
 
 }  // namespace

@@ -90,9 +90,9 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
   if (stored) {
     account.lastSync = stored->lastSync;
     if (changed) {
-      // Its folders are fetched again from the new server; positions left by a failed delete are
-      // still checked against each folder's UIDVALIDITY.
-      if (auto db = mail::open_mail_db(data)) (void)mail::forget_sync_positions(*db, account.id);
+      // Its folders are fetched again from the new server.
+      // Positions left by a failed delete are still checked against each folder's UIDVALIDITY.
+      if (auto db = mail::open_mail_db(data)) ignore_outcome(mail::forget_sync_positions(*db, account.id));
     }
   }
   account.lastError.clear();
@@ -120,25 +120,49 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
   return account;
 }
 
-void mail_remove_account(App& app, const std::string& id) {
+Result<void> mail_remove_account(App& app, const std::string& id) {
+  auto refused = [](const std::string& cause) { return make_error("No se pudo quitar la cuenta (" + cause + ")"); };
   const auto data = mail::data_folder(app.platform);
-  std::vector<std::string> others;
-  app.mail.with([&](desktop::MailState& s) {
-    std::erase_if(s.accounts, [&](const MailAccount& a) { return a.id == id; });
-    (void)mail::save_accounts(data, s.accounts);
-    for (const auto& a : s.accounts) others.push_back(a.id);
-  });
+  // The rows are deleted in a transaction that commits only once the file no longer lists the
+  // account, so that a file that cannot be written leaves the account with its mail and password.
+  std::optional<sqlite::Connection> db;
+  std::optional<sqlite::Transaction> rows;
   std::vector<std::string> copies;
-  if (auto db = mail::open_mail_db(data)) {
-    copies = mail::account_only_copies(*db, id);
-    // The account is gone from the list whatever the store gives; the command answers as always.
-    (void)mail::delete_account_rows(*db, id);
+  if (data) {
+    auto opened = mail::open_mail_db(data);
+    if (!opened) return refused(opened.error());
+    db.emplace(std::move(*opened));
+    auto only = mail::account_only_copies(*db, id);
+    if (!only) return refused(only.error());
+    copies = std::move(*only);
+    auto transaction = sqlite::Transaction::begin_immediate(*db);
+    if (!transaction) return refused(transaction.error());
+    if (auto deleted = mail::delete_account_rows(*db, id); !deleted) return refused(deleted.error());
+    rows.emplace(std::move(*transaction));
   }
-  if (data) remove_archive_of(*data, id, others, copies);
-  (void)mail::delete_password(app.platform, id);
+  std::vector<std::string> others;
+  auto written = app.mail.with([&](desktop::MailState& s) -> Result<void> {
+    std::vector<MailAccount> kept = s.accounts;
+    std::erase_if(kept, [&](const MailAccount& a) { return a.id == id; });
+    if (auto saved = mail::save_accounts(data, kept); !saved) return saved;
+    s.accounts = std::move(kept);
+    for (const auto& a : s.accounts) others.push_back(a.id);
+    return {};
+  });
+  if (!written) return refused(written.error());
+  Result<void> outcome;
+  if (rows) {
+    if (auto committed = rows->commit(); !committed) {
+      outcome = make_error("La cuenta se quitó, pero sus correos siguen guardados (" + committed.error() + ")");
+    }
+  }
+  if (outcome && data) remove_archive_of(*data, id, others, copies);
+  // A password left behind names no account any more: nothing reads it again.
+  ignore_outcome(mail::delete_password(app.platform, id));
   meetings::refresh_mail_meetings(app);
   desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(mail_accounts(app)));
   meetings::refresh_meetings(app);
+  return outcome;
 }
 
 std::vector<MailAccount> mail_accounts(App& app) {
@@ -166,7 +190,7 @@ void register_account_commands(App& app) {
   });
   d.on<cmd::MailRemoveAccount>([](App& a, cmd::MailRemoveAccount c) -> Outcome {
     if (auto refused = oversized_text({{"id", c.id}})) return make_error(*refused);
-    mail_remove_account(a, c.id);
+    if (auto removed = mail_remove_account(a, c.id); !removed) return removed;
     return desktop::reply::null();
   });
   d.on<cmd::MailAccounts>(

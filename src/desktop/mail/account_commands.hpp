@@ -15,7 +15,11 @@ namespace quorvel::mail_shell {
 // failure nothing is changed.
 Result<MailAccount> mail_save_account(desktop::App& app, MailAccount account, const std::optional<std::string>& password,
                                       const mail::imap::Timeouts& timeouts = {});
-void mail_remove_account(desktop::App& app, const std::string& id);
+// Removes the account from the list and the file, its rows, its raw copies and its password. When
+// the store or the file cannot be written nothing is removed and the error is "No se pudo quitar la
+// cuenta (<cause>)"; when only the rows' delete fails to commit after the file was written, the
+// account is gone and the error says its mail stayed.
+Result<void> mail_remove_account(desktop::App& app, const std::string& id);
 std::vector<MailAccount> mail_accounts(desktop::App& app);
 
 // Whether the connection settings (host, port, username; byte for byte) differ.

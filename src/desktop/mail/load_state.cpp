@@ -19,8 +19,11 @@ desktop::MailState load_mail_state(desktop::App& app) {
   // An error kept by an earlier version may be of any length.
   for (auto& account : state.accounts) account.lastError = mail::bounded_error(account.lastError);
   const datetime::Day today = meetings::local_today(app.platform);
-  state.meeting_list = meetings::compute_mail_meetings(app.platform, state.accounts, {}, today);
-  state.meetings_day = std::chrono::local_days{std::chrono::days{today}};
+  // Without a readable store the list starts empty and is computed again at its first use.
+  if (auto computed = meetings::compute_mail_meetings(app.platform, state.accounts, {}, today)) {
+    state.meeting_list = std::move(*computed);
+    state.meetings_day = std::chrono::local_days{std::chrono::days{today}};
+  }
   return state;
 }
 

@@ -42,14 +42,15 @@ std::uint64_t dir_size(const fs::path& folder) {
   return total;
 }
 
-MailStats account_stats(sqlite::Connection& db, const std::optional<fs::path>& archive_root, const MailAccount& account,
-                        const std::vector<std::string>& account_ids) {
+Result<MailStats> account_stats(sqlite::Connection& db, const std::optional<fs::path>& archive_root,
+                                const MailAccount& account, const std::vector<std::string>& account_ids) {
   MailStats s;
   s.accountId = account.id;
-  const mail::AccountCounts counts = mail::account_counts(db, account.id);
-  s.messages = counts.messages;
-  s.meetings = counts.meetings;
-  s.folders = counts.folders;
+  const auto counts = mail::account_counts(db, account.id);
+  if (!counts) return counts;
+  s.messages = counts->messages;
+  s.meetings = counts->meetings;
+  s.folders = counts->folders;
   if (archive_root) {
     s.archiveBytes = dir_size(*archive_root / mail::archive_component(account.id));
     if (const auto earlier = mail::earlier_account_component(account.id, account_ids)) {
@@ -76,8 +77,9 @@ Result<void> mail_open_original(App& app, const std::string& id) {
   auto db = mail::open_mail_db(data);
   if (!db) return db;
   const auto stored = mail::message_raw_path(*db, id);
-  if (!stored) return make_error("Correo no encontrado");
-  const std::string& raw_path = *stored;
+  if (!stored) return stored;
+  if (!*stored) return make_error("Correo no encontrado");
+  const std::string& raw_path = **stored;
   std::error_code ec;
   if (raw_path.empty() || !fs::exists(raw_path, ec)) return make_error("Este correo no tiene copia íntegra guardada");
   // Only a copy of our own archive is handed to the opener.
@@ -132,7 +134,11 @@ void register_message_commands(App& app) {
     std::vector<std::string> ids;
     for (const auto& account : accounts) ids.push_back(account.id);
     std::vector<MailStats> stats;
-    for (const auto& account : accounts) stats.push_back(account_stats(*db, root, account, ids));
+    for (const auto& account : accounts) {
+      auto figures = account_stats(*db, root, account, ids);
+      if (!figures) return figures;
+      stats.push_back(std::move(*figures));
+    }
     return mail_stats_list_to_json(stats);
   });
   d.on<cmd::MailOpenOriginal>([](App& a, cmd::MailOpenOriginal c) -> Outcome {
@@ -147,9 +153,12 @@ void register_message_commands(App& app) {
     meetings::AccountsById by_id;
     for (auto& account : accounts_copy(a)) by_id[account.id] = account;
     const auto declined = mail::declined_set(*db);
+    if (!declined) return declined;
+    const auto events = mail::load_events(*db);
+    if (!events) return events;
     std::string out = "[";
-    for (const auto& event : mail::load_events(*db)) {
-      if (auto cloud = meetings::events_for_export(event, by_id, declined)) {
+    for (const auto& event : *events) {
+      if (auto cloud = meetings::events_for_export(event, by_id, *declined)) {
         if (out.size() > 1) out += ',';
         cloud_event_to_json(out, *cloud);
       }

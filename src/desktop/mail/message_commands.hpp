@@ -17,8 +17,8 @@ namespace quorvel::mail_shell {
 // it cannot be read.
 std::uint64_t dir_size(const std::filesystem::path& folder);
 // The account's figures; its archive bytes are those of its folder and of the folder its copies had
-// before, unless another of `account_ids` shared that one.
-MailStats account_stats(sqlite::Connection& db, const std::optional<std::filesystem::path>& archive_root,
+// before, unless another of `account_ids` shared that one. SQLite's error when a count cannot be read.
+Result<MailStats> account_stats(sqlite::Connection& db, const std::optional<std::filesystem::path>& archive_root,
                         const MailAccount& account, const std::vector<std::string>& account_ids);
 
 // The raw copy's real path when it is a file "*.eml" under <data>/mail-archive; else why not.

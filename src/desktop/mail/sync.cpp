@@ -1,6 +1,8 @@
 #include "desktop/mail/sync.hpp"
 
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "desktop/events.hpp"
 #include "desktop/meetings/meetings_service.hpp"
@@ -16,18 +18,21 @@ namespace {
 
 using desktop::App;
 
-// Clears the syncing flag on every way out of a run.
+// Clears the syncing flag when a run leaves by an exception; a run that ends normally hands the flag
+// on itself (to the waiting run, or clears it) and releases the guard.
 class SyncingFlag {
  public:
   explicit SyncingFlag(App& app) : app_(app) {}
   ~SyncingFlag() {
-    app_.mail.with([](desktop::MailState& s) { s.syncing = false; });
+    if (held_) app_.mail.with([](desktop::MailState& s) { s.syncing = false; });
   }
+  void release() { held_ = false; }
   SyncingFlag(const SyncingFlag&) = delete;
   SyncingFlag& operator=(const SyncingFlag&) = delete;
 
  private:
   App& app_;
+  bool held_ = true;
 };
 
 std::string local_minutes(App& app) { return datetime::format_minute_time(meetings::local_now_ms(app.platform)); }
@@ -85,57 +90,113 @@ std::vector<platform::Notification> run_notifications(const std::vector<mail::Me
   return out;
 }
 
+namespace {
+
+// Writes the account list; when the file cannot be written the accounts that show no error say so,
+// so that the lost write is seen rather than found at the next start.
+void save_account_list(const std::optional<std::filesystem::path>& data, desktop::MailState& s) {
+  auto saved = mail::save_accounts(data, s.accounts);
+  if (saved) return;
+  const std::string text = mail::bounded_error("No se pudo guardar la lista de cuentas (" + saved.error() + ")");
+  for (auto& a : s.accounts) {
+    if (a.lastError.empty()) a.lastError = text;
+  }
+}
+
+// One run as its passes see it: the passes not yet ended, and what the run's end decided.
+struct Run {
+  App& app;
+  SyncingFlag& flag;
+  std::mutex handing;  // one pass hands over at a time, so that a later recomputation never gives way to an earlier one
+  std::size_t remaining = 0;
+  bool again = false;  // a run was asked for meanwhile: it starts with `next`
+  std::vector<MailAccount> next;
+};
+
+// The end of a run, under the MailState lock: the run asked for meanwhile takes the flag over with
+// the accounts as they are now; otherwise the flag is cleared.
+void end_run(Run& run, desktop::MailState& s) {
+  run.again = std::exchange(s.sync_pending, false);
+  if (run.again) {
+    run.next = clone_enabled_accounts(s.accounts);
+  } else {
+    s.syncing = false;
+    run.flag.release();
+  }
+}
+
+// Tells the windows the account list and the meetings, then shows the notifications.
+void tell(App& app, const std::vector<MailAccount>& list, const std::vector<mail::MeetingNotice>& notices) {
+  meetings::refresh_mail_meetings(app);
+  desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(list));
+  meetings::refresh_meetings(app);
+  // A notification that cannot be shown changes nothing stored; the meeting is in the list.
+  for (const auto& notification : run_notifications(notices)) ignore_outcome(app.platform.notify(notification));
+}
+
+// What one pass found reaches the user as soon as it ends: its outcome in the account, the list
+// saved, the meetings recomputed and sent, its notifications. The last pass to end ends the run.
+void hand_over(Run& run, const MailAccount& account, mail::SyncResult<std::vector<mail::MeetingNotice>> result) {
+  App& app = run.app;
+  std::lock_guard one_at_a_time(run.handing);
+  const auto data = mail::data_folder(app.platform);
+  std::vector<mail::MeetingNotice> notices;
+  const auto list = app.mail.with([&](desktop::MailState& s) {
+    for (auto& a : s.accounts) {
+      if (a.id != account.id) continue;
+      a.lastSync = app.platform.now_ms();
+      a.lastError = result ? "" : mail::bounded_error(mail::failure_text(result.failure()));
+      if (result) notices = std::move(*result);
+      break;
+    }
+    if (--run.remaining == 0) end_run(run, s);
+    save_account_list(data, s);
+    return s.accounts;
+  });
+  tell(app, list, notices);
+}
+
+}  // namespace
+
 void sync_all(App& app) {
   const mail::imap::Timeouts timeouts = app.mail_timeouts;
   std::vector<MailAccount> accounts;
   const bool started = app.mail.with([&](desktop::MailState& s) {
-    if (s.syncing) return false;
+    if (s.syncing) {
+      s.sync_pending = true;
+      return false;
+    }
     s.syncing = true;
     accounts = clone_enabled_accounts(s.accounts);
     return true;
   });
   if (!started) return;
-  std::optional<SyncingFlag> flag(std::in_place, app);
-
+  SyncingFlag flag(app);
   const auto data = mail::data_folder(app.platform);
-  auto db = mail::open_mail_db(data);
-  if (!db) {
-    app.mail.with([&](desktop::MailState& s) {
-      for (auto& a : s.accounts) a.lastError = mail::bounded_error(db.error());
-    });
-    return;
-  }
-  // Each account's result is recorded as its pass ends; the notices are taken in account order.
-  std::vector<std::vector<mail::MeetingNotice>> found(accounts.size());
-  {
-    std::vector<std::jthread> passes;
-    for (std::size_t i = 0; i < accounts.size(); ++i) {
-      passes.emplace_back([&, i] {
-        const MailAccount& account = accounts[i];
-        auto result = run_account_pass(app, account, timeouts);
-        app.mail.with([&](desktop::MailState& s) {
-          for (auto& a : s.accounts) {
-            if (a.id != account.id) continue;
-            a.lastSync = app.platform.now_ms();
-            a.lastError = result ? "" : mail::bounded_error(mail::failure_text(result.failure()));
-            if (result) found[i] = std::move(*result);
-            break;
-          }
-        });
+  for (;;) {
+    Run run{app, flag, {}, accounts.size(), false, {}};
+    auto db = mail::open_mail_db(data);
+    if (!db) {
+      // Nothing is saved or told: the accounts show the store's error until a run gets through.
+      app.mail.with([&](desktop::MailState& s) {
+        for (auto& a : s.accounts) a.lastError = mail::bounded_error(db.error());
+        end_run(run, s);
       });
+    } else if (accounts.empty()) {
+      tell(app, app.mail.with([&](desktop::MailState& s) {
+        end_run(run, s);
+        save_account_list(data, s);
+        return s.accounts;
+      }), {});
+    } else {
+      std::vector<std::jthread> passes;
+      for (const auto& account : accounts) {
+        passes.emplace_back([&run, &account, &timeouts] { hand_over(run, account, run_account_pass(run.app, account, timeouts)); });
+      }
     }
+    if (!run.again) return;
+    accounts = std::move(run.next);
   }
-  std::vector<mail::MeetingNotice> notices;
-  for (auto& list : found) notices.insert(notices.end(), list.begin(), list.end());
-  flag.reset();
-  const auto list = app.mail.with([&](desktop::MailState& s) {
-    (void)mail::save_accounts(data, s.accounts);
-    return s.accounts;
-  });
-  meetings::refresh_mail_meetings(app);
-  desktop::events::emit(app.platform, desktop::events::kMailUpdated, mail_account_list_to_json(list));
-  meetings::refresh_meetings(app);
-  for (const auto& notification : run_notifications(notices)) (void)app.platform.notify(notification);
 }
 
 void spawn_sync(App& app) {

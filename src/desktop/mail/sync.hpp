@@ -1,6 +1,8 @@
 #pragma once
 // Synchronisation runs of every enabled account: one at a time (the syncing flag), started by the
-// auto-sync thread, by the commands (`spawn_sync`) and when a user signs in.
+// auto-sync thread, by the commands (`spawn_sync`) and when a user signs in. The passes of a run's
+// accounts go side by side, and each hands its outcome, meetings and notifications over as it ends;
+// a run asked for during another waits for it (one at most) instead of being dropped.
 #include <string>
 #include <vector>
 
@@ -13,8 +15,9 @@ namespace quorvel::mail_shell {
 inline constexpr std::chrono::seconds kFirstAutoSync{5};
 inline constexpr std::chrono::seconds kAutoSyncPeriod{180};
 
-// One run on the calling thread, with the app's IMAP time-outs; returns at once when another run
-// is going.
+// One run on the calling thread, with the app's IMAP time-outs; when another run is going it marks
+// one as waiting and returns at once: the going run's thread runs it next, with the accounts as they
+// are then.
 void sync_all(desktop::App& app);
 // Starts one run on a detached thread of its own and returns at once.
 void spawn_sync(desktop::App& app);

@@ -37,13 +37,20 @@ MeetingSnapshot mail_meetings(desktop::App& app) {
   return app.mail.with([](desktop::MailState& s) { return s.meeting_list; });
 }
 
-MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
-                                            const CloudMeetings& cloud, Day today) {
+Result<MeetingSnapshot> compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
+                                              const CloudMeetings& cloud, Day today) {
   std::vector<MailEvent> stored;
   DeclinedSet declined;
-  if (auto db = mail::open_mail_db(mail::data_folder(platform))) {
-    stored = mail::load_events(*db);
-    declined = mail::declined_set(*db);
+  // Without a data folder there is no mail store, and only the cloud part.
+  if (const auto data = mail::data_folder(platform)) {
+    auto db = mail::open_mail_db(data);
+    if (!db) return db;
+    auto events = mail::load_events(*db);
+    if (!events) return events;
+    auto replies = mail::declined_set(*db);
+    if (!replies) return replies;
+    stored = std::move(*events);
+    declined = std::move(*replies);
   }
   const auto merged = merge_meeting_sources(std::move(stored), std::move(declined), accounts, cloud);
   return std::make_shared<const MeetingOccurrences>(
@@ -58,11 +65,16 @@ void refresh_mail_meetings(desktop::App& app) {
     cloud = CloudMeetings{s.cloud_events, s.cloud_accounts, s.cloud_declined};
   });
   const Day today = local_today(app.platform);
-  MeetingSnapshot meetings = compute_mail_meetings(app.platform, accounts, cloud, today);
+  auto meetings = compute_mail_meetings(app.platform, accounts, cloud, today);
+  // A store that cannot be read is no empty list: the one before stays until a read succeeds.
+  if (!meetings) {
+    app.mail.with([&](desktop::MailState& s) { s.meetings_day.reset(); });
+    return;
+  }
 
   // The list is replaced whole; whoever holds the one before keeps it as it was.
   app.mail.with([&](desktop::MailState& s) {
-    s.meeting_list = std::move(meetings);
+    s.meeting_list = std::move(*meetings);
     s.meetings_day = as_local_days(today);
   });
 }

@@ -19,11 +19,12 @@ void refresh_meetings(desktop::App& app);
 // The mail and cloud meetings, recomputed first when they were not computed today: the state's
 // snapshot itself, shared, not a copy.
 MeetingSnapshot mail_meetings(desktop::App& app);
-// The dated meetings of `today` from the events stored in mail.db (none when it cannot be opened)
-// and the cloud part, for these accounts.
-MeetingSnapshot compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
-                                            const CloudMeetings& cloud, datetime::Day today);
+// The dated meetings of `today` from the events stored in mail.db and the cloud part, for these
+// accounts (none stored without a data folder); the store's error when mail.db cannot be opened or read.
+Result<MeetingSnapshot> compute_mail_meetings(platform::Platform& platform, const std::vector<MailAccount>& accounts,
+                                              const CloudMeetings& cloud, datetime::Day today);
 // Recomputes the mail and cloud meetings from mail.db and the cloud part, and stores them for today.
+// When mail.db cannot be read the list before stays, and is computed again at the next call.
 void refresh_mail_meetings(desktop::App& app);
 
 }  // namespace quorvel::meetings

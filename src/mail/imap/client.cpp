@@ -60,7 +60,8 @@ Failure Client::bye_failure(const Classified& c) {
 
 void Client::begin_reply() {
   reply_start_ = std::chrono::steady_clock::now();
-  reply_literal_start_ = reader_.literal_bytes();
+  reply_deadline_ = reply_start_ + reply_time_;
+  counted_literal_ = reader_.literal_bytes();
   reader_.limit_held(kMaxReply);
 }
 
@@ -82,8 +83,16 @@ Expected<RawResponse> Client::read_response() {
     if (!pending_.empty()) pending_.remove_prefix(reader_.feed(pending_));
     if (reader_.error()) return fail(FailureKind::Protocol, *reader_.error());
     if (reader_.ready()) return reader_.take();
-    const std::uint64_t literal = reader_.literal_bytes() - reply_literal_start_;
-    stream_->set_deadline(reply_start_ + reply_time_ + milliseconds(literal * 1000 / literal_rate_floor_));
+    // Each literal byte kept moves the deadline on by its share of the floor, never to more than the
+    // reply's time ahead: a message that keeps coming at the floor has no deadline however long it
+    // takes, one that stops or slows below it ends within the reply's time.
+    const std::uint64_t fresh = std::min<std::uint64_t>(reader_.literal_bytes() - counted_literal_, 1u << 30);
+    counted_literal_ = reader_.literal_bytes();
+    if (fresh > 0) {
+      reply_deadline_ = std::min(reply_deadline_ + nanoseconds(fresh * 1'000'000'000 / literal_rate_floor_),
+                                 steady_clock::now() + reply_time_);
+    }
+    stream_->set_deadline(reply_deadline_);
     auto chunk = stream_->read_some();
     if (!chunk) {
       if (!stream_->past_deadline()) return chunk.failure();

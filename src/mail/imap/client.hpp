@@ -3,7 +3,8 @@
 // the replies read up to their tagged completion. A NO or BAD completion, a malformed reply and an
 // I/O failure are failures whose text never holds the command that was sent; an untagged BYE ends
 // the reply with the server's text. Every reply is bounded: in what it holds (kMaxReply), and in
-// time (the reply time-out, plus the share of the literal rate floor of each literal byte received).
+// time (the reply time-out, moved on by the share of the literal rate floor of each literal byte
+// received, up to the reply time-out from now: a slow server that keeps sending is waited for).
 // FETCH literals of messages nobody asked for, and of items nobody asked for, are read to nowhere.
 #include <chrono>
 #include <cstdint>
@@ -91,7 +92,8 @@ class Client {
   std::chrono::milliseconds reply_time_;
   std::uint64_t literal_rate_floor_;
   std::chrono::steady_clock::time_point reply_start_;
-  std::uint64_t reply_literal_start_ = 0;
+  std::chrono::steady_clock::time_point reply_deadline_;
+  std::uint64_t counted_literal_ = 0;  // the reader's literal bytes already counted in the deadline
   std::map<std::string, Fetching> fetching_;  // each fetch in progress, by tag
   std::unique_ptr<FetchLiterals> idle_literals_;  // the reader's sink between fetches: keeps nothing
   bool logging_out_ = false;                      // a BYE is the expected answer

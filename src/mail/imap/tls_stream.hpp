@@ -20,9 +20,10 @@ struct Timeouts {
   std::chrono::milliseconds write{30'000};
   // The whole of one reply (and of the TLS handshake), however the server spaces its bytes out.
   std::chrono::milliseconds reply{120'000};
-  // Each byte of a literal received adds its share of this rate to the reply's time: a message
-  // coming at least this fast (256 kbit/s, below a poor mobile link) always arrives.
-  std::uint64_t literal_rate_floor = 32 * 1024;
+  // Each byte of a literal received moves the reply's deadline on by its share of this rate (up to
+  // the reply's time from now): a message that keeps coming at least this fast (1 KiB/s, below any
+  // link in use) always arrives, whatever its size; a reply ends in time only when the server stalls.
+  std::uint64_t literal_rate_floor = 1024;
 };
 
 inline constexpr std::size_t kStreamBuffer = 8192;

@@ -6,6 +6,7 @@
 
 #include "datetime/local_zone.hpp"
 #include "ical/parser.hpp"
+#include "mail/intake/fingerprint.hpp"
 #include "mail/intake/message_parser.hpp"
 #include "mail/store/mail_db.hpp"
 #include "text/text.hpp"
@@ -131,6 +132,9 @@ PreparedMessage prepare_message(const std::string& account_id, const std::string
     row.subject = "(sin asunto)";
   }
   if (message.full && message.copy) row.raw_path = message.copy->string();
+  row.fingerprint = !message.bytes.empty() ? message_fingerprint(header_block(message.bytes), message.full ? message.bytes.size() : 0)
+                    : message.copy        ? file_fingerprint(*message.copy)
+                                          : "";
   return out;
 }
 
@@ -143,7 +147,7 @@ BatchIntake::BatchIntake(SyncContext& context, const std::string& folder, std::u
 Result<void> BatchIntake::store(const PreparedMessage& message) {
   SyncContext& c = context_;
   const std::string date = message.row.date.empty() ? c.local_now() : message.row.date;
-  if (current_prefix_ && !message.row.message_id.empty()) {
+  if (current_prefix_) {
     auto before = rows_.stored_before(message.row, date, *current_prefix_);
     if (!before) return before;
     if (*before) {

@@ -55,6 +55,38 @@ constexpr std::string_view kUpsertEvent =
     "         ON CONFLICT(key) DO UPDATE SET uid = excluded.uid, account_id = excluded.account_id, "
     "data = excluded.data";
 
+// Whether the messages table has the fingerprint column.
+Result<bool> has_fingerprint_column(sqlite::Connection& db) {
+  auto st = db.prepare("SELECT 1 FROM pragma_table_info('messages') WHERE name = 'fingerprint'");
+  if (!st) return st;
+  return st->step();
+}
+
+// The messages table gets the fingerprint column (empty in the rows stored before it) and its index,
+// beside the schema batch. Only when the write lock is free at once, as for the search index: while
+// another connection writes, this open goes on without them and a later one adds them.
+Result<void> add_fingerprint_column(sqlite::Connection& db) {
+  auto has = has_fingerprint_column(db);
+  if (!has) return has;
+  if (*has) return {};
+  int waits = 0;
+  if (auto st = db.prepare("PRAGMA busy_timeout"); st && st->step().ok()) waits = static_cast<int>(st->column_int64(0));
+  // The busy time-out only changes how long the lock is waited for.
+  ignore_outcome(db.set_busy_timeout(0));
+  auto transaction = sqlite::Transaction::begin_immediate(db);
+  ignore_outcome(db.set_busy_timeout(waits));
+  if (!transaction) return {};
+  // Looked at again under the write lock: another connection may have added it meanwhile.
+  has = has_fingerprint_column(db);
+  if (!has) return has;
+  if (*has) return {};
+  if (auto added = db.exec("ALTER TABLE messages ADD COLUMN fingerprint TEXT NOT NULL DEFAULT ''"); !added) return added;
+  if (auto indexed = db.exec("CREATE INDEX messages_fingerprint ON messages(account_id, folder, fingerprint)"); !indexed) {
+    return indexed;
+  }
+  return transaction->commit();
+}
+
 }  // namespace
 
 Result<sqlite::Connection> open_mail_db(const std::optional<std::filesystem::path>& data_folder) {
@@ -63,9 +95,10 @@ Result<sqlite::Connection> open_mail_db(const std::optional<std::filesystem::pat
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                          SQLITE_OPEN_NOMUTEX);
   if (!db) return make_error("No se pudo abrir el archivo de correo (" + db.error() + ")");
-  (void)db->exec("PRAGMA journal_mode = WAL");
-  (void)db->set_busy_timeout(kMailBusyTimeoutMs);
+  ignore_outcome(db->exec("PRAGMA journal_mode = WAL"));
+  ignore_outcome(db->set_busy_timeout(kMailBusyTimeoutMs));
   if (auto schema = db->exec(std::string(kMailSchema)); !schema) return schema;
+  if (auto fingerprints = add_fingerprint_column(*db); !fingerprints) return fingerprints;
   ensure_search_index(*db);
   return std::move(*db);
 }
@@ -102,13 +135,14 @@ std::optional<MailEvent> load_event(sqlite::Connection& db, std::string_view key
   return std::move(*event);
 }
 
-std::vector<MailEvent> load_events(sqlite::Connection& db) {
+Result<std::vector<MailEvent>> load_events(sqlite::Connection& db) {
   std::vector<MailEvent> events;
   auto stmt = db.prepare("SELECT data FROM events");
-  if (!stmt) return events;
+  if (!stmt) return stmt;
   for (;;) {
     auto row = stmt->step();
-    if (!row || !*row) break;
+    if (!row) return row;
+    if (!*row) break;
     const auto data = stmt->column_text(0);
     if (!data) continue;
     if (auto event = mail_event_from_json(*data)) events.push_back(std::move(*event));
@@ -116,13 +150,14 @@ std::vector<MailEvent> load_events(sqlite::Connection& db) {
   return events;
 }
 
-DeclinedSet declined_set(sqlite::Connection& db) {
+Result<DeclinedSet> declined_set(sqlite::Connection& db) {
   DeclinedSet declined;
   auto stmt = db.prepare("SELECT uid, account_id FROM responses WHERE partstat = 'DECLINED'");
-  if (!stmt) return declined;
+  if (!stmt) return stmt;
   for (;;) {
     auto row = stmt->step();
-    if (!row || !*row) break;
+    if (!row) return row;
+    if (!*row) break;
     auto uid = stmt->column_text(0);
     auto account = stmt->column_text(1);
     if (uid && account) declined.emplace(std::move(*uid), std::move(*account));

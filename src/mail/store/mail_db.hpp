@@ -40,9 +40,10 @@ Result<std::int64_t> upsert_event(sqlite::Connection& db, const MailEvent& event
 Result<std::int64_t> delete_account_event(sqlite::Connection& db, std::string_view key, std::string_view account_id);
 // The event stored under `key`; none when missing, on an SQL error or when its data cannot be read.
 std::optional<MailEvent> load_event(sqlite::Connection& db, std::string_view key);
-// Every stored event that can be read, in the table's order.
-std::vector<MailEvent> load_events(sqlite::Connection& db);
-// The (uid, account id) pairs whose stored reply is "DECLINED".
-DeclinedSet declined_set(sqlite::Connection& db);
+// Every stored event that can be read, in the table's order (a row whose data is no event is passed
+// over); SQLite's error when the table cannot be read through.
+Result<std::vector<MailEvent>> load_events(sqlite::Connection& db);
+// The (uid, account id) pairs whose stored reply is "DECLINED"; SQLite's error when they cannot be read.
+Result<DeclinedSet> declined_set(sqlite::Connection& db);
 
 }  // namespace quorvel::mail

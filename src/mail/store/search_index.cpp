@@ -54,13 +54,13 @@ void ensure_search_index(sqlite::Connection& db) {
   // index itself), this open goes on without it and a later one makes it.
   int waits = 0;
   if (auto st = db.prepare("PRAGMA busy_timeout"); st && st->step().ok()) waits = static_cast<int>(st->column_int64(0));
-  (void)db.set_busy_timeout(0);
+  ignore_outcome(db.set_busy_timeout(0));
   auto transaction = sqlite::Transaction::begin_immediate(db);
-  (void)db.set_busy_timeout(waits);
+  ignore_outcome(db.set_busy_timeout(waits));
   // Looked at again under the write lock: another connection may have made it meanwhile.
   if (!transaction || has_search_index(db)) return;
   if (!db.exec(std::string(kCreateSearchIndex)) || !index_pending_messages(db)) return;  // rolled back
-  (void)transaction->commit();
+  ignore_outcome(transaction->commit());
 }
 
 Result<void> index_pending_messages(sqlite::Connection& db) {

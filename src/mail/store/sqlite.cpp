@@ -138,7 +138,7 @@ Result<Transaction> Transaction::begin_immediate(Connection& connection) {
 Transaction::Transaction(Transaction&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
 
 Transaction::~Transaction() {
-  if (connection_) (void)connection_->exec("ROLLBACK");
+  if (connection_) ignore_outcome(connection_->exec("ROLLBACK"));
 }
 
 Result<void> Transaction::commit() {

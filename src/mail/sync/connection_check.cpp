@@ -11,7 +11,7 @@ Result<void> check_connection(const MailAccount& account, const std::string& pas
     return make_error("No se pudo abrir la Bandeja de entrada (" + inbox.failure().cause + ")");
   }
   // INBOX opened: the account works, whatever the server answers to LOGOUT.
-  (void)(*session)->logout();
+  ignore_outcome((*session)->logout());
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "mail/data_folder.hpp"
 #include "mail/folder_names.hpp"
 #include "mail/intake/archive.hpp"
+#include "mail/intake/fingerprint.hpp"
 #include "mail/intake/intake.hpp"
 #include "mail/store/checkpointer.hpp"
 #include "mail/store/message_rows.hpp"
@@ -136,12 +137,19 @@ SyncResult<> sync_folder(SyncContext& context, ImapSession& imap, const std::str
   // own: a commit lost to a power cut only means its batch is fetched again (the folder's position
   // did not move), and the next batch's flush takes the log to the disk as well. Where the pragma
   // cannot be set the commits only flush more.
-  (void)context.db->exec("PRAGMA synchronous = NORMAL");
+  ignore_outcome(context.db->exec("PRAGMA synchronous = NORMAL"));
   sqlite::Checkpointer checkpointer(*context.db);
   // Whether the folder holds messages stored under another UIDVALIDITY (also after a pass that
   // stopped before it had fetched the whole folder again).
   const bool changed =
       holds_other_rows(*context.db, context.account.id, raw, message_row_prefix(context.account.id, raw, uid_validity));
+  // Rows stored before messages kept their fingerprint get it from their copies, so that they are
+  // known again under the new UIDVALIDITY whatever their Message-ID, Date and the zone.
+  if (changed) {
+    if (auto filled = fill_fingerprints(*context.db, context.account.id, raw, file_fingerprint); !filled) {
+      return store_failure(filled.error());
+    }
+  }
   Pass pass{context, raw, uid_validity, start, changed, 0, fresh.size()};
   BatchFetcher fetcher(context, imap, raw, uid_validity, fresh);
   BatchParser parser(fetcher, context, raw, uid_validity);

@@ -13,6 +13,7 @@ import {
 import type { CloudUser, PullResponse, PushResponse } from "./client";
 import type { CloudState } from "./cloudState";
 import { CloudError, SessionExpired } from "./errors";
+import { logFailure } from "../shell/failures";
 import { EditTimes } from "./editTimes";
 
 // The synchronisation controller of the main window: pulls and pushes one at a time, the debounced
@@ -331,7 +332,7 @@ export class CloudSync {
     this.setAside.clear();
     const hub = this.hubConnection;
     this.hubConnection = undefined;
-    hub?.stop().catch(() => {});
+    hub?.stop().catch(logFailure("hub stop"));
   }
 
   /** Writes what a pushed slice agreed. */
@@ -504,7 +505,7 @@ export class CloudSync {
   }
 
   private connectHub(): void {
-    this.hubConnection?.stop().catch(() => {});
+    this.hubConnection?.stop().catch(logFailure("hub stop"));
     const connection = this.options.hub(this.options.client.hubUrl, () => this.options.client.accessToken());
     this.hubConnection = connection;
     const current = () => this.active && this.hubConnection === connection;
@@ -552,7 +553,7 @@ export class CloudSync {
 
   private async signOut(tellServer: boolean): Promise<void> {
     this.stop();
-    if (tellServer) await this.options.client.logout().catch(() => {});
+    if (tellServer) await this.options.client.logout().catch(logFailure("logout"));
     this.options.store.set(wipedData(this.options.store.get()));
     this.options.clearDataOwner();
     this.edits.clear();

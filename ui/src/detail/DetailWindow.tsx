@@ -14,6 +14,7 @@ import { openUrl } from "../shell/opener";
 import { useEvent } from "../shell/useEvent";
 import { useStoredSnapshot } from "../shell/useStoredSnapshot";
 import "../styles/detail.css";
+import { logFailure } from "../shell/failures";
 
 const drag = { [DRAG_REGION_ATTRIBUTE]: "true" };
 
@@ -25,7 +26,7 @@ function readStores() {
 
 // Commands and events for their effect only: nothing waits for them and a failure shows nothing.
 const hide = () => invokeForEffect("hide_detail", {});
-const send: typeof emit = (name, payload) => emit(name, payload).catch(() => {});
+const send: typeof emit = (name, payload) => emit(name, payload).catch(logFailure(`emit ${name}`));
 
 /**
  * The detail window: shows the item the widget asked for and sends every change to the main

@@ -7,6 +7,7 @@ import { useEvent } from "../shell/useEvent";
 import "../styles/auth.css";
 import { AuthForm } from "./AuthForm";
 import { fitWindowToCard } from "./autosize";
+import { logFailure } from "../shell/failures";
 
 async function announceSignIn(): Promise<void> {
   await emit("auth:signed-in");
@@ -29,7 +30,7 @@ export function LoginWindow() {
 
   useEffect(() => {
     if (!root.current) return;
-    return fitWindowToCard(root.current, (width, height) => void setSize(width, height).catch(() => {}));
+    return fitWindowToCard(root.current, (width, height) => void setSize(width, height).catch(logFailure("set_size")));
   }, [shown.generation]);
 
   return (

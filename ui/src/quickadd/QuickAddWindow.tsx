@@ -22,6 +22,7 @@ import {
   withMeetingTime,
 } from "./quickaddRules";
 import "./quickadd.css";
+import { logFailure } from "../shell/failures";
 
 const THEME_EVERY_MS = 1500;
 
@@ -72,7 +73,7 @@ export function QuickAddWindow() {
   const save = (event: FormEvent) => {
     event.preventDefault();
     if (!canSave(item)) return;
-    emit("quickadd:create", item).catch(() => {});
+    emit("quickadd:create", item).catch(logFailure("emit quickadd:create"));
     untouched.current = true;
     setItem(blankItem(categories));
     close();

@@ -1,4 +1,5 @@
 import { startDragging } from "./host";
+import { logFailure } from "./failures";
 
 /** The attribute that makes an element move its window when pressed. */
 export const DRAG_REGION_ATTRIBUTE = "data-drag-region";
@@ -23,6 +24,6 @@ export function installDragRegions(target: Document = document): void {
     if (event.button !== 0 || !(event.target instanceof Element)) return;
     if (!isDragHandle(event.target)) return;
     event.preventDefault();
-    startDragging().catch(() => {});
+    startDragging().catch(logFailure("start_dragging"));
   });
 }

@@ -1,5 +1,6 @@
 import type { CommandArgs, CommandName, CommandReply } from "./commands";
 import type { EventName, Events, HostEvent } from "./events";
+import { errorText, logFailure } from "./failures";
 
 // The one module that crosses to the desktop host. Commands and host operations go through the
 // script message handler "quorvel" as {cmd, args}; its promise resolves with the reply value or
@@ -20,12 +21,7 @@ declare global {
   }
 }
 
-/** The plain text of a rejection: the text itself, or an error's message. */
-export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
+export { errorText };
 
 function post(cmd: string, args: unknown): Promise<unknown> {
   const handler = window.webkit?.messageHandlers?.quorvel;
@@ -48,9 +44,9 @@ export function invoke<C extends CommandName>(cmd: C, args: CommandArgs<C>): Pro
   return post(cmd, args) as Promise<CommandReply<C>>;
 }
 
-/** Runs a command for its effect only: nothing waits for its answer, and a failure shows nothing. */
+/** Runs a command for its effect only: nothing waits for its answer, and a failure is logged. */
 export function invokeForEffect<C extends CommandName>(cmd: C, args: CommandArgs<C>): void {
-  invoke(cmd, args).catch(() => {});
+  invoke(cmd, args).catch(logFailure(cmd));
 }
 
 /** The label of this page's window, handed over by the host before the page's scripts run. */

@@ -247,4 +247,12 @@ describe("the mail viewer", () => {
     await main.waitFor(() => document.querySelector(".mail-sync-banner") !== null);
     expect(await sent(main, "mail_sync_now")).toEqual([{}]);
   });
+
+  it("says the store cannot be read instead of showing an empty list", async () => {
+    const cause = "database disk image is malformed";
+    const main = await openViewer({ mail_accounts: [ana], mail_messages: { $error: cause }, mail_folders: { $error: cause } });
+    await main.waitFor(() => document.querySelector(".mail-list .mail-empty")?.textContent?.startsWith("No se pudo") === true);
+    expect(await texts(main, ".mail-list .mail-empty")).toEqual([`No se pudo leer el correo (${cause})`]);
+    expect(await texts(main, ".mail-sheet > .mail-form-error")).toEqual([`No se pudo leer el correo (${cause})`]);
+  });
 });

@@ -12,6 +12,7 @@ import {
   tasksByMail,
 } from "../../model/mailViewer";
 import type { Category, MailAccount, MailMessage, TaskItem } from "../../model/records";
+import { logFailure, mailReadError } from "../../shell/failures";
 import { errorText } from "../../shell/host";
 import { mailCalls } from "./mailApi";
 import { MailList } from "./MailList";
@@ -52,7 +53,8 @@ export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpe
   const [error, setError] = useState("");
   const list = useMessageList({ accountId: accountFilter, folder: folderFilter, query: search });
 
-  const reloadFolders = () => void mailCalls.folders().then(setFolders, () => {});
+  const readFailed = (failure: unknown) => setError(mailReadError(failure));
+  const reloadFolders = () => void mailCalls.folders().then(setFolders, readFailed);
   const reloadGate = useRef(onceEvery(RELOAD_EVERY_MS));
   const run = useMailRun({
     onUpdated: (updated) => {
@@ -68,7 +70,7 @@ export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpe
   useEffect(() => {
     mailCalls
       .accounts()
-      .then(setAccounts, () => {})
+      .then(setAccounts, logFailure("mail_accounts"))
       .finally(() => setAccountsKnown(true));
     reloadFolders();
   }, []);
@@ -82,7 +84,9 @@ export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpe
         if (message) setOpen(message);
         else setError(MISSING_SOURCE_MAIL);
       },
-      () => {},
+      (failure: unknown) => {
+        if (shown) readFailed(failure);
+      },
     );
     return () => {
       shown = false;
@@ -94,7 +98,7 @@ export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpe
   const colorOf = (message: MailMessage) => messageColor(message, accountsById, categories);
 
   const openRow = (row: MailMessage) => {
-    mailCalls.message(row.id).then((message) => setOpen(message ?? row), () => {});
+    mailCalls.message(row.id).then((message) => setOpen(message ?? row), readFailed);
   };
   const openOriginal = (message: MailMessage) => {
     mailCalls.openOriginal(message.id).catch((failure: unknown) => setError(errorText(failure)));
@@ -160,7 +164,7 @@ export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpe
                 <LoaderCircle size={14} className="spin" /> {syncBannerText(run.latest, accounts)}
               </div>
             )}
-            <FormError text={error} />
+            <FormError text={error || (list.messages.length > 0 ? list.error : "")} />
             <div className="mail-toolbar">
               <label className="mail-search">
                 <Search size={15} />
@@ -187,7 +191,7 @@ export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpe
             </div>
             <MailList
               list={list}
-              emptyText={emptyListText(search, run.syncing)}
+              emptyText={list.error || emptyListText(search, run.syncing)}
               taskOf={(message) => taskOfMessage(filedTasks, message)}
               colorOf={colorOf}
               onOpen={openRow}

@@ -3,6 +3,7 @@ import type { ServerMailAccount } from "../../cloud/client";
 import { configsFromElsewhere, PASSWORD_NEEDED, removeQuestion, serverRemoveQuestion } from "../../model/mailAccounts";
 import type { MailAccount, MailAccountConfig, MailStats, OutlookImportSummary } from "../../model/records";
 import { accountKey } from "../../model/syncRecords";
+import { logFailure, mailReadError } from "../../shell/failures";
 import { errorText } from "../../shell/host";
 import type { ServerMail } from "../cloud/mainCloud";
 import { announceAccountsChanged, mailCalls } from "./mailApi";
@@ -38,7 +39,9 @@ export function useMailAccounts(serverMail: ServerMail | null, cloudAccounts: re
   const [importResult, setImportResult] = useState<OutlookImportSummary[] | null>(null);
 
   const refreshStats = () => {
-    mailCalls.stats().then((list) => setStats(Object.fromEntries(list.map((entry) => [entry.accountId, entry]))), () => {});
+    mailCalls
+      .stats()
+      .then((list) => setStats(Object.fromEntries(list.map((entry) => [entry.accountId, entry]))), (failure: unknown) => setError(mailReadError(failure)));
   };
   const reloadAccounts = () => mailCalls.accounts().then(takeAccounts);
   const statsGate = useRef(onceEvery(STATS_EVERY_MS));
@@ -53,7 +56,7 @@ export function useMailAccounts(serverMail: ServerMail | null, cloudAccounts: re
   });
 
   useEffect(() => {
-    reloadAccounts().catch(() => {});
+    reloadAccounts().catch(logFailure("mail_accounts"));
     refreshStats();
   }, []);
 
@@ -93,7 +96,7 @@ export function useMailAccounts(serverMail: ServerMail | null, cloudAccounts: re
     setError("");
     try {
       await mailCalls.saveAccount(editing, password);
-      await reloadAccounts().catch(() => {});
+      await reloadAccounts().catch(logFailure("mail_accounts"));
       announceAccountsChanged();
       setEditing(null);
       setPassword("");
@@ -112,7 +115,7 @@ export function useMailAccounts(serverMail: ServerMail | null, cloudAccounts: re
       setError(errorText(failure));
       return;
     }
-    reloadAccounts().catch(() => {});
+    reloadAccounts().catch(logFailure("mail_accounts"));
     announceAccountsChanged();
     const twin = twinOf(account);
     if (change.category === undefined || !serverMail || !twin || twin.category === change.category) return;
@@ -132,7 +135,7 @@ export function useMailAccounts(serverMail: ServerMail | null, cloudAccounts: re
       // Nothing was removed: the panel keeps what it shows, and no other device hears of a removal.
       return;
     }
-    reloadAccounts().catch(() => {});
+    reloadAccounts().catch(logFailure("mail_accounts"));
     announceAccountsChanged(account.email);
   };
 

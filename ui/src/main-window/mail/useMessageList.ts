@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { appendPage, pageWasFull } from "../../model/mailViewer";
 import type { MailMessage } from "../../model/records";
+import { mailReadError } from "../../shell/failures";
 import { mailCalls, type MessageFilters } from "./mailApi";
 
 // The viewer's list of messages: the first page loaded again whenever the filters change (a search
@@ -17,6 +18,8 @@ export interface MessageList {
   hasMore: boolean;
   /** No list has arrived yet. */
   firstPending: boolean;
+  /** "No se pudo leer el correo (…)" when the latest request failed; "" otherwise. */
+  error: string;
   /** Loads the first page for the filters as they are now. */
   reload(): void;
   /** Appends the page after the listed messages. */
@@ -27,6 +30,7 @@ export function useMessageList(filters: MessageFilters): MessageList {
   const [messages, setMessages] = useState<readonly MailMessage[]>([]);
   const [hasMore, setHasMore] = useState(false);
   const [firstPending, setFirstPending] = useState(true);
+  const [error, setError] = useState("");
   const current = useRef(filters);
   current.current = filters;
   // The filters of the list asked for last, and how many first pages were asked for so far.
@@ -49,8 +53,13 @@ export function useMessageList(filters: MessageFilters): MessageList {
         setMessages(page);
         setHasMore(pageWasFull(page));
         setFirstPending(false);
+        setError("");
       },
-      () => {},
+      (failure: unknown) => {
+        if (!shown.current || request !== asked.current) return;
+        setFirstPending(false);
+        setError(mailReadError(failure));
+      },
     );
   };
   const latestReload = useRef(reload);
@@ -73,9 +82,12 @@ export function useMessageList(filters: MessageFilters): MessageList {
         setMessages((list) => appendPage(list, page));
         setHasMore(pageWasFull(page));
       },
-      () => {},
+      (failure: unknown) => {
+        if (!shown.current || request !== asked.current) return;
+        setError(mailReadError(failure));
+      },
     );
   };
 
-  return { messages, hasMore, firstPending, reload: () => latestReload.current(), loadMore };
+  return { messages, hasMore, firstPending, error, reload: () => latestReload.current(), loadMore };
 }
