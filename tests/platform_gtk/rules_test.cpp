@@ -18,6 +18,7 @@
 #include "platform/gtk/storage_seal.hpp"
 #include "platform/gtk/tooltips.hpp"
 #include "platform/gtk/waiting_events.hpp"
+#include "platform/gtk/window_state.hpp"
 #include "platform/gtk/web_processes.hpp"
 #include "platform/gtk/web_rules.hpp"
 
@@ -374,6 +375,16 @@ TEST(StorageSeal, IsNewAtEachEndAndStoredByTheScriptAsItIs) {
   EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_NE(first, second);
   EXPECT_EQ(storage_seal_script(first), "try { localStorage.setItem('quorvel.closing', '" + first + "'); } catch (e) {}");
+}
+
+TEST(WindowState, ItsTextReadsBackAndAnyOtherShapeIsRefused) {
+  for (const WindowState& state : {WindowState{-40, 12, 1280, 800, false}, WindowState{0, 0, 880, 640, true}})
+    EXPECT_EQ(parse_window_state(window_state_text(state)), state);
+  EXPECT_EQ(window_state_text({10, 20, 300, 400, true}), "10 20 300 400 1\n");
+  for (const char* bad : {"", "10 20 300 400", "10 20 300 400 1 9", "10 20 0 400 0", "10 20 300 -1 0", "10 20 40000 400 0",
+                          "10 20 300 400 yes", "10 20 3e2 400 0", "x 20 300 400 0"})
+    EXPECT_EQ(parse_window_state(bad), std::nullopt) << bad;
+  EXPECT_EQ(window_state_file("main"), "window-main.state");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <utility>
 
 #include "config/capability.hpp"
@@ -18,6 +21,7 @@
 #include "platform/gtk/script_dialogs.hpp"
 #include "platform/gtk/waiting_events.hpp"
 #include "platform/gtk/web_rules.hpp"
+#include "platform/gtk/window_state.hpp"
 
 namespace quorvel::platform::gtk {
 
@@ -41,6 +45,11 @@ struct WebWindows::Window {
   // The events sent while the view's page is not there yet (not asked for, or its load has not
   // committed a document that could hear them), in the order sent, for that document once it is there.
   std::optional<WaitingEvents> waiting_events = WaitingEvents{};
+  // A resizable decorated window's place, size and maximised state, written to its file a moment
+  // after they last changed (none for the other windows, or without a data folder).
+  std::optional<std::filesystem::path> state_file;
+  WindowState state;
+  guint state_save = 0;
 };
 
 namespace {
@@ -400,6 +409,85 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+void save_window_state(WebWindows::Window& w) {
+  if (!w.state_file || w.state.width < 1) return;
+  auto temporary = *w.state_file;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << window_state_text(w.state);
+    if (!out.flush()) return;
+  }
+  std::error_code ignored;
+  std::filesystem::rename(temporary, *w.state_file, ignored);
+}
+
+// Written half a second after the last change: a drag or a resize sends many.
+void save_window_state_soon(WebWindows::Window& w) {
+  if (!w.state_file || w.state_save != 0) return;
+  w.state_save = g_timeout_add(
+      500,
+      [](gpointer data) -> gboolean {
+        auto& win = *static_cast<WebWindows::Window*>(data);
+        win.state_save = 0;
+        save_window_state(win);
+        return G_SOURCE_REMOVE;
+      },
+      &w);
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  // The size and place of a maximised window are the screen's; the ones to come back to stay kept.
+  if (!gtk_window_is_maximized(w.window) && gtk_widget_get_visible(GTK_WIDGET(w.window))) {
+    gtk_window_get_position(w.window, &w.state.x, &w.state.y);
+    gtk_window_get_size(w.window, &w.state.width, &w.state.height);
+    save_window_state_soon(w);
+  }
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto& w = *static_cast<WebWindows::Window*>(data);
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
+    w.state.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    save_window_state_soon(w);
+  }
+  return FALSE;
+}
+
+// Whether a window at that place and size would show at least a corner of itself on some monitor.
+bool on_some_monitor(const WindowState& s) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return false;
+  const GdkRectangle wanted{s.x, s.y, s.width, s.height};
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+    GdkRectangle common{};
+    if (gdk_rectangle_intersect(&wanted, &area, &common) && common.width >= 64 && common.height >= 64) return true;
+  }
+  return false;
+}
+
+// Opens the window as its file says it was last seen; a missing or unreadable file, or a place off
+// every monitor now, leaves the plan's size and centring.
+void restore_window_state(WebWindows::Window& w) {
+  std::ifstream in(*w.state_file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const auto kept = parse_window_state(text.str());
+  if (!kept) return;
+  w.state = *kept;
+  const bool placed = on_some_monitor(*kept);
+  if (placed) {
+    gtk_window_set_default_size(w.window, kept->width, kept->height);
+    gtk_window_set_position(w.window, GTK_WIN_POS_NONE);
+    gtk_window_move(w.window, kept->x, kept->y);
+  }
+  if (kept->maximized) gtk_window_maximize(w.window);
+}
+
 // A window the user cannot resize: its smallest and largest sizes are the same. (GTK's own fixed-size
 // windows follow the view's natural size, which would keep them from ever getting smaller.)
 void fix_size(GtkWindow* window, gint width, gint height) {
@@ -445,6 +533,10 @@ WebWindows::WebWindows(const AppPlan& app, std::optional<std::filesystem::path> 
 WebWindows::~WebWindows() {
   if (dropped_page_watch_ != 0) g_source_remove(dropped_page_watch_);
   for (auto& w : windows_) {
+    if (w->state_save != 0) {
+      g_source_remove(w->state_save);
+      save_window_state(*w);
+    }
     if (w->window != nullptr) {
       g_signal_handlers_disconnect_by_data(w->window, w.get());
       if (w->view != nullptr) g_signal_handlers_disconnect_by_data(w->view, w.get());
@@ -529,6 +621,12 @@ void WebWindows::create_window(const WindowPlan& spec, const AppPlan& app) {
   gtk_widget_show(view_widget);
   gtk_window_set_default_size(w.window, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
   if (!spec.resizable) fix_size(w.window, static_cast<gint>(spec.size.width), static_cast<gint>(spec.size.height));
+  if (spec.resizable && spec.decorations && profile_dir_) {
+    w.state_file = profile_dir_->parent_path() / window_state_file(spec.label);
+    restore_window_state(w);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &w);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), &w);
+  }
   // Realized at once, so the window exists on the display (unmapped) from start-up on.
   gtk_widget_realize(window);
   const auto& when_shown = app.pages_loaded_when_shown;

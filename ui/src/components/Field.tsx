@@ -44,22 +44,33 @@ function isDayPicked(shown: string, next: string): boolean {
   return next !== "" && shown.slice(0, 7) === next.slice(0, 7);
 }
 
+/** What a settled date field shows before the user settles: typed digits, or a month the picker stepped to. */
+interface Draft {
+  day: string;
+  typed: boolean;
+}
+
 /**
  * A date field whose value counts only once the user has settled on a day: a day picked in the
- * picker's month, Enter, or the field left. Meanwhile it shows what is being typed digit by digit,
- * or the days the picker's month arrows step through: values that are no choice of the user's.
- * Typed values come with a key held down in the field; the picker's come without one.
+ * picker's month, Enter, or the field left after typing. Meanwhile it shows what is being typed digit
+ * by digit, or the days the picker's month arrows step through: values that are no choice of the
+ * user's. A stepped month is dropped when the field is left or Escape is pressed, and so is a typed
+ * draft on Escape. Typed values come with a key held down in the field; the picker's come without one.
+ * A day picked in the picker also leaves the field, so that the next click and the next digits reach
+ * what the user aims at instead of the field the picker belonged to.
  */
 export function SettledDateField({ caption, value, min, onSettle }: SettledDateFieldProps) {
-  const [draft, setDraft] = useState<string | null>(null);
+  const [draft, setDraft] = useState<Draft | null>(null);
   const keyHeld = useRef(false);
-  const shown = draft ?? value;
+  const shown = draft?.day ?? value;
   const settleOn = (day: string) => {
     setDraft(null);
     if (day !== value) onSettle(day);
   };
   const settle = () => {
-    if (draft !== null) settleOn(draft);
+    if (draft === null) return;
+    if (draft.typed) settleOn(draft.day);
+    else setDraft(null);
   };
   return (
     <Field caption={caption}>
@@ -69,8 +80,12 @@ export function SettledDateField({ caption, value, min, onSettle }: SettledDateF
         min={min}
         onChange={(event) => {
           const next = event.target.value;
-          if (!keyHeld.current && isDayPicked(shown, next)) settleOn(next);
-          else setDraft(next);
+          if (!keyHeld.current && isDayPicked(shown, next)) {
+            settleOn(next);
+            event.target.blur();
+          } else {
+            setDraft({ day: next, typed: keyHeld.current });
+          }
         }}
         onBlur={() => {
           keyHeld.current = false;
@@ -79,6 +94,10 @@ export function SettledDateField({ caption, value, min, onSettle }: SettledDateF
         onKeyDown={(event) => {
           keyHeld.current = true;
           if (event.key === "Enter") settle();
+          if (event.key === "Escape" && draft !== null) {
+            event.preventDefault();
+            setDraft(null);
+          }
         }}
         onKeyUp={() => {
           keyHeld.current = false;

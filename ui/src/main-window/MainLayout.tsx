@@ -1,6 +1,7 @@
-import { useCallback, useMemo, useReducer, useState } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useState } from "react";
 import { CategoriesContext, MeetingDoneContext } from "../components/contexts";
 import {
+  CALENDAR_VIEW_KEY,
   dayItems,
   dayProgress,
   monthDays,
@@ -10,6 +11,7 @@ import {
   stepDay,
   viewTitles,
   weekDays,
+  storedCalendarView,
   weekdayLabels,
   type CalendarView,
 } from "../model/calendar";
@@ -29,6 +31,7 @@ import {
 import type { Category, TaskItem } from "../model/records";
 import { parseTask } from "../model/taskRecord";
 import { invokeForEffect } from "../shell/host";
+import { readLocal, writeLocal } from "../shell/localValue";
 import { ensureNotificationPermission } from "../shell/notifications";
 import { openUrl } from "../shell/opener";
 import { useEvent } from "../shell/useEvent";
@@ -66,7 +69,8 @@ export function MainLayout({ session }: { session: CloudSession }) {
   const mailAccounts = useLiveData((state) => state.mailAccounts);
   const today = useToday();
   const [selectedDate, setSelectedDate] = useState(today);
-  const [view, setView] = useState<CalendarView>("week");
+  const [view, setView] = useState<CalendarView>(() => storedCalendarView(readLocal(CALENDAR_VIEW_KEY)));
+  useEffect(() => writeLocal(CALENDAR_VIEW_KEY, view), [view]);
   const [activeCategory, setActiveCategory] = useState(ALL_CATEGORIES);
   const [notificationsOpen, setNotificationsOpen] = useState(false);
   const [sheets, moveSheets] = useReducer(nextSheets, noSheets);

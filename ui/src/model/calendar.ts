@@ -20,6 +20,14 @@ export const calendarViews: readonly { id: CalendarView; label: string }[] = [
   { id: "day", label: "Día" },
 ];
 
+/** The key under which the main window keeps the view it showed last, for the next start. */
+export const CALENDAR_VIEW_KEY = "quorvel.calendar-view";
+
+/** The stored view, or the week for none or any other text. */
+export function storedCalendarView(text: string | null): CalendarView {
+  return calendarViews.find((view) => view.id === text)?.id ?? "week";
+}
+
 const locale = { locale: es, weekStartsOn: 1 } as const;
 
 /** The Monday of the week that holds the day. */

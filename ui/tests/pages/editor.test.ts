@@ -48,6 +48,7 @@ describe("the item editor", () => {
     expect(await valueOf(main, "Fin (entrega)")).toBe("2026-03-10");
     await picker(main, "Fin (entrega)", ["2026-03-02"]);
     expect(await valueOf(main, "Inicio")).toBe("2026-03-01");
+    await focusField(main, "Fin (entrega)");
     await fill(main, "Fin (entrega)", "");
     await leaveField(main);
     expect(await valueOf(main, "Fin (entrega)")).toBe("2026-03-02");
@@ -118,6 +119,39 @@ describe("the item editor", () => {
     await main.press(["Enter"]);
     await main.waitFor(() => document.querySelector(".task-editor") === null);
     expect((await storedTasks(main))[0]).toMatchObject({ title: "Inventario", startAt: "2026-12-04", dueAt: "2026-12-05" });
+  });
+
+  it("settles nothing the user did not choose: a picked day leaves the field, a stepped month is dropped", async () => {
+    const main = await newItem("task");
+    await fill(main, "Fecha", "2026-12-10");
+    await click(main, ".segmented button", "Rango de fechas");
+    const ends = async () => [await valueOf(main, "Inicio"), await valueOf(main, "Fin (entrega)")];
+    const focused = () => main.evaluate(() => document.activeElement?.closest("label")?.querySelector(":scope > span")?.textContent ?? null);
+    expect(await ends()).toEqual(["2026-12-10", "2026-12-16"]);
+
+    // A day picked in the start's picker: the field is left, so digits typed next reach no date of it.
+    await picker(main, "Inicio", ["2026-12-15"]);
+    expect(await focused()).toBeNull();
+    await main.press(["1", "9"]);
+    expect(await ends()).toEqual(["2026-12-15", "2026-12-16"]);
+    // The end, once it has the focus, takes what is typed.
+    await focusField(main, "Fin (entrega)");
+    await main.press(await dateKeys(main, suite.engine.name, "2026-12-19"));
+    await leaveField(main);
+    expect(await ends()).toEqual(["2026-12-15", "2026-12-19"]);
+
+    // The picker's month stepped on twice, then Escape: the field shows its day again.
+    await picker(main, "Inicio", ["2027-01-15", "2027-02-15"]);
+    expect(await ends()).toEqual(["2027-02-15", "2026-12-19"]);
+    await main.press(["Escape"]);
+    expect(await ends()).toEqual(["2026-12-15", "2026-12-19"]);
+    await leaveField(main);
+    expect(await ends()).toEqual(["2026-12-15", "2026-12-19"]);
+    // Stepped on and left with a click elsewhere: nothing moves either.
+    await picker(main, "Inicio", ["2027-01-15"]);
+    await leaveField(main);
+    expect(await ends()).toEqual(["2026-12-15", "2026-12-19"]);
+    expect(await texts(main, ".span-hint")).toEqual(["Activa 5 días, del 15 dic al 19 dic, avisando tu avance."]);
   });
 
   it("repeats a task weekly: the due day's weekday, weekdays toggled in click order, an end after N times", async () => {

@@ -136,6 +136,21 @@ describe("the views", () => {
     expect([4, 5, 6]).toContain(weeks);
   });
 
+  it("opens on the view it showed last, and on the week for a stored text that is no view", async () => {
+    const first = await openMain();
+    await click(first, ".view-switch button:nth-child(1)");
+    await first.waitFor(() => document.querySelector(".month-view") !== null);
+    await first.close();
+    const again = await suite.openWindow("main", { replies: REPLIES });
+    await again.waitFor(() => document.querySelector(".month-view") !== null);
+    expect(await texts(again, ".view-switch button.active")).toEqual(["Mes"]);
+    await again.close();
+    await suite.control.evaluate(() => localStorage.setItem("quorvel.calendar-view", "year"));
+    const odd = await suite.openWindow("main", { replies: REPLIES });
+    await odd.waitFor(() => document.querySelector(".week-view") !== null);
+    expect(await texts(odd, ".view-switch button.active")).toEqual(["Semana"]);
+  });
+
   it("shows the empty state on an empty day, whose button opens the editor", async () => {
     const page = await openMain({ tasks: [] });
     await click(page, ".view-switch button:nth-child(3)");
