@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 #include "datetime/local_zone.hpp"
@@ -66,6 +67,31 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   text = std::move(out);
 }
 
+// The zones of one text, each worked out once for each year it is asked for.
+class ZoneBook {
+ public:
+  explicit ZoneBook(FileZones files) : files_(std::move(files)) {}
+  const FileZones& files() const { return files_; }
+  const Zone& zone(std::string_view tzid, std::int64_t year) {
+    auto found = resolved_.find(std::pair{tzid, year});
+    if (found == resolved_.end())
+      found = resolved_.emplace(std::pair{std::string(tzid), year}, Zone::resolve(tzid, files_, year, year + 1)).first;
+    return found->second;
+  }
+
+ private:
+  struct Less {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return std::string_view(a.first) < std::string_view(b.first) ||
+             (std::string_view(a.first) == std::string_view(b.first) && a.second < b.second);
+    }
+  };
+  FileZones files_;
+  std::map<std::pair<std::string, std::int64_t>, Zone, Less> resolved_;
+};
+
 // The event being read, with the values that only its finishing uses.
 struct OpenEvent {
   MailEvent event;
@@ -88,7 +114,7 @@ void keep_series_line(OpenEvent& open, const PropertyLine& p) {
 
 // A value as local time of the machine: UTC values converted, and the date-times of a property with a
 // TZID parameter turned from that zone into local time (kept as written when the zone is unknown).
-std::optional<LocalTime> zoned_local_time(std::string_view value, std::string_view name_part, const FileZones& zones,
+std::optional<LocalTime> zoned_local_time(std::string_view value, std::string_view name_part, ZoneBook& zones,
                                           const LocalZone& local) {
   const std::optional<LocalTime> time = ics_local_time(value, local);
   if (!time) return time;
@@ -97,7 +123,7 @@ std::optional<LocalTime> zoned_local_time(std::string_view value, std::string_vi
   const auto tzid = find_param(name_part, "TZID");
   if (!tzid) return time;
   const std::int64_t year = datetime::civil_from_day(date::floor<date::days>(*time).time_since_epoch().count()).year;
-  const Zone zone = Zone::resolve(*tzid, zones, year, year);
+  const Zone& zone = zones.zone(*tzid, year);
   if (zone.is_floating()) return time;
   return local.to_local(zone.to_utc(time->time_since_epoch().count(), local));
 }
@@ -115,7 +141,7 @@ std::optional<std::string> day_key(std::string_view value, const LocalZone& loca
 }
 
 // The local day of each comma-separated piece of a property's value; unreadable pieces are skipped.
-void day_keys(std::string_view value, std::string_view name_part, const FileZones& zones, const LocalZone& local,
+void day_keys(std::string_view value, std::string_view name_part, ZoneBook& zones, const LocalZone& local,
               std::vector<std::string>& keys) {
   for_each_piece(value, ',', [&](std::string_view piece) {
     if (const auto time = zoned_local_time(piece, name_part, zones, local)) keys.push_back(day_text(*time));
@@ -169,7 +195,7 @@ std::optional<RecurrenceDto> legacy_rule(const RecurrenceRule& rule, WallSeconds
   return dto;
 }
 
-void read_event_property(OpenEvent& open, const PropertyLine& p, const FileZones& zones, const LocalZone& local) {
+void read_event_property(OpenEvent& open, const PropertyLine& p, ZoneBook& zones, const LocalZone& local) {
   MailEvent& e = open.event;
   const std::string_view name = p.name;
   switch (name.size()) {
@@ -231,13 +257,13 @@ void read_event_property(OpenEvent& open, const PropertyLine& p, const FileZones
 // Whether a start's zone reads its wall times as the machine does, the year round: a start without
 // zone, or one whose zone has the machine's offsets in winter and in summer (its clock changes on
 // other days are not told apart).
-bool keeps_machine_wall(const IcsTime& start, std::string_view name_part, const FileZones& zones,
+bool keeps_machine_wall(const IcsTime& start, std::string_view name_part, ZoneBook& zones,
                         const LocalZone& local) {
   if (start.is_date) return true;
   const auto tzid = find_param(name_part, "TZID");
   if (!start.utc && !tzid) return true;
   const std::int64_t year = datetime::civil_from_day(datetime::day_of(start.value * 1000)).year;
-  const Zone zone = start.utc ? Zone::utc() : Zone::resolve(*tzid, zones, year, year + 1);
+  const Zone zone = start.utc ? Zone::utc() : zones.zone(*tzid, year);
   if (zone.is_floating()) return true;
   for (const unsigned month : {1u, 7u}) {
     const WallSeconds wall = datetime::day_from_civil(year, month, 15) * 86'400 + 43'200;
@@ -248,7 +274,7 @@ bool keeps_machine_wall(const IcsTime& start, std::string_view name_part, const 
 }
 
 // The lines a repeating event keeps, after the VTIMEZONE blocks of the text that they name.
-std::string series_text(const OpenEvent& open, const FileZones& zones) {
+std::string series_text(const OpenEvent& open, ZoneBook& zones) {
   std::string lines;
   lines.append(open.dtstart_name).append(":").append(text::trim(open.dtstart_value)).append("\r\n");
   if (!open.rrule.empty()) lines.append("RRULE:").append(text::trim(open.rrule)).append("\r\n");
@@ -260,13 +286,13 @@ std::string series_text(const OpenEvent& open, const FileZones& zones) {
     const auto tzid = p ? find_param(p->name_part, "TZID") : std::nullopt;
     if (!tzid || std::find(named.begin(), named.end(), *tzid) != named.end()) continue;
     named.push_back(*tzid);
-    if (const auto zone = zones.find(*tzid); zone != zones.end()) out.append(zone->second.text);
+    if (const auto zone = zones.files().find(*tzid); zone != zones.files().end()) out.append(zone->second.text);
   }
   out.append(lines);
   return out;
 }
 
-void finish_event(OpenEvent& open, std::string_view method, const FileZones& zones, const LocalZone& local,
+void finish_event(OpenEvent& open, std::string_view method, ZoneBook& zones, const LocalZone& local,
                   bool keep_without_uid, std::vector<MailEvent>& out) {
   MailEvent& e = open.event;
   const bool cancelled = method == "CANCEL" || text::iequals(open.status, "CANCELLED");
@@ -309,7 +335,7 @@ void finish_event(OpenEvent& open, std::string_view method, const FileZones& zon
 
 std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account_id, bool keep_without_uid) {
   const UnfoldedLines unfolded = unfold_lines(text);
-  const FileZones zones = collect_file_zones(unfolded.lines);
+  ZoneBook zones(collect_file_zones(unfolded.lines));
   // One look-up of the machine's zone serves every conversion of this text.
   const LocalZone local = LocalZone::current();
 
@@ -367,7 +393,8 @@ std::optional<std::string> parse_ics_datetime(std::string_view value) {
 std::optional<std::string> date_key(std::string_view value) { return day_key(value, LocalZone::current()); }
 
 void exdate_keys(std::string_view value, std::vector<std::string>& keys) {
-  day_keys(value, {}, {}, LocalZone::current(), keys);
+  ZoneBook none{FileZones{}};
+  day_keys(value, {}, none, LocalZone::current(), keys);
 }
 
 std::optional<std::string> partstat_param(std::string_view name_part) {
