@@ -131,6 +131,6 @@ int main(int argc, char** argv) {
   std::printf("calendar: %d events, %.2f MiB\n", kEvents, mib);
   std::printf("parse_ics: %zu events, %.1f ms, %.1f MiB/s\n", our_events, our_s * 1e3, mib / our_s);
   std::printf("libical:   %zu events, %.1f ms, %.1f MiB/s\n", their_events, their_s * 1e3, mib / their_s);
-  std::printf("ratio (parse_ics throughput / libical throughput): %.2f (goal >= 2.00)\n", their_s / our_s);
+  std::printf("ratio (parse_ics throughput / libical throughput): %.2f (goal >= 6.00)\n", their_s / our_s);
   return our_events == static_cast<std::size_t>(kEvents) ? 0 : 1;
 }

@@ -49,18 +49,46 @@ seconds libc_offset(UtcTime instant) {
   return seconds{tm.tm_gmtoff};
 }
 
+// The last year the compiled database writes clock changes for.
+constexpr int kLastListedYear = 2037;
+
+// How far to move a time of a year after kLastListedYear back to a year with its calendar.
+seconds fold_shift(std::chrono::seconds since_epoch) {
+  const auto day = date::floor<date::days>(date::sys_seconds{since_epoch});
+  const int y = static_cast<int>(date::year_month_day{day}.year());
+  if (y <= kLastListedYear) return seconds{0};
+  // The 28-year cycle keeps weekdays and leap years within a century; past 2099 the 400-year
+  // cycle brings the year back first.
+  int to = y;
+  if (to > 2099) to -= ((to - 2000) / 400) * 400;
+  if (to > kLastListedYear) to -= ((to - kLastListedYear + 27) / 28) * 28;
+  const auto from_days = date::sys_days{date::year{y} / 1 / 1};
+  const auto to_days = date::sys_days{date::year{to} / 1 / 1};
+  return std::chrono::duration_cast<seconds>(from_days - to_days);
+}
+
 }  // namespace
+
+seconds zone_offset_at(const date::time_zone& zone, UtcTime instant) {
+  const seconds shift = fold_shift(instant.time_since_epoch());
+  return zone.get_info(instant - shift).offset;
+}
+
+date::local_info zone_info_at(const date::time_zone& zone, LocalTime time) {
+  const seconds shift = fold_shift(time.time_since_epoch());
+  return zone.get_info(time - shift);
+}
 
 LocalZone LocalZone::current() { return LocalZone{system_zone()}; }
 
 LocalTime LocalZone::to_local(UtcTime instant) const {
-  if (zone_ != nullptr) return zone_->to_local(instant);
+  if (zone_ != nullptr) return LocalTime{instant.time_since_epoch() + zone_offset_at(*zone_, instant)};
   return LocalTime{instant.time_since_epoch() + libc_offset(instant)};
 }
 
 std::optional<UtcTime> LocalZone::to_utc(LocalTime time) const {
   if (zone_ != nullptr) {
-    const date::local_info info = zone_->get_info(time);
+    const date::local_info info = zone_info_at(*zone_, time);
     if (info.result == date::local_info::nonexistent) return std::nullopt;
     // Unique and ambiguous alike: the first offset gives the (earlier) instant.
     return UtcTime{time.time_since_epoch() - info.first.offset};

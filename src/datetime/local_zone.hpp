@@ -26,6 +26,12 @@ class LocalZone {
   const date::time_zone* zone_;  // null: the C library's reading of TZ
 };
 
+// A database zone's offset at an instant. The compiled database ends its clock changes in 2037, so a
+// later instant takes those of the year 28 years (or a multiple) earlier, which has the same calendar.
+std::chrono::seconds zone_offset_at(const date::time_zone& zone, UtcTime instant);
+// The same for a wall time of the zone.
+date::local_info zone_info_at(const date::time_zone& zone, LocalTime time);
+
 // The local wall time of an instant.
 LocalTime utc_to_local(UtcTime instant);
 

@@ -1,11 +1,15 @@
 #include "ical/parser.hpp"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 #include "datetime/local_zone.hpp"
 #include "ical/meeting_link.hpp"
+#include "ical/recurrence.hpp"
 #include "ical/time_zones.hpp"
+#include "ical/content_lines.hpp"
 #include "text/text.hpp"
 
 namespace quorvel::ical {
@@ -15,34 +19,6 @@ namespace {
 using datetime::LocalTime;
 using datetime::LocalZone;
 using datetime::UtcTime;
-
-// Calls `fn` with every piece of `text` between the separators, empty pieces included.
-template <typename Fn>
-void for_each_piece(std::string_view text, char separator, Fn&& fn) {
-  while (true) {
-    const std::size_t at = text.find(separator);
-    if (at == std::string_view::npos) {
-      fn(text);
-      return;
-    }
-    fn(text.substr(0, at));
-    text.remove_prefix(at + 1);
-  }
-}
-
-// The value of the first parameter named `key` (any letter case) in a name part, quotes removed.
-std::optional<std::string_view> find_param(std::string_view name_part, std::string_view key) {
-  const std::size_t semi = name_part.find(';');
-  if (semi == std::string_view::npos) return std::nullopt;
-  std::optional<std::string_view> found;
-  for_each_piece(name_part.substr(semi + 1), ';', [&](std::string_view piece) {
-    if (found) return;
-    const std::size_t eq = piece.find('=');
-    if (eq == std::string_view::npos || !text::iequals(piece.substr(0, eq), key)) return;
-    found = text::strip_char(piece.substr(eq + 1), '"');
-  });
-  return found;
-}
 
 std::string clean_address(std::string_view value) {
   value = text::trim(value);
@@ -91,6 +67,31 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   text = std::move(out);
 }
 
+// The zones of one text, each worked out once for each year it is asked for.
+class ZoneBook {
+ public:
+  explicit ZoneBook(FileZones files) : files_(std::move(files)) {}
+  const FileZones& files() const { return files_; }
+  const Zone& zone(std::string_view tzid, std::int64_t year) {
+    auto found = resolved_.find(std::pair{tzid, year});
+    if (found == resolved_.end())
+      found = resolved_.emplace(std::pair{std::string(tzid), year}, Zone::resolve(tzid, files_, year, year + 1)).first;
+    return found->second;
+  }
+
+ private:
+  struct Less {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return std::string_view(a.first) < std::string_view(b.first) ||
+             (std::string_view(a.first) == std::string_view(b.first) && a.second < b.second);
+    }
+  };
+  FileZones files_;
+  std::map<std::pair<std::string, std::int64_t>, Zone, Less> resolved_;
+};
+
 // The event being read, with the values that only its finishing uses.
 struct OpenEvent {
   MailEvent event;
@@ -101,11 +102,19 @@ struct OpenEvent {
   std::string description;
   std::string_view status;
   int depth = 0;
+  std::string_view rrule;
+  bool repeats = false;  // an RRULE or an RDATE
+  bool has_rdate = false;
+  std::string dated_lines;  // its RDATE and EXDATE lines
 };
+
+void keep_series_line(OpenEvent& open, const PropertyLine& p) {
+  open.dated_lines.append(p.name_part).append(":").append(p.value).append("\r\n");
+}
 
 // A value as local time of the machine: UTC values converted, and the date-times of a property with a
 // TZID parameter turned from that zone into local time (kept as written when the zone is unknown).
-std::optional<LocalTime> zoned_local_time(std::string_view value, std::string_view name_part, const FileZones& zones,
+std::optional<LocalTime> zoned_local_time(std::string_view value, std::string_view name_part, ZoneBook& zones,
                                           const LocalZone& local) {
   const std::optional<LocalTime> time = ics_local_time(value, local);
   if (!time) return time;
@@ -113,7 +122,10 @@ std::optional<LocalTime> zoned_local_time(std::string_view value, std::string_vi
   if (v.size() < 15 || v[8] != 'T' || v.ends_with('Z')) return time;
   const auto tzid = find_param(name_part, "TZID");
   if (!tzid) return time;
-  return zone_to_local(*time, *tzid, zones, local);
+  const std::int64_t year = datetime::civil_from_day(date::floor<date::days>(*time).time_since_epoch().count()).year;
+  const Zone& zone = zones.zone(*tzid, year);
+  if (zone.is_floating()) return time;
+  return local.to_local(zone.to_utc(time->time_since_epoch().count(), local));
 }
 
 std::string day_text(LocalTime time) {
@@ -129,53 +141,61 @@ std::optional<std::string> day_key(std::string_view value, const LocalZone& loca
 }
 
 // The local day of each comma-separated piece of a property's value; unreadable pieces are skipped.
-void day_keys(std::string_view value, std::string_view name_part, const FileZones& zones, const LocalZone& local,
+void day_keys(std::string_view value, std::string_view name_part, ZoneBook& zones, const LocalZone& local,
               std::vector<std::string>& keys) {
   for_each_piece(value, ',', [&](std::string_view piece) {
     if (const auto time = zoned_local_time(piece, name_part, zones, local)) keys.push_back(day_text(*time));
   });
 }
 
-std::optional<RecurrenceDto> rrule(std::string_view value, const LocalZone& local) {
-  RecurrenceDto rule{"", 1, {}, "never", "", 0};
-  bool ok = true;
-  for_each_piece(text::trim(value), ';', [&](std::string_view part) {
-    if (!ok) return;
-    const std::size_t eq = part.find('=');
-    if (eq == std::string_view::npos) {
-      ok = false;
-      return;
+// The old form of a rule, for a start of the machine's wall clock, where it means exactly what the
+// rule means: DAILY, WEEKLY on plain weekdays that hold the start's, MONTHLY on the start's day
+// (counted only where every month has it), with INTERVAL and COUNT or UNTIL.
+std::optional<RecurrenceDto> legacy_rule(const RecurrenceRule& rule, WallSeconds start, const LocalZone& local) {
+  using Freq = RecurrenceRule::Freq;
+  if (rule.freq != Freq::daily && rule.freq != Freq::weekly && rule.freq != Freq::monthly) return std::nullopt;
+  if (!rule.by_month_day.empty() || !rule.by_month.empty() || !rule.by_year_day.empty() || !rule.by_week_no.empty() ||
+      !rule.by_set_pos.empty() || !rule.by_hour.empty() || !rule.by_minute.empty() || !rule.by_second.empty())
+    return std::nullopt;
+  const datetime::Day start_day = datetime::day_of(start * 1000);
+  const std::int64_t start_time = start - start_day * 86'400;
+  RecurrenceDto dto{"", rule.interval, {}, "never", "", 0};
+  if (rule.freq == Freq::daily) {
+    if (!rule.by_day.empty()) return std::nullopt;
+    dto.freq = "daily";
+  } else if (rule.freq == Freq::weekly) {
+    if (rule.interval > 1 && rule.week_start != 0) return std::nullopt;
+    const unsigned start_weekday = datetime::monday_weekday(start_day);
+    bool holds_start = rule.by_day.empty();
+    for (const WeekdayNum& w : rule.by_day) {
+      if (w.ordinal != 0) return std::nullopt;
+      holds_start = holds_start || w.weekday == start_weekday;
+      const std::uint32_t sunday_based = (w.weekday + 1) % 7;
+      if (std::find(dto.weekdays.begin(), dto.weekdays.end(), sunday_based) == dto.weekdays.end())
+        dto.weekdays.push_back(sunday_based);
     }
-    const std::string_view key = part.substr(0, eq);
-    const std::string_view v = part.substr(eq + 1);
-    long long n = 0;
-    if (text::iequals(key, "FREQ")) {
-      if (text::iequals(v, "DAILY")) rule.freq = "daily";
-      else if (text::iequals(v, "WEEKLY")) rule.freq = "weekly";
-      else if (text::iequals(v, "MONTHLY")) rule.freq = "monthly";
-      else ok = false;
-    } else if (text::iequals(key, "INTERVAL")) {
-      rule.interval = text::parse_i64(v, n) ? n : 1;
-    } else if (text::iequals(key, "COUNT")) {
-      rule.end = "count";
-      rule.count = text::parse_i64(v, n) ? n : 1;
-    } else if (text::iequals(key, "UNTIL")) {
-      rule.end = "until";
-      if (auto day = day_key(v, local)) rule.until = std::move(*day);
-      else ok = false;
-    } else if (text::iequals(key, "BYDAY")) {
-      for_each_piece(v, ',', [&](std::string_view item) {
-        if (const auto day = weekday_code(item)) rule.weekdays.push_back(*day);
-        else ok = false;
-      });
-    }
-  });
-  if (!ok || rule.freq.empty()) return std::nullopt;
-  if (rule.freq == "monthly" && !rule.weekdays.empty()) return std::nullopt;
-  return rule;
+    if (!holds_start) return std::nullopt;
+    if (dto.weekdays.empty()) dto.weekdays.push_back((start_weekday + 1) % 7);
+    dto.freq = "weekly";
+  } else {
+    if (!rule.by_day.empty() || (rule.count && datetime::civil_from_day(start_day).day > 28)) return std::nullopt;
+    dto.freq = "monthly";
+  }
+  if (rule.count) {
+    dto.end = "count";
+    dto.count = *rule.count;
+  } else if (rule.until) {
+    // The last day whose occurrence is not after the UNTIL instant.
+    WallSeconds until = rule.until->value;
+    if (rule.until->is_date) until += 86'399;
+    else if (rule.until->utc) until = local.to_local(UtcTime{std::chrono::seconds{until}}).time_since_epoch().count();
+    dto.end = "until";
+    dto.until = datetime::format_day(datetime::day_of((until - start_time) * 1000));
+  }
+  return dto;
 }
 
-void read_event_property(OpenEvent& open, const PropertyLine& p, const FileZones& zones, const LocalZone& local) {
+void read_event_property(OpenEvent& open, const PropertyLine& p, ZoneBook& zones, const LocalZone& local) {
   MailEvent& e = open.event;
   const std::string_view name = p.name;
   switch (name.size()) {
@@ -184,10 +204,19 @@ void read_event_property(OpenEvent& open, const PropertyLine& p, const FileZones
       else if (text::iequals(name, "URL")) open.url = p.value;
       return;
     case 5:
-      if (text::iequals(name, "RRULE")) e.recurrence = rrule(p.value, local);
+      if (text::iequals(name, "RRULE")) {
+        open.rrule = p.value;
+        open.repeats = true;
+      } else if (text::iequals(name, "RDATE")) {
+        open.repeats = open.has_rdate = true;
+        keep_series_line(open, p);
+      }
       return;
     case 6:
-      if (text::iequals(name, "EXDATE")) day_keys(p.value, p.name_part, zones, local, e.exdates);
+      if (text::iequals(name, "EXDATE")) {
+        day_keys(p.value, p.name_part, zones, local, e.exdates);
+        keep_series_line(open, p);
+      }
       else if (text::iequals(name, "STATUS")) open.status = text::trim(p.value);
       return;
     case 7:
@@ -225,21 +254,68 @@ void read_event_property(OpenEvent& open, const PropertyLine& p, const FileZones
   }
 }
 
-void finish_event(OpenEvent& open, std::string_view method, const FileZones& zones, const LocalZone& local,
-                  std::vector<MailEvent>& out) {
-  MailEvent& e = open.event;
-  if (!open.has_dtstart) return;
-  const std::optional<LocalTime> start = zoned_local_time(open.dtstart_value, open.dtstart_name, zones, local);
-  if (!start) return;
-  e.start = minutes_text(*start);
+// Whether a start's zone reads its wall times as the machine does, the year round: a start without
+// zone, or one whose zone has the machine's offsets in winter and in summer (its clock changes on
+// other days are not told apart).
+bool keeps_machine_wall(const IcsTime& start, std::string_view name_part, ZoneBook& zones,
+                        const LocalZone& local) {
+  if (start.is_date) return true;
+  const auto tzid = find_param(name_part, "TZID");
+  if (!start.utc && !tzid) return true;
+  const std::int64_t year = datetime::civil_from_day(datetime::day_of(start.value * 1000)).year;
+  const Zone zone = start.utc ? Zone::utc() : zones.zone(*tzid, year);
+  if (zone.is_floating()) return true;
+  for (const unsigned month : {1u, 7u}) {
+    const WallSeconds wall = datetime::day_from_civil(year, month, 15) * 86'400 + 43'200;
+    const UtcTime instant = zone.to_utc(wall, local);
+    if (local.to_local(instant).time_since_epoch().count() != wall) return false;
+  }
+  return true;
+}
 
-  // The weekdays of a rule are days of the start's own zone: they move with the start's day.
-  if (e.recurrence && !e.recurrence->weekdays.empty()) {
-    const auto wall = ics_wall_time(text::trim(open.dtstart_value));
-    const std::int64_t moved = wall ? (date::floor<date::days>(*start) - date::floor<date::days>(*wall)).count() : 0;
-    if (moved != 0) {
-      for (std::uint32_t& day : e.recurrence->weekdays)
-        day = static_cast<std::uint32_t>(((static_cast<std::int64_t>(day % 7) + moved) % 7 + 7) % 7);
+// The lines a repeating event keeps, after the VTIMEZONE blocks of the text that they name.
+std::string series_text(const OpenEvent& open, ZoneBook& zones) {
+  std::string lines;
+  lines.append(open.dtstart_name).append(":").append(text::trim(open.dtstart_value)).append("\r\n");
+  if (!open.rrule.empty()) lines.append("RRULE:").append(text::trim(open.rrule)).append("\r\n");
+  lines.append(open.dated_lines);
+  std::string out;
+  std::vector<std::string_view> named;
+  for (const std::string_view line : unfold_lines(lines).lines) {
+    const auto p = split_property(line);
+    const auto tzid = p ? find_param(p->name_part, "TZID") : std::nullopt;
+    if (!tzid || std::find(named.begin(), named.end(), *tzid) != named.end()) continue;
+    named.push_back(*tzid);
+    if (const auto zone = zones.files().find(*tzid); zone != zones.files().end()) out.append(zone->second.text);
+  }
+  out.append(lines);
+  return out;
+}
+
+void finish_event(OpenEvent& open, std::string_view method, ZoneBook& zones, const LocalZone& local,
+                  bool keep_without_uid, std::vector<MailEvent>& out) {
+  MailEvent& e = open.event;
+  const bool cancelled = method == "CANCEL" || text::iequals(open.status, "CANCELLED");
+  if (!open.has_dtstart && !cancelled) return;
+  if (open.has_dtstart) {
+    const std::optional<LocalTime> start = zoned_local_time(open.dtstart_value, open.dtstart_name, zones, local);
+    if (!start) {
+      if (!cancelled) return;
+    } else {
+      e.start = minutes_text(*start);
+    }
+  }
+
+  if (open.repeats && open.has_dtstart && !e.start.empty()) {
+    const auto rule = open.rrule.empty() ? std::nullopt : parse_recurrence_rule(open.rrule);
+    // What no rule of ours can follow (HOURLY and finer) keeps its first occurrence only.
+    if (!open.rrule.empty() && (!rule || !is_expandable(*rule))) {
+      e.recurrence.reset();
+    } else {
+      e.series = series_text(open, zones);
+      const auto start = parse_ics_time(open.dtstart_value);
+      if (rule && start && !open.has_rdate && keeps_machine_wall(*start, open.dtstart_name, zones, local))
+        e.recurrence = legacy_rule(*rule, start->value, local);
     }
   }
 
@@ -248,53 +324,18 @@ void finish_event(OpenEvent& open, std::string_view method, const FileZones& zon
   joined.append(open.url).append(" ").append(e.location).append(" ").append(open.description);
   e.link = find_meeting_link(joined).value_or("");
 
-  e.cancelled = method == "CANCEL" || text::iequals(open.status, "CANCELLED");
+  e.cancelled = cancelled;
   e.method = method;
   if (e.subject.empty()) e.subject = "Reunión";
-  if (e.uid.empty()) return;
+  if (e.uid.empty() && !keep_without_uid) return;
   out.push_back(std::move(e));
 }
 
 }  // namespace
 
-UnfoldedLines unfold_lines(std::string_view text) {
-  UnfoldedLines out;
-  out.buffer.reserve(text.size());  // never outgrown: the logical lines are never longer than the text
-  std::vector<std::size_t> starts;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t lf = text.find('\n', pos);
-    const bool last = lf == std::string_view::npos;
-    std::string_view line = text.substr(pos, (last ? text.size() : lf) - pos);
-    if (!last && line.ends_with('\r')) line.remove_suffix(1);
-    if (!starts.empty() && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-      out.buffer.append(line.substr(1));
-    } else {
-      while (line.ends_with('\r')) line.remove_suffix(1);
-      starts.push_back(out.buffer.size());
-      out.buffer.append(line);
-    }
-    if (last) break;
-    pos = lf + 1;
-  }
-  out.lines.reserve(starts.size());
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : out.buffer.size();
-    out.lines.emplace_back(out.buffer.data() + starts[i], end - starts[i]);
-  }
-  return out;
-}
-
-std::optional<PropertyLine> split_property(std::string_view line) {
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view name_part = line.substr(0, colon);
-  return PropertyLine{name_part.substr(0, name_part.find(';')), name_part, line.substr(colon + 1)};
-}
-
-std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account_id) {
+std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account_id, bool keep_without_uid) {
   const UnfoldedLines unfolded = unfold_lines(text);
-  const FileZones zones = collect_file_zones(unfolded.lines);
+  ZoneBook zones(collect_file_zones(unfolded.lines));
   // One look-up of the machine's zone serves every conversion of this text.
   const LocalZone local = LocalZone::current();
 
@@ -304,7 +345,7 @@ std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account
   for (const std::string_view raw : unfolded.lines) {
     const std::string_view line = text::trim(raw);
     if (text::iequals(line, "END:VEVENT")) {
-      if (open) finish_event(*open, method, zones, local, out);
+      if (open) finish_event(*open, method, zones, local, keep_without_uid, out);
       open.reset();
       continue;
     }
@@ -352,7 +393,8 @@ std::optional<std::string> parse_ics_datetime(std::string_view value) {
 std::optional<std::string> date_key(std::string_view value) { return day_key(value, LocalZone::current()); }
 
 void exdate_keys(std::string_view value, std::vector<std::string>& keys) {
-  day_keys(value, {}, {}, LocalZone::current(), keys);
+  ZoneBook none{FileZones{}};
+  day_keys(value, {}, none, LocalZone::current(), keys);
 }
 
 std::optional<std::string> partstat_param(std::string_view name_part) {
@@ -361,6 +403,5 @@ std::optional<std::string> partstat_param(std::string_view name_part) {
   return text::ascii_upper(*value);
 }
 
-std::optional<RecurrenceDto> parse_rrule(std::string_view value) { return rrule(value, LocalZone::current()); }
 
 }  // namespace quorvel::ical

@@ -1,235 +1,249 @@
 #include "ical/time_zones.hpp"
 
-#include <array>
-#include <utility>
+#include <unicode/ucal.h>
+#include <unicode/ustring.h>
 
+#include <algorithm>
+#include <array>
+
+#include "ical/content_lines.hpp"
 #include "text/text.hpp"
 
 namespace quorvel::ical {
 
 namespace {
 
-enum class Block { none, standard, daylight };
+using datetime::UtcTime;
 
-std::optional<std::int32_t> parse_i32(std::string_view text) {
-  long long value = 0;
-  if (!text::parse_i64(text, value) || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
+constexpr std::int64_t kSecondsPerDay = 86'400;
 
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
-void read_offset(std::string_view value, ZoneRule& rule) {
+std::optional<std::int32_t> parse_offset(std::string_view value) {
   value = text::trim(value);
   int sign = 1;
   if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
     sign = value.front() == '-' ? -1 : 1;
     value.remove_prefix(1);
   }
-  if (value.size() < 4) return;
-  const auto hours = parse_i32(value.substr(0, 2));
-  const auto minutes = parse_i32(value.substr(2, 2));
-  if (!hours || !minutes) return;
-  rule.offset_minutes = sign * (*hours * 60 + *minutes);
-  rule.has_offset = true;
-}
-
-void read_time_of_day(std::string_view value, ZoneRule& rule) {
-  if (value.size() < 15) return;
-  if (const auto t = datetime::parse_clock_seconds(value.substr(9, 6))) rule.time_of_day = std::chrono::seconds{*t};
-}
-
-void read_rule(std::string_view value, ZoneRule& rule) {
-  while (true) {
-    const std::size_t semi = value.find(';');
-    const std::string_view part = value.substr(0, semi);
-    const std::size_t eq = part.find('=');
-    if (eq != std::string_view::npos) {
-      const std::string key = text::ascii_upper(part.substr(0, eq));
-      const std::string_view v = part.substr(eq + 1);
-      if (key == "BYDAY") {
-        const std::size_t run = byday_ordinal_len(v);
-        rule.ordinal = parse_i32(v.substr(0, run)).value_or(1);
-        rule.weekday = weekday_code(v.substr(run)).value_or(0);
-      } else if (key == "BYMONTH") {
-        rule.month = parse_u32(v).value_or(0);
-      }
-    }
-    if (semi == std::string_view::npos) break;
-    value.remove_prefix(semi + 1);
+  if (value.size() != 4 && value.size() != 6) return std::nullopt;
+  std::int32_t parts[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < value.size(); i += 2) {
+    const char a = value[i], b = value[i + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return std::nullopt;
+    parts[i / 2] = (a - '0') * 10 + (b - '0');
   }
+  if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+  return sign * (parts[0] * 3600 + parts[1] * 60 + parts[2]);
+}
+
+std::int64_t year_start(std::int64_t year) { return datetime::day_from_civil(year, 1, 1) * kSecondsPerDay; }
+
+const date::time_zone* database_zone(std::string_view name) {
+  if (name.empty()) return nullptr;
+  try {
+    return date::locate_zone(name);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// An IANA name in a TZID: as written, or at the end of a path such as
+// "/citadel.org/20190914_1/America/New_York".
+const date::time_zone* iana_zone(std::string_view tzid) {
+  if (const auto* zone = database_zone(tzid)) return zone;
+  for (std::size_t at = tzid.find('/'); at != std::string_view::npos; at = tzid.find('/', at + 1)) {
+    if (const auto* zone = database_zone(tzid.substr(at + 1))) return zone;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> weekday_code(std::string_view code) {
-  static constexpr std::string_view codes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
-  for (std::uint32_t i = 0; i < 7; ++i) {
-    if (text::iequals(code, codes[i])) return i;
-  }
-  return std::nullopt;
-}
-
-std::size_t byday_ordinal_len(std::string_view value) {
-  std::size_t n = 0;
-  while (n < value.size() && (value[n] == '+' || value[n] == '-' || (value[n] >= '0' && value[n] <= '9'))) ++n;
-  return n;
-}
-
 FileZones collect_file_zones(const std::vector<std::string_view>& lines) {
   FileZones zones;
   bool inside = false;
+  bool in_block = false;
   std::string tzid;
-  Block block = Block::none;
-  ZoneRule fields;
   FileZone current;
+  Observance block;
+  bool has_from = false, has_to = false;
 
   for (const std::string_view raw : lines) {
     const std::string_view line = text::trim(raw);
     if (text::iequals(line, "BEGIN:VTIMEZONE")) {
       inside = true;
+      in_block = false;
       tzid.clear();
       current = FileZone{};
-      continue;
     }
+    if (!inside) continue;
+    current.text.append(line).append("\r\n");
     if (text::iequals(line, "END:VTIMEZONE")) {
-      if (inside && !tzid.empty()) zones.insert_or_assign(tzid, current);
+      if (!tzid.empty() && !current.observances.empty()) zones.insert_or_assign(tzid, std::move(current));
+      current = FileZone{};
       inside = false;
       continue;
     }
-    if (!inside) continue;
     if (text::iequals(line, "BEGIN:STANDARD") || text::iequals(line, "BEGIN:DAYLIGHT")) {
-      block = text::iequals(line, "BEGIN:STANDARD") ? Block::standard : Block::daylight;
-      fields = ZoneRule{};
+      in_block = true;
+      block = Observance{};
+      has_from = has_to = false;
       continue;
     }
     if (text::iequals(line, "END:STANDARD") || text::iequals(line, "END:DAYLIGHT")) {
-      if (block == Block::standard) current.standard = fields;
-      if (block == Block::daylight) current.daylight = fields;
-      block = Block::none;
+      // A block needs both offsets to say anything.
+      if (has_to && has_from) current.observances.push_back(std::move(block));
+      in_block = false;
       continue;
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string_view name_part = line.substr(0, colon);
-    const std::string name = text::ascii_upper(name_part.substr(0, name_part.find(';')));
+    const std::string_view name = line.substr(0, std::min(colon, line.find(';')));
     const std::string_view value = text::trim(line.substr(colon + 1));
-    if (name == "TZID") {
-      if (block == Block::none) tzid = std::string(text::strip_char(value, '"'));
-    } else if (block != Block::none) {
-      if (name == "TZOFFSETTO") read_offset(value, fields);
-      else if (name == "DTSTART") read_time_of_day(value, fields);
-      else if (name == "RRULE") read_rule(value, fields);
+    if (!in_block) {
+      if (text::iequals(name, "TZID")) tzid = std::string(text::strip_char(value, '"'));
+      continue;
+    }
+    if (text::iequals(name, "TZOFFSETTO")) {
+      if (const auto o = parse_offset(value)) block.offset_to = *o, has_to = true;
+    } else if (text::iequals(name, "TZOFFSETFROM")) {
+      if (const auto o = parse_offset(value)) block.offset_from = *o, has_from = true;
+    } else if (text::iequals(name, "DTSTART")) {
+      if (const auto t = parse_ics_time(value)) block.start = t->value;
+    } else if (text::iequals(name, "RRULE")) {
+      block.rule = parse_recurrence_rule(value);
+    } else if (text::iequals(name, "RDATE")) {
+      for_each_piece(value, ',', [&](std::string_view piece) {
+        if (const auto t = parse_ics_time(piece.substr(0, piece.find('/')))) block.rdates.push_back(*t);
+      });
     }
   }
   return zones;
 }
 
-std::optional<LocalDay> nth_weekday(int year, std::uint32_t month, std::int32_t ordinal, std::uint32_t weekday) {
-  if (month == 0 || month > 12) return std::nullopt;
-  const date::weekday wanted{weekday % 7};
-  const date::year y{year};
-  const date::month m{month};
-  if (ordinal <= 0) {
-    const date::local_days last{y / m / date::last};
-    return LocalDay{last} - WideDays{(date::weekday{last} - wanted).count()};
-  }
-  const date::local_days first{y / m / 1};
-  LocalDay day = LocalDay{first} + WideDays{(wanted - date::weekday{first}).count()} +
-                 WideDays{std::int64_t{7} * (ordinal - 1)};
-  // Ordinals past the month's last such weekday fall back one week.
-  const bool in_month = ordinal <= 5 && date::year_month_day{date::local_days{date::days{
-                                            static_cast<int>(day.time_since_epoch().count())}}}
-                                                .month() == m;
-  if (!in_month) day -= WideDays{7};
-  return day;
-}
-
-std::optional<std::int32_t> fixed_zone_offset(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, std::int32_t>, 25> table{{
-      {"z", 0},
-      {"utc", 0},
-      {"gmt", 0},
-      {"etc/utc", 0},
-      {"america/sao_paulo", -180},
-      {"america/argentina/buenos_aires", -180},
-      {"argentina standard time", -180},
-      {"e. south america standard time", -180},
-      {"america/caracas", -240},
-      {"america/la_paz", -240},
-      {"venezuela standard time", -240},
-      {"sa western standard time", -240},
-      {"america/bogota", -300},
-      {"america/lima", -300},
-      {"america/panama", -300},
-      {"america/guayaquil", -300},
-      {"sa pacific standard time", -300},
-      {"america/mexico_city", -360},
-      {"america/guatemala", -360},
-      {"america/costa_rica", -360},
-      {"america/tegucigalpa", -360},
-      {"america/el_salvador", -360},
-      {"america/managua", -360},
-      {"central america standard time", -360},
-      {"central standard time (mexico)", -360},
-  }};
-  for (const auto& [zone, offset] : table) {
-    if (zone == name) return offset;
-  }
-  return std::nullopt;
-}
-
-std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones) {
-  return zone_start(start, tzid, file_zones, datetime::LocalZone::current());
-}
-
-std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones,
-                       const datetime::LocalZone& local) {
-  const std::optional<datetime::LocalMs> wall = datetime::parse_date_time(start);
-  if (!wall) return std::string(start);
-  const datetime::LocalTime wall_time = datetime::to_local_time(*wall);
-  const datetime::LocalTime moved = zone_to_local(wall_time, tzid, file_zones, local);
-  if (moved == wall_time) return std::string(start);
-  return datetime::format_minute_time(datetime::to_local_ms(moved));
-}
-
-datetime::LocalTime zone_to_local(datetime::LocalTime wall, std::string_view tzid, const FileZones& file_zones,
-                                  const datetime::LocalZone& local) {
-  std::optional<std::int32_t> offset;
-  const auto found = file_zones.find(tzid);
-  if (found != file_zones.end() && found->second.standard && found->second.standard->has_offset) {
-    const ZoneRule& standard = *found->second.standard;
-    const std::optional<ZoneRule>& daylight = found->second.daylight;
-    if (!daylight || daylight->month == 0 || standard.month == 0) {
-      offset = standard.offset_minutes;
+std::vector<Transition> zone_transitions(const FileZone& zone, std::int64_t first_year, std::int64_t last_year) {
+  std::vector<Transition> out;
+  // A year before the stretch, so that the onset in force when it begins is among them.
+  const WallSeconds from = year_start(first_year - 1);
+  const WallSeconds to = year_start(last_year + 1) - 1;
+  for (const Observance& o : zone.observances) {
+    const auto add = [&](WallSeconds wall, bool utc) {
+      out.push_back(Transition{utc ? wall : wall - o.offset_from, o.offset_from, o.offset_to});
+    };
+    if (!o.rule) {
+      add(o.start, false);
     } else {
-      const int year = static_cast<int>(date::year_month_day{date::floor<date::days>(wall)}.year());
-      const auto d_day = nth_weekday(year, daylight->month, daylight->ordinal, daylight->weekday);
-      const auto s_day = nth_weekday(year, standard.month, standard.ordinal, standard.weekday);
-      if (d_day && s_day) {
-        const auto d = *d_day + daylight->time_of_day;
-        const auto s = *s_day + standard.time_of_day;
-        const auto l = wall;
-        const bool in_daylight = d < s ? (l >= d && l < s) : (l >= d || l < s);
-        const std::int32_t daylight_offset = daylight->has_offset ? daylight->offset_minutes : standard.offset_minutes;
-        offset = in_daylight ? daylight_offset : standard.offset_minutes;
+      ExpansionLimits limits;
+      limits.last = to;
+      limits.skip_before = from;
+      if (o.rule->until) {
+        const RuleUntil& u = *o.rule->until;
+        limits.until = u.is_date ? u.value + kSecondsPerDay - 1 : u.utc ? u.value + o.offset_from : u.value;
       }
+      for (const WallSeconds t : expand_rule(*o.rule, o.start, limits)) add(t, false);
+    }
+    for (const IcsTime& r : o.rdates) add(r.value, r.utc);
+  }
+  std::sort(out.begin(), out.end(), [](const Transition& a, const Transition& b) { return a.utc < b.utc; });
+  return out;
+}
+
+Zone Zone::floating() { return Zone{}; }
+
+Zone Zone::utc() {
+  Zone z;
+  z.kind_ = Kind::fixed;
+  return z;
+}
+
+Zone Zone::resolve(std::string_view tzid, const FileZones& file_zones, std::int64_t first_year,
+                   std::int64_t last_year) {
+  Zone z;
+  if (const auto found = file_zones.find(tzid); found != file_zones.end()) {
+    z.kind_ = Kind::file;
+    z.transitions_ = zone_transitions(found->second, first_year, last_year);
+    // Before its first onset a zone keeps the offset that onset leaves.
+    z.first_offset_ = z.transitions_.empty() ? found->second.observances.front().offset_to
+                                             : z.transitions_.front().offset_from;
+    return z;
+  }
+  const std::string_view name = text::trim(tzid);
+  if (text::iequals(name, "Z")) return utc();
+  if (const auto* zone = iana_zone(name)) {
+    z.kind_ = Kind::tzdb;
+    z.tz_ = zone;
+    return z;
+  }
+  if (const auto iana = windows_zone_to_iana(name)) {
+    if (const auto* zone = database_zone(*iana)) {
+      z.kind_ = Kind::tzdb;
+      z.tz_ = zone;
     }
   }
-  if (!offset) offset = fixed_zone_offset(text::ascii_lower(tzid));
-  if (!offset) return wall;
-  const datetime::UtcTime utc{wall.time_since_epoch() - std::chrono::minutes{*offset}};
-  return local.to_local(utc);
+  return z;
+}
+
+UtcTime Zone::to_utc(WallSeconds wall, const datetime::LocalZone& local) const {
+  switch (kind_) {
+    case Kind::floating: {
+      const datetime::LocalTime time{std::chrono::seconds{wall}};
+      if (const auto instant = local.to_utc(time)) return *instant;
+      // A wall time the machine's clock skips: read with the offset before the gap.
+      const auto before = local.to_local(UtcTime{std::chrono::seconds{wall - kSecondsPerDay}});
+      const std::int64_t offset = before.time_since_epoch().count() - (wall - kSecondsPerDay);
+      return UtcTime{std::chrono::seconds{wall - offset}};
+    }
+    case Kind::fixed: return UtcTime{std::chrono::seconds{wall - fixed_offset_}};
+    case Kind::tzdb: {
+      const date::local_info info = datetime::zone_info_at(*tz_, datetime::LocalTime{std::chrono::seconds{wall}});
+      // Unique, twice (the first is the earlier instant) and skipped (the first is the offset before) alike.
+      return UtcTime{std::chrono::seconds{wall} - info.first.offset};
+    }
+    case Kind::file: break;
+  }
+  // The last onset whose earlier wall reading is not after `wall`.
+  const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), wall, [](WallSeconds w, const Transition& t) {
+    return w < t.utc + std::min(t.offset_from, t.offset_to);
+  });
+  if (after == transitions_.begin()) return UtcTime{std::chrono::seconds{wall - first_offset_}};
+  const Transition& t = *(after - 1);
+  // Inside the hour that occurs twice or never, the offset before the onset.
+  const std::int32_t offset = wall < t.utc + std::max(t.offset_from, t.offset_to) ? t.offset_from : t.offset_to;
+  return UtcTime{std::chrono::seconds{wall - offset}};
+}
+
+WallSeconds Zone::to_wall(UtcTime instant, const datetime::LocalZone& local) const {
+  const std::int64_t utc = instant.time_since_epoch().count();
+  switch (kind_) {
+    case Kind::floating: return local.to_local(instant).time_since_epoch().count();
+    case Kind::fixed: return utc + fixed_offset_;
+    case Kind::tzdb: return utc + datetime::zone_offset_at(*tz_, instant).count();
+    case Kind::file: break;
+  }
+  const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), utc,
+                                      [](std::int64_t u, const Transition& t) { return u < t.utc; });
+  if (after == transitions_.begin()) return utc + first_offset_;
+  return utc + (after - 1)->offset_to;
+}
+
+std::optional<std::string> windows_zone_to_iana(std::string_view windows_name) {
+  if (windows_name.empty() || windows_name.size() > 128) return std::nullopt;
+  std::array<UChar, 128> name{};
+  std::int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8(name.data(), static_cast<std::int32_t>(name.size()), &length, windows_name.data(),
+                static_cast<std::int32_t>(windows_name.size()), &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::array<UChar, 128> id{};
+  status = U_ZERO_ERROR;
+  const std::int32_t id_length =
+      ucal_getTimeZoneIDForWindowsID(name.data(), length, nullptr, id.data(), static_cast<std::int32_t>(id.size()), &status);
+  if (U_FAILURE(status) || id_length <= 0) return std::nullopt;
+  std::array<char, 256> utf8{};
+  std::int32_t utf8_length = 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8(utf8.data(), static_cast<std::int32_t>(utf8.size()), &utf8_length, id.data(), id_length, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return std::string(utf8.data(), static_cast<std::size_t>(utf8_length));
 }
 
 }  // namespace quorvel::ical

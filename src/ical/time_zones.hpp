@@ -1,9 +1,9 @@
 #pragma once
-// Zoned iCalendar start times: the text's own VTIMEZONE rules, a fixed table of zone names,
-// and the conversion of a zone's wall time into the machine's local time.
-#include <date/date.h>
+// The zones iCalendar times are written in: a text's own VTIMEZONE blocks, the system's time-zone
+// database for IANA names, and Windows zone names through the CLDR mapping ICU carries. A zone turns
+// its wall times into instants and back; a TZID that nothing resolves is the machine's wall clock.
+#include <date/tz.h>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -12,57 +12,71 @@
 #include <vector>
 
 #include "datetime/local_zone.hpp"
+#include "ical/recurrence.hpp"
 
 namespace quorvel::ical {
 
-// One STANDARD or DAYLIGHT block of a VTIMEZONE.
-struct ZoneRule {
-  bool has_offset = false;
-  std::int32_t offset_minutes = 0;  // east of UTC
-  std::uint32_t month = 0;          // 1-12, 0 when unknown
-  std::int32_t ordinal = 0;         // 0 or below: the last such weekday of the month
-  std::uint32_t weekday = 0;        // 0 = Sunday
-  std::chrono::seconds time_of_day{0};
-  bool operator==(const ZoneRule&) const = default;
+// One STANDARD or DAYLIGHT block: from its DTSTART (a wall time of the offset before it) on, each
+// onset its RRULE and RDATEs give moves the clock from `offset_from` to `offset_to` (seconds east).
+struct Observance {
+  WallSeconds start = 0;
+  std::int32_t offset_from = 0;
+  std::int32_t offset_to = 0;
+  std::optional<RecurrenceRule> rule;
+  std::vector<IcsTime> rdates;
 };
 
 struct FileZone {
-  std::optional<ZoneRule> standard;
-  std::optional<ZoneRule> daylight;
-  bool operator==(const FileZone&) const = default;
+  std::vector<Observance> observances;
+  std::string text;  // the block's lines, to be read again with a series that uses it
 };
 
-// TZID (as written, quotes removed, case-sensitive) to its rules.
+// TZID (as written, quotes removed, case-sensitive) to its blocks; a later VTIMEZONE of the same
+// TZID replaces an earlier one, and one without usable blocks is left out.
 using FileZones = std::map<std::string, FileZone, std::less<>>;
 
 // Reads every VTIMEZONE among the unfolded logical lines.
 FileZones collect_file_zones(const std::vector<std::string_view>& lines);
 
-// A zone's wall time `start` ("%Y-%m-%dT%H:%M") as local time of the machine, or `start`
-// unchanged when no offset is known for the zone.
-std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones);
-std::string zone_start(std::string_view start, std::string_view tzid, const FileZones& file_zones,
-                       const datetime::LocalZone& local);
+// The onsets of a file zone in a span of years, as instants with the offsets on either side.
+struct Transition {
+  std::int64_t utc = 0;
+  std::int32_t offset_from = 0;
+  std::int32_t offset_to = 0;
+};
+std::vector<Transition> zone_transitions(const FileZone& zone, std::int64_t first_year, std::int64_t last_year);
 
-// A zone's wall time as local time of the machine, or `wall` unchanged when no offset is known for
-// the zone.
-datetime::LocalTime zone_to_local(datetime::LocalTime wall, std::string_view tzid, const FileZones& file_zones,
-                                  const datetime::LocalZone& local);
+// A zone's wall times and instants. Built for one series or one text: a file zone's onsets are worked
+// out for the years asked for on construction (others take the nearest known offset).
+class Zone {
+ public:
+  // The machine's wall clock: times are kept as written.
+  static Zone floating();
+  static Zone utc();
+  // The zone a TZID names: a VTIMEZONE of `file_zones`, an IANA name, a Windows name; floating
+  // when none of them knows it.
+  static Zone resolve(std::string_view tzid, const FileZones& file_zones, std::int64_t first_year,
+                      std::int64_t last_year);
 
-// A day count wide enough for any ordinal a BYDAY value can hold.
-using WideDays = std::chrono::duration<std::int64_t, std::ratio<86400>>;
-using LocalDay = date::local_time<WideDays>;
+  bool is_floating() const { return kind_ == Kind::floating; }
+  bool from_file() const { return kind_ == Kind::file; }
 
-// The ordinal-th weekday (0 = Sunday) of a month; ordinal 0 or below is the last one.
-std::optional<LocalDay> nth_weekday(int year, std::uint32_t month, std::int32_t ordinal, std::uint32_t weekday);
+  // The instant of a wall time: the earlier one when the time occurs twice, the offset before the
+  // gap when it does not occur (a floating time is read in the machine's zone).
+  datetime::UtcTime to_utc(WallSeconds wall, const datetime::LocalZone& local) const;
+  // The wall time of an instant in this zone (a floating zone answers with the machine's).
+  WallSeconds to_wall(datetime::UtcTime instant, const datetime::LocalZone& local) const;
 
-// The fixed offset of a lower-cased zone name of the built-in table.
-std::optional<std::int32_t> fixed_zone_offset(std::string_view name);
+ private:
+  enum class Kind { floating, fixed, tzdb, file };
+  Kind kind_ = Kind::floating;
+  std::int32_t fixed_offset_ = 0;
+  const date::time_zone* tz_ = nullptr;
+  std::vector<Transition> transitions_;
+  std::int32_t first_offset_ = 0;
+};
 
-// Length of the leading run of "+", "-" and digits of a BYDAY value.
-std::size_t byday_ordinal_len(std::string_view value);
-
-// The weekday of a two-letter day code ("SU" 0 ... "SA" 6, any letter case).
-std::optional<std::uint32_t> weekday_code(std::string_view code);
+// The IANA name of a Windows zone name ("W. Europe Standard Time"), from the CLDR mapping.
+std::optional<std::string> windows_zone_to_iana(std::string_view windows_name);
 
 }  // namespace quorvel::ical

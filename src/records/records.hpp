@@ -77,10 +77,12 @@ struct MailEvent {
   std::int64_t sequence = 0;
   bool cancelled = false;
   std::string recurrenceId;
-  // Filled by the iCalendar parser only; the JSON form neither writes nor reads them.
+  // These three are filled by the iCalendar parser only; the JSON form neither writes nor reads them.
   std::string method;
   std::string organizer;
   std::vector<Attendee> attendees;
+  // A repeating event's own iCalendar lines (start, rules, dates and their zone); written only when set.
+  std::string series;
   bool operator==(const MailEvent&) const = default;
 };
 
@@ -99,6 +101,7 @@ struct CloudEvent {
   bool declined = false;
   std::string accountEmail;
   std::string category;
+  std::string series;  // as MailEvent::series
   bool operator==(const CloudEvent&) const = default;
 };
 

@@ -83,40 +83,50 @@ TEST(DateTime, ExdateKeysSkipUnreadablePieces) {
   EXPECT_EQ(keys, (std::vector<std::string>{"2024-01-05", "2024-01-12", "2024-01-19", "2024-01-26"}));
 }
 
-TEST(Rrule, RulesTheMeetingListCanRepeat) {
+// The old form of a rule is kept only where it means what the rule means, for a start without zone;
+// every repeating event keeps its lines for the expansion in its own zone.
+TEST(Rrule, OldFormOnlyWhereItMeansTheSame) {
   testing::ScopedTz tz("Europe/Madrid");
   using W = std::vector<std::uint32_t>;
   struct Case {
-    const char* value;
-    std::optional<RecurrenceDto> rule;
+    const char* start;  // DTSTART's name part and value
+    const char* rule;
+    std::optional<RecurrenceDto> old;
   };
   const Case cases[] = {
-      {"FREQ=WEEKLY;BYDAY=MO,WE;INTERVAL=2", RecurrenceDto{"weekly", 2, W{1, 3}, "never", "", 0}},
-      {"FREQ=WEEKLY;BYDAY=mo,sa", RecurrenceDto{"weekly", 1, W{1, 6}, "never", "", 0}},
-      {"FREQ=MONTHLY;BYMONTHDAY=15", RecurrenceDto{"monthly", 1, W{}, "never", "", 0}},
-      {"FREQ=DAILY;COUNT=x", RecurrenceDto{"daily", 1, W{}, "count", "", 1}},
-      {"freq=daily;interval=-3", RecurrenceDto{"daily", -3, W{}, "never", "", 0}},
-      {"FREQ=DAILY;INTERVAL=", RecurrenceDto{"daily", 1, W{}, "never", "", 0}},
-      {"FREQ=DAILY;INTERVAL= 2", RecurrenceDto{"daily", 1, W{}, "never", "", 0}},
-      {"FREQ=DAILY;INTERVAL=+4", RecurrenceDto{"daily", 4, W{}, "never", "", 0}},
-      {"  FREQ=DAILY  ", RecurrenceDto{"daily", 1, W{}, "never", "", 0}},
-      {"FREQ=DAILY;UNTIL=20240331T235959Z", RecurrenceDto{"daily", 1, W{}, "until", "2024-04-01", 0}},
-      {"FREQ=DAILY;COUNT=5;UNTIL=20240301", RecurrenceDto{"daily", 1, W{}, "until", "2024-03-01", 5}},
-      {"FREQ=DAILY;UNTIL=20240301;COUNT=5", RecurrenceDto{"daily", 1, W{}, "count", "2024-03-01", 5}},
-      {"FREQ=WEEKLY;WKST=MO;BYMONTH=3", RecurrenceDto{"weekly", 1, W{}, "never", "", 0}},
-      {"FREQ=MONTHLY;BYDAY=2TU", std::nullopt},
-      {"FREQ=MONTHLY;BYDAY=TU", std::nullopt},
-      {"FREQ=WEEKLY;BYDAY=-1FR", std::nullopt},
-      {"FREQ=WEEKLY;BYDAY=MO,,WE", std::nullopt},
-      {"FREQ=WEEKLY;BYDAY=MONDAY", std::nullopt},
-      {"FREQ=YEARLY", std::nullopt},
-      {"FREQ=HOURLY", std::nullopt},
-      {"FREQ=DAILY;", std::nullopt},
-      {"FREQ=DAILY;UNTIL=soon", std::nullopt},
-      {"INTERVAL=2", std::nullopt},
-      {"", std::nullopt},
+      {"DTSTART:20240101T090000", "FREQ=WEEKLY;BYDAY=MO,WE;INTERVAL=2", RecurrenceDto{"weekly", 2, W{1, 3}, "never", "", 0}},
+      {"DTSTART:20240101T090000", "FREQ=WEEKLY", RecurrenceDto{"weekly", 1, W{1}, "never", "", 0}},
+      {"DTSTART:20240101T090000", "FREQ=DAILY;INTERVAL=+4", RecurrenceDto{"daily", 4, W{}, "never", "", 0}},
+      {"DTSTART:20240115T090000", "FREQ=MONTHLY;COUNT=6", RecurrenceDto{"monthly", 1, W{}, "count", "", 6}},
+      // UNTIL is an instant: 08:59 UTC on the 30th is before that day's 10:00 in Madrid.
+      {"DTSTART:20240101T100000", "FREQ=DAILY;UNTIL=20240330T085959Z", RecurrenceDto{"daily", 1, W{}, "until", "2024-03-29", 0}},
+      {"DTSTART:20240101T100000", "FREQ=DAILY;UNTIL=20240331", RecurrenceDto{"daily", 1, W{}, "until", "2024-03-31", 0}},
+      {"DTSTART:20240131T090000", "FREQ=MONTHLY;COUNT=6", std::nullopt},  // months without a 31st
+      {"DTSTART:20240101T090000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", std::nullopt},
+      {"DTSTART:20240101T090000", "FREQ=WEEKLY;BYDAY=TU", std::nullopt},  // DTSTART is not a Tuesday
+      {"DTSTART:20240101T090000", "FREQ=MONTHLY;BYDAY=-1FR", std::nullopt},
+      {"DTSTART:20240101T090000", "FREQ=MONTHLY;BYMONTHDAY=1,15", std::nullopt},
+      {"DTSTART:20240101T090000", "FREQ=YEARLY", std::nullopt},
+      {"DTSTART;TZID=America/New_York:20240101T090000", "FREQ=DAILY", std::nullopt},
+      {"DTSTART:20240101T090000Z", "FREQ=DAILY", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_rrule(c.value), c.rule) << c.value;
+  for (const Case& c : cases) {
+    const std::string text = std::string("BEGIN:VEVENT\r\nUID:u\r\n") + c.start + "\r\nRRULE:" + c.rule + "\r\nEND:VEVENT\r\n";
+    const auto events = parse_ics(text, "acc");
+    ASSERT_EQ(events.size(), 1u) << c.rule;
+    EXPECT_EQ(events[0].recurrence, c.old) << c.start << " " << c.rule;
+    EXPECT_NE(events[0].series.find(std::string("RRULE:") + c.rule), std::string::npos) << c.rule;
+  }
+  // What no rule of ours follows keeps its first occurrence and no rule at all.
+  for (const char* rule : {"FREQ=HOURLY;COUNT=3", "FREQ=DAILY;UNTIL=soon", "INTERVAL=2", "FREQ=YEARLY;BYWEEKNO=20"}) {
+    const auto events = parse_ics(std::string("BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20240101T090000\r\nRRULE:") + rule +
+                                      "\r\nEND:VEVENT\r\n",
+                                  "acc");
+    ASSERT_EQ(events.size(), 1u) << rule;
+    EXPECT_EQ(events[0].start, "2024-01-01T09:00") << rule;
+    EXPECT_FALSE(events[0].recurrence) << rule;
+    EXPECT_EQ(events[0].series, "") << rule;
+  }
 }
 
 TEST(Partstat, FirstParameterOfThatName) {
@@ -135,9 +145,12 @@ TEST(ParseIcs, RecurringSeriesWithExceptionsAndOverride) {
   MailEvent series = event("series-1@example.com", "Revisión semanal", "2024-01-08T09:30");
   series.location = "Sala 3";
   series.link = "https://teams.microsoft.com/l/meetup-join/19%3ameeting_abc/0?context=x";
-  series.recurrence = RecurrenceDto{"weekly", 2, {1, 3}, "until", "2024-04-01", 0};
+  // UNTIL is 01:59 on 1 April in Madrid: that day's 09:30 is past it.
+  series.recurrence = RecurrenceDto{"weekly", 2, {1, 3}, "until", "2024-03-31", 0};
   series.exdates = {"2024-01-10", "2024-01-22", "2024-01-24"};
   series.sequence = 2;
+  EXPECT_NE(events[0].series.find("RRULE:FREQ=WEEKLY"), std::string::npos);
+  series.series = events[0].series;
   series.method = "REQUEST";
   series.organizer = "marta.gil@example.com";
   series.attendees = {{"yo@example.com", "NEEDS-ACTION"}};
@@ -205,44 +218,28 @@ TEST(ParseIcs, ZonedStartsInBothHemispheres) {
                     }));
 }
 
-// A zoned weekly series keeps its days: Fridays 20:00 in Bogota are Saturdays 02:00 in Madrid, so the
-// rule's weekday, the excluded dates and the moved occurrence follow the start into local time.
-TEST(ParseIcs, ZonedSeriesMovesItsWeekdaysAndDatesWithTheStart) {
-  struct Case {
-    const char* zone;
-    std::vector<std::uint32_t> weekdays;
-    const char* start;
-    const char* exdate;
-    const char* moved;
-  };
-  const Case cases[] = {
-      {"Europe/Madrid", {6}, "2024-01-06T02:00", "2024-01-13", "2024-01-20"},
-      {"America/Bogota", {5}, "2024-01-05T20:00", "2024-01-12", "2024-01-19"},
-      {"Pacific/Kiritimati", {6}, "2024-01-06T15:00", "2024-01-13", "2024-01-20"},
-  };
+// A zoned series keeps its lines and its zone, and no old-form rule that would repeat the first
+// local time; its excluded and moved days are the local days of those occurrences.
+TEST(ParseIcs, ZonedSeriesKeepsItsLinesAndZone) {
   const char* text =
-      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:fri\r\nDTSTART;TZID=America/Bogota:20240105T200000\r\n"
-      "RRULE:FREQ=WEEKLY;BYDAY=FR;COUNT=3\r\nEXDATE;TZID=America/Bogota:20240112T200000\r\nEND:VEVENT\r\n"
-      "BEGIN:VEVENT\r\nUID:fri\r\nRECURRENCE-ID;TZID=America/Bogota:20240119T200000\r\n"
-      "DTSTART;TZID=America/Bogota:20240119T210000\r\nEND:VEVENT\r\n"
-      "BEGIN:VEVENT\r\nUID:utc\r\nDTSTART:20240105T230000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=FR,SA\r\n"
-      "EXDATE:20240112T230000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-  for (const Case& c : cases) {
-    testing::ScopedTz tz(c.zone);
-    const auto events = parse_ics(text, "acc");
-    ASSERT_EQ(events.size(), 3u) << c.zone;
-    ASSERT_TRUE(events[0].recurrence) << c.zone;
-    EXPECT_EQ(events[0].start, c.start) << c.zone;
-    EXPECT_EQ(events[0].recurrence->weekdays, c.weekdays) << c.zone;
-    EXPECT_EQ(events[0].exdates, std::vector<std::string>{c.exdate}) << c.zone;
-    EXPECT_EQ(events[1].recurrenceId, c.moved) << c.zone;
-  }
-  // A UTC start moves its days too: Friday and Saturday 23:00 UTC are Saturday and Sunday in Madrid.
-  testing::ScopedTz madrid("Europe/Madrid");
-  const auto utc = parse_ics(text, "acc").at(2);
-  EXPECT_EQ(utc.start, "2024-01-06T00:00");
-  EXPECT_EQ(utc.recurrence->weekdays, (std::vector<std::uint32_t>{6, 0}));
-  EXPECT_EQ(utc.exdates, std::vector<std::string>{"2024-01-13"});
+      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Bogota\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Unused\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VEVENT\r\nUID:fri\r\nDTSTART;TZID=Bogota:20240105T200000\r\n"
+      "RRULE:FREQ=WEEKLY;BYDAY=FR;COUNT=3\r\nEXDATE;TZID=Bogota:20240112T200000\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:fri\r\nRECURRENCE-ID;TZID=Bogota:20240119T200000\r\n"
+      "DTSTART;TZID=Bogota:20240119T210000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  testing::ScopedTz tz("Europe/Madrid");
+  const auto events = parse_ics(text, "acc");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].start, "2024-01-06T02:00");
+  EXPECT_FALSE(events[0].recurrence);
+  EXPECT_EQ(events[0].exdates, std::vector<std::string>{"2024-01-13"});
+  EXPECT_EQ(events[1].recurrenceId, "2024-01-20");
+  EXPECT_NE(events[0].series.find("TZID:Bogota"), std::string::npos);
+  EXPECT_EQ(events[0].series.find("Unused"), std::string::npos);
+  EXPECT_EQ(events[1].series, "");
 }
 
 TEST(ParseIcs, ZonedStartFollowsMachineZone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "datetime/date_time.hpp"
 #include "ical/parser.hpp"
 #include "fixtures.hpp"
 #include "tz_guard.hpp"
@@ -13,36 +14,35 @@ using testing::ScopedTz;
 
 FileZones zones_of(const std::string& text) { return collect_file_zones(unfold_lines(text).lines); }
 
-TEST(FileZones, ReadsStandardAndDaylightBlocks) {
+// A zone's wall time "%Y-%m-%dT%H:%M" as the machine's.
+std::string to_machine(std::string_view start, std::string_view tzid, const FileZones& zones) {
+  const auto wall = datetime::parse_date_time(start);
+  const auto local = datetime::LocalZone::current();
+  const std::int64_t year = datetime::civil_from_day(datetime::day_of(*wall)).year;
+  const Zone zone = Zone::resolve(tzid, zones, year, year);
+  if (zone.is_floating()) return std::string(start);
+  return datetime::format_minute_time(datetime::to_local_ms(local.to_local(zone.to_utc(*wall / 1000, local))));
+}
+
+TEST(FileZones, BlocksNeedBothOffsetsAndLaterZonesReplaceEarlier) {
   const FileZones zones = zones_of(testing::ics_fixture("zones.ics"));
-  const FileZone& romance = zones.at("Romance Standard Time");
-  EXPECT_EQ(romance.standard, (ZoneRule{true, 60, 10, -1, 0, std::chrono::hours{3}}));
-  EXPECT_EQ(romance.daylight, (ZoneRule{true, 120, 3, -1, 0, std::chrono::hours{2}}));
+  EXPECT_EQ(zones.at("Romance Standard Time").observances.size(), 2u);
+  EXPECT_EQ(zones.at("America/Caracas").observances.size(), 1u);  // quotes removed
+  EXPECT_FALSE(zones.contains("Central America Standard Time"));   // no TZOFFSETTO
+  EXPECT_FALSE(zones.contains("Last Sunday Time"));                // no TZOFFSETFROM
 
-  const FileZone& aus = zones.at("AUS Eastern Standard Time");
-  EXPECT_EQ(aus.standard, (ZoneRule{true, 600, 4, 1, 0, std::chrono::hours{3}}));
-
-  EXPECT_EQ(zones.at("America/Caracas").standard->offset_minutes, -270);  // quotes removed
-  EXPECT_FALSE(zones.at("America/Caracas").daylight);
-  EXPECT_FALSE(zones.at("Central America Standard Time").standard->has_offset);
-}
-
-TEST(FileZones, LaterZoneReplacesEarlierAndEmptyTzidIsDropped) {
   const std::string text =
-      "BEGIN:VTIMEZONE\nTZID:Here\nBEGIN:STANDARD\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n"
-      "BEGIN:VTIMEZONE\nTZID:Here\nBEGIN:DAYLIGHT\nTZID:Inside a block\nTZOFFSETTO:-0330\nEND:STANDARD\n"
-      "END:VTIMEZONE\n"
-      "BEGIN:VTIMEZONE\nBEGIN:STANDARD\nTZOFFSETTO:+0500\nEND:STANDARD\nEND:VTIMEZONE\n"
-      "TZID:Outside\n";
-  const FileZones zones = zones_of(text);
-  ASSERT_EQ(zones.size(), 1u);
-  const FileZone& here = zones.at("Here");
-  EXPECT_FALSE(here.standard);  // replaced whole by the second zone
-  // The block opened as DAYLIGHT stays daylight whatever word its END line has.
-  EXPECT_EQ(here.daylight, (ZoneRule{true, -210, 0, 0, 0, std::chrono::seconds{0}}));
+      "BEGIN:VTIMEZONE\nTZID:Here\nBEGIN:STANDARD\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0100\nEND:STANDARD\n"
+      "END:VTIMEZONE\nBEGIN:VTIMEZONE\nTZID:Here\nBEGIN:DAYLIGHT\nTZID:Inside a block\nTZOFFSETFROM:-0330\n"
+      "TZOFFSETTO:-0330\nEND:DAYLIGHT\nEND:VTIMEZONE\n"
+      "BEGIN:VTIMEZONE\nBEGIN:STANDARD\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0500\nEND:STANDARD\nEND:VTIMEZONE\n";
+  const FileZones later = zones_of(text);
+  ASSERT_EQ(later.size(), 1u);
+  ASSERT_EQ(later.at("Here").observances.size(), 1u);
+  EXPECT_EQ(later.at("Here").observances[0].offset_to, -210 * 60);
 }
 
-TEST(ZoneStart, OffsetFromFileZoneOrFixedTable) {
+TEST(Zones, FileZonesDatabaseNamesAndWindowsNames) {
   const FileZones zones = zones_of(testing::ics_fixture("zones.ics"));
   struct Case {
     const char* machine_zone;
@@ -55,68 +55,95 @@ TEST(ZoneStart, OffsetFromFileZoneOrFixedTable) {
       {"UTC", "Romance Standard Time", "2024-07-01T10:00", "2024-07-01T08:00"},
       {"UTC", "Romance Standard Time", "2024-01-15T10:00", "2024-01-15T09:00"},
       {"UTC", "Romance Standard Time", "2024-03-31T01:59", "2024-03-31T00:59"},
-      {"UTC", "Romance Standard Time", "2024-03-31T02:00", "2024-03-31T00:00"},
-      {"UTC", "Romance Standard Time", "2024-10-27T02:59", "2024-10-27T00:59"},
+      {"UTC", "Romance Standard Time", "2024-03-31T02:30", "2024-03-31T01:30"},  // skipped: offset before
+      {"UTC", "Romance Standard Time", "2024-03-31T03:00", "2024-03-31T01:00"},
+      {"UTC", "Romance Standard Time", "2024-10-27T02:30", "2024-10-27T00:30"},  // twice: the first
       {"UTC", "Romance Standard Time", "2024-10-27T03:00", "2024-10-27T02:00"},
+      {"UTC", "Romance Standard Time", "2041-07-01T10:00", "2041-07-01T08:00"},
       // Southern rules: daylight from October to April.
       {"UTC", "AUS Eastern Standard Time", "2024-01-15T10:00", "2024-01-14T23:00"},
-      {"UTC", "AUS Eastern Standard Time", "2024-12-20T10:00", "2024-12-19T23:00"},
       {"UTC", "AUS Eastern Standard Time", "2024-06-15T10:00", "2024-06-15T00:00"},
       {"UTC", "AUS Eastern Standard Time", "2024-10-06T01:59", "2024-10-05T15:59"},
-      {"UTC", "AUS Eastern Standard Time", "2024-10-06T02:00", "2024-10-05T15:00"},
-      {"UTC", "AUS Eastern Standard Time", "2024-04-07T02:59", "2024-04-06T15:59"},
+      {"UTC", "AUS Eastern Standard Time", "2024-10-06T03:00", "2024-10-05T16:00"},
       {"UTC", "AUS Eastern Standard Time", "2024-04-07T03:00", "2024-04-06T17:00"},
-      // A standard block alone holds all year, and the text's zone wins over the table.
-      {"UTC", "America/Caracas", "2024-07-01T10:00", "2024-07-01T14:30"},
-      // Unusable text zones fall back to the table.
+      {"UTC", "America/Caracas", "2024-07-01T10:00", "2024-07-01T14:30"},  // the text's zone wins
+      // Unusable text zones and other names: the database, or the Windows names' mapping.
       {"UTC", "Central America Standard Time", "2024-03-10T10:00", "2024-03-10T16:00"},
       {"UTC", "Argentina Standard Time", "2024-03-10T10:00", "2024-03-10T13:00"},
-      // BYMONTH without BYDAY: the last Sunday of the month.
-      {"UTC", "Last Sunday Time", "2024-03-30T12:00", "2024-03-30T11:00"},
-      {"UTC", "Last Sunday Time", "2024-03-31T02:00", "2024-03-31T00:00"},
-      // The table, converted to the machine's zone (Madrid is UTC+1 in March).
-      {"Europe/Madrid", "America/Bogota", "2024-03-10T10:00", "2024-03-10T16:00"},
-      {"Europe/Madrid", "utc", "2024-03-10T10:00", "2024-03-10T11:00"},
+      {"Europe/Madrid", "America/New_York", "2024-03-10T10:00", "2024-03-10T15:00"},
+      {"Europe/Madrid", "America/New_York", "2024-03-30T10:00", "2024-03-30T15:00"},
+      {"Europe/Madrid", "America/New_York", "2024-04-01T10:00", "2024-04-01T16:00"},
+      {"Europe/Madrid", "Pacific Standard Time", "2024-11-01T10:00", "2024-11-01T18:00"},
+      {"Europe/Madrid", "Pacific Standard Time", "2024-11-04T10:00", "2024-11-04T19:00"},
+      {"Europe/Madrid", "W. Europe Standard Time", "2024-07-01T10:00", "2024-07-01T10:00"},
+      {"Europe/Madrid", "/citadel.org/20190914_1/America/New_York", "2024-07-01T10:00", "2024-07-01T16:00"},
       {"Europe/Madrid", "Z", "2024-07-01T10:00", "2024-07-01T12:00"},
-      {"Europe/Madrid", "CENTRAL STANDARD TIME (MEXICO)", "2024-03-10T10:00", "2024-03-10T17:00"},
+      {"Europe/Madrid", "UTC", "2024-03-10T10:00", "2024-03-10T11:00"},
+      // Past 2037 the database's rules still hold, on both sides.
+      {"Europe/Madrid", "America/New_York", "2045-07-01T10:00", "2045-07-01T16:00"},
+      {"Europe/Madrid", "America/New_York", "2045-12-01T10:00", "2045-12-01T16:00"},
+      {"America/New_York", "UTC", "2052-07-01T10:00", "2052-07-01T06:00"},
       // Unknown zones keep the wall time as local time.
-      {"Europe/Madrid", "Europe/Madrid", "2024-03-10T10:00", "2024-03-10T10:00"},
-      {"Europe/Madrid", " utc", "2024-03-10T10:00", "2024-03-10T10:00"},
-      {"Europe/Madrid", "romance standard time", "2024-03-10T10:00", "2024-03-10T10:00"},
+      {"Europe/Madrid", "Mars/Olympus_Mons", "2024-03-10T10:00", "2024-03-10T10:00"},
+      {"Europe/Madrid", "Last Sunday Time", "2024-03-10T10:00", "2024-03-10T10:00"},
   };
   for (const Case& c : cases) {
     ScopedTz tz(c.machine_zone);
-    EXPECT_EQ(zone_start(c.start, c.tzid, zones), c.expected) << c.tzid << " " << c.start;
+    EXPECT_EQ(to_machine(c.start, c.tzid, zones), c.expected) << c.machine_zone << " " << c.tzid << " " << c.start;
   }
 }
 
-TEST(ZoneStart, NthWeekday) {
+// Servers write a zone's history as several blocks, and transitions by DTSTART or RDATE alone: each
+// instant takes the block that governs it.
+TEST(Zones, HistoryBlocksAndTransitionsWithoutRules) {
+  const std::string text =
+      "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"
+      // The rules before 2007: first Sunday of April to last Sunday of October.
+      "BEGIN:DAYLIGHT\r\nDTSTART:19870405T020000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU;UNTIL=20060402T070000Z\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:19671029T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;UNTIL=20061029T060000Z\r\nEND:STANDARD\r\n"
+      // Since 2007: second Sunday of March to first Sunday of November.
+      "BEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\n"
+      "END:VTIMEZONE\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Dated\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:20000101T000000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\n"
+      "BEGIN:DAYLIGHT\r\nDTSTART:20240401T000000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0400\r\n"
+      "RDATE:20250401T000000,20260401T000000\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:20241001T000000\r\nTZOFFSETFROM:+0400\r\nTZOFFSETTO:+0300\r\n"
+      "RDATE:20251001T000000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const FileZones zones = zones_of(text);
+  ScopedTz tz("UTC");
   struct Case {
-    int year;
-    std::uint32_t month;
-    std::int32_t ordinal;
-    std::uint32_t weekday;
-    const char* day;  // "" when absent
+    const char* tzid;
+    const char* start;
+    const char* expected;
   };
   const Case cases[] = {
-      {2024, 3, -1, 0, "2024-03-31"},  {2024, 10, 0, 0, "2024-10-27"}, {2024, 12, -1, 2, "2024-12-31"},
-      {2024, 12, -1, 0, "2024-12-29"}, {2024, 3, 1, 0, "2024-03-03"},  {2024, 3, 2, 0, "2024-03-10"},
-      {2024, 9, 5, 0, "2024-09-29"},   {2024, 2, 5, 0, "2024-02-25"},  {2024, 2, 1, 4, "2024-02-01"},
-      {2024, 0, 1, 0, ""},             {2024, 13, 1, 0, ""},           {2024, 13, -1, 0, ""},
+      {"America/New_York", "2005-04-01T10:00", "2005-04-01T15:00"},  // old rules: still winter
+      {"America/New_York", "2005-10-30T10:00", "2005-10-30T15:00"},
+      {"America/New_York", "2005-10-29T10:00", "2005-10-29T14:00"},
+      {"America/New_York", "2024-03-11T10:00", "2024-03-11T14:00"},  // new rules: already summer
+      {"America/New_York", "2024-11-02T10:00", "2024-11-02T14:00"},
+      {"America/New_York", "2024-11-04T10:00", "2024-11-04T15:00"},
+      {"Dated", "2023-06-01T12:00", "2023-06-01T09:00"},
+      {"Dated", "2024-06-01T12:00", "2024-06-01T08:00"},
+      {"Dated", "2025-06-01T12:00", "2025-06-01T08:00"},
+      {"Dated", "2025-12-01T12:00", "2025-12-01T09:00"},
+      {"Dated", "2026-12-01T12:00", "2026-12-01T08:00"},  // no later return: summer stays
   };
-  for (const Case& c : cases) {
-    const auto day = nth_weekday(c.year, c.month, c.ordinal, c.weekday);
-    const std::string text = day ? date::format("%F", date::local_days{date::days{static_cast<int>(
-                                                          day->time_since_epoch().count())}})
-                                 : "";
-    EXPECT_EQ(text, c.day) << c.year << "-" << c.month << " " << c.ordinal << " " << c.weekday;
-  }
+  for (const Case& c : cases) EXPECT_EQ(to_machine(c.start, c.tzid, zones), c.expected) << c.tzid << " " << c.start;
 }
 
-TEST(ZoneStart, ByDayOrdinalRun) {
-  EXPECT_EQ(byday_ordinal_len("-1SU"), 2u);
-  EXPECT_EQ(byday_ordinal_len("+12MO"), 3u);
-  EXPECT_EQ(byday_ordinal_len("SU"), 0u);
+TEST(Zones, WindowsNamesThroughTheMapping) {
+  EXPECT_EQ(windows_zone_to_iana("Romance Standard Time").value_or(""), "Europe/Paris");
+  EXPECT_EQ(windows_zone_to_iana("Eastern Standard Time").value_or(""), "America/New_York");
+  EXPECT_EQ(windows_zone_to_iana("Tokyo Standard Time").value_or(""), "Asia/Tokyo");
+  EXPECT_FALSE(windows_zone_to_iana("(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna"));
+  EXPECT_FALSE(windows_zone_to_iana(""));
 }
 
 }  // namespace

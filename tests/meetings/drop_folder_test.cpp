@@ -82,6 +82,8 @@ class DropFolder : public ::testing::Test {
   int refreshes_ = 0;
 };
 
+// Every event of a file is imported and the file deleted; a file that gives none is moved, unread,
+// into the unreadable subfolder (never over a file set aside before).
 TEST_F(DropFolder, ImportsIcsFilesAndDeletesThem) {
   const auto upper = drop("Invitacion.ICS", event_text("a", "20240511T090000"));
   const auto dup = drop("again.ics", event_text("a", "20240511T090000"));
@@ -95,8 +97,11 @@ TEST_F(DropFolder, ImportsIcsFilesAndDeletesThem) {
 
   auto ids = imported_ids();
   std::sort(ids.begin(), ids.end());  // the system lists the folder in no fixed order
-  EXPECT_EQ(ids, (std::vector<std::string>{"ics:a|2024-05-11T09:00", "ics:b|2024-05-12T09:00"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"ics:a|2024-05-11T09:00", "ics:b|2024-05-12T09:00",
+                                            "ics:z|2024-05-12T00:00"}));
   for (const auto& gone : {upper, dup, other, not_utf8, no_start}) EXPECT_FALSE(fs::exists(gone)) << gone;
+  const fs::path aside = inbox() / kUnreadableFolder;
+  EXPECT_EQ(slurp(aside / "latin1.ics"), "BEGIN:VEVENT\nUID:x\nSUMMARY:Reuni\xf3n\nDTSTART:20240512\nEND:VEVENT\n");
   EXPECT_TRUE(fs::exists(text_file));
   EXPECT_TRUE(fs::exists(writing));  // still being written: left for the next pass
   EXPECT_EQ(slurp(list_file()), meeting_list_to_json(imported()));
@@ -104,9 +109,13 @@ TEST_F(DropFolder, ImportsIcsFilesAndDeletesThem) {
   EXPECT_EQ(refreshes_, 1);
 
   fs::last_write_time(writing, fs::file_time_type::clock::now() - std::chrono::minutes{1});
+  const auto again = drop("latin1.ics", "no calendar here");
   import_ics_folder(app_, memory_);
   EXPECT_FALSE(fs::exists(writing));
-  EXPECT_EQ(imported().size(), 3u);
+  EXPECT_FALSE(fs::exists(again));
+  EXPECT_EQ(slurp(aside / "latin1-1.ics"), "no calendar here");
+  EXPECT_TRUE(fs::exists(aside / "latin1.ics"));
+  EXPECT_EQ(imported().size(), 4u);
   EXPECT_EQ(refreshes_, 2);
 }
 
@@ -204,8 +213,8 @@ TEST_F(DropFolder, TheListIsWrittenWithTheStateUnlocked) {
 }
 
 // Entries that are not plain files are never opened: a FIFO would block the pass for good, a link
-// to a device would read without end. They are deleted like unreadable files; so is a file over
-// the size cap, which is not read either.
+// to a device would read without end. They are deleted; a file over the size cap is not read
+// either, and is set aside like an unreadable one.
 TEST_F(DropFolder, OnlyRegularFilesUnderTheCapAreRead) {
   const fs::path fifo = inbox() / "p.ics";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -225,6 +234,7 @@ TEST_F(DropFolder, OnlyRegularFilesUnderTheCapAreRead) {
 
   EXPECT_EQ(imported_ids(), (std::vector<std::string>{"ics:f|2024-05-12T09:00"}));
   for (const auto& gone : {fifo, zero, link, big, fine}) EXPECT_EQ(fs::symlink_status(gone).type(), fs::file_type::not_found) << gone;
+  EXPECT_EQ(fs::file_size(inbox() / kUnreadableFolder / "big.ics"), kMaxDroppedFileBytes + 1);
   EXPECT_TRUE(fs::exists(target)) << "a link's target is not touched";
   EXPECT_TRUE(fs::is_directory(folder)) << "folders are left alone";
 }

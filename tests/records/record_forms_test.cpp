@@ -53,7 +53,7 @@ TEST(PositionalForm, ValueFormLengths) {
   EXPECT_EQ(message(settings_from_arg(*json::parse("[[],\"\",\"\",false,false,0,\"\",\"\",1]"))),
             "invalid length 9, expected fewer elements in array");
   EXPECT_EQ(message(cloud_event_from_value_array(*json::parse(R"(["u"])"))),
-            "invalid length 2, expected struct CloudEvent with 14 elements");
+            "invalid length 2, expected struct CloudEvent with 15 elements");
 
   auto event = cloud_event_from_value_array(*json::parse(R"(["u","r","s","l","k","2024-05-01T10:00"])"));
   ASSERT_TRUE(event) << event.error();
@@ -90,7 +90,7 @@ TEST(ValueReaders, EachReadsTheShapeItIsNamedFor) {
       {"cloud_event_from_value", of(cloud_event_from_value), "missing field `uid`",
        "invalid type: sequence, expected struct CloudEvent"},
       {"cloud_event_from_value_array", of(cloud_event_from_value_array), "invalid type: map, expected struct CloudEvent",
-       "invalid length 0, expected struct CloudEvent with 14 elements"},
+       "invalid length 0, expected struct CloudEvent with 15 elements"},
       {"mail_account_from_value", of(mail_account_from_value), "missing field `id`",
        "invalid type: sequence, expected struct MailAccount"},
       {"mail_account_from_value_array", of(mail_account_from_value_array),
@@ -127,7 +127,7 @@ TEST(PositionalForm, TextFormLengthsAndTrailingElements) {
   for (const auto& c : cases) EXPECT_EQ(message(meeting_from_json(c.text)), c.message) << c.text;
 
   EXPECT_EQ(message(mail_event_from_json(R"(["u","a","s"])")),
-            "invalid length 3, expected struct MailEvent with 11 elements at line 1 column 13");
+            "invalid length 3, expected struct MailEvent with 12 elements at line 1 column 13");
   EXPECT_EQ(message(outlook_export_from_json("[]")), "ok");
   EXPECT_EQ(message(recurrence_from_json(R"(["weekly",1,[1],"never","",0,"x"])")),
             "trailing characters at line 1 column 30");

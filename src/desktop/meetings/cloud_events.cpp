@@ -50,6 +50,7 @@ CloudPart build_cloud_part(const std::vector<CloudEvent>& events) {
     e.sequence = c.sequence;
     e.cancelled = c.cancelled;
     e.recurrenceId = c.recurrenceId;
+    e.series = c.series;
     part.events.push_back(std::move(e));
   }
   return part;
@@ -74,6 +75,7 @@ std::optional<CloudEvent> events_for_export(const MailEvent& event, const Accoun
   c.declined = declined.contains({event.uid, event.accountId});
   c.accountEmail = account->second.email;
   c.category = account->second.category;
+  c.series = event.series;
   return c;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -109,6 +110,25 @@ void remove_if_unchanged(const Entry& entry) {
   if (::lstat(entry.path.c_str(), &st) == 0 && identity_of(st) == entry.file) ::unlink(entry.path.c_str());
 }
 
+// Moves an unreadable file into the drop folder's kUnreadableFolder and says so in the log.
+void set_aside(const Entry& entry, const fs::path& inbox, std::string_view why, std::ostream& log) {
+  std::error_code ec;
+  const fs::path aside_dir = inbox / kUnreadableFolder;
+  fs::create_directory(aside_dir, ec);
+  fs::path target = aside_dir / entry.path.filename();
+  // A name already taken gets a number, so that no file set aside before is replaced.
+  for (int n = 1; fs::exists(target, ec) && n < 1000; ++n)
+    target = aside_dir / (entry.path.stem().string() + "-" + std::to_string(n) + entry.path.extension().string());
+  fs::rename(entry.path, target, ec);
+  if (ec) {
+    log << "drop folder: " << entry.path.filename().string() << " left in place, unread (" << why
+        << "), and it could not be moved aside: " << ec.message() << "\n";
+    return;
+  }
+  log << "drop folder: " << entry.path.filename().string() << " moved to " << kUnreadableFolder << "/"
+      << target.filename().string() << ", unread: " << why << "\n";
+}
+
 }  // namespace
 
 std::optional<std::string> read_dropped_file(const fs::path& path, std::size_t cap) {
@@ -182,13 +202,16 @@ void import_ics_folder(desktop::App& app, DropFolderMemory& memory) {
     }
     if (is_settling(entry.file, now) || memory.unsaved.contains(entry.file)) continue;
     const std::optional<std::string> text = read_dropped_file(path, kMaxDroppedFileBytes);
-    std::optional<MeetingDto> meeting;
-    if (text && text::is_valid_utf8(*text)) meeting = read_ics_meeting(*text);
-    if (meeting) {
-      fresh.push_back(std::move(*meeting));
+    const char* why = nullptr;
+    std::vector<MeetingDto> meetings;
+    if (!text) why = "it could not be read or is larger than 16 MiB";
+    else if (!text::is_valid_utf8(*text)) why = "it is not UTF-8 text";
+    else if ((meetings = read_ics_meetings(*text)).empty()) why = "it holds no event with a readable start";
+    if (why == nullptr) {
+      for (MeetingDto& m : meetings) fresh.push_back(std::move(m));
       brought.push_back(entry);
     } else {
-      ::unlink(path.c_str());
+      set_aside(entry, *inbox, why, std::cerr);
     }
   }
   if (fresh.empty()) return;

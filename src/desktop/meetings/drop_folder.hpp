@@ -1,12 +1,15 @@
 #pragma once
-// The iCalendar drop folder: every .ics file placed in <data>/outlook-inbox becomes an imported
-// meeting, kept in <data>/imported-meetings.json, and the file is then deleted.
+// The iCalendar drop folder: every event of each .ics file placed in <data>/outlook-inbox becomes an
+// imported meeting, kept in <data>/imported-meetings.json, and the file is then deleted. A file that
+// gives no meeting is moved, unread, into <data>/outlook-inbox/no-leidos with a line in the log.
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,10 @@ class App;
 
 namespace quorvel::meetings {
 
-// Larger dropped files are not read: they are deleted like unreadable ones.
+// Larger dropped files are not read: they are set aside like unreadable ones.
 constexpr std::size_t kMaxDroppedFileBytes = 16u << 20;
+// The subfolder of the drop folder that unreadable files are moved into.
+constexpr std::string_view kUnreadableFolder = "no-leidos";
 
 // One dropped file as a pass saw it: the same file with the same size and time.
 struct DroppedFile {
@@ -43,7 +48,9 @@ struct DropFolderMemory {
 //    opened, or left alone when it cannot be deleted.
 //  - A file modified less than two seconds ago is left for the next pass, so that a file still
 //    being written is not read half.
-//  - A file that cannot be read as UTF-8 text, is too large, or gives no meeting is deleted at once.
+//  - A file that cannot be read as UTF-8 text, is too large, or gives no meeting is moved into
+//    kUnreadableFolder (a number added to a name already there), with a log line saying why; when it
+//    cannot be moved it stays, and the line says so.
 //  - A file that gave a meeting is deleted only once the imported list holding it is on disk.
 void import_ics_folder(desktop::App& app, DropFolderMemory& memory);
 

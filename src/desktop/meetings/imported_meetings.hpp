@@ -1,5 +1,5 @@
 #pragma once
-// Meetings taken from iCalendar files dropped into the drop folder: reading one file's first event,
+// Meetings taken from iCalendar files dropped into the drop folder: reading one file's events,
 // adding new meetings to the imported list and pruning the old ones.
 #include <optional>
 #include <string_view>
@@ -10,8 +10,9 @@
 
 namespace quorvel::meetings {
 
-// The meeting of the first VEVENT of a dropped file; absent when it has no readable DTSTART.
-std::optional<MeetingDto> read_ics_meeting(std::string_view text);
+// The meetings of a dropped file, read as the mail intake reads invitations: one for each event with a
+// readable DTSTART that is not cancelled, at its first occurrence.
+std::vector<MeetingDto> read_ics_meetings(std::string_view text);
 
 // Appends each new meeting whose id the list does not hold yet, in order.
 void add_new_meetings(std::vector<MeetingDto>& list, const std::vector<MeetingDto>& fresh);

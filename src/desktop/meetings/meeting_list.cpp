@@ -5,7 +5,9 @@
 #include <limits>
 #include <unordered_map>
 
+#include "datetime/local_zone.hpp"
 #include "desktop/reminders/recurrence.hpp"
+#include "ical/series.hpp"
 
 namespace quorvel::meetings {
 
@@ -125,8 +127,10 @@ struct Planned {
   const MailAccount* account;
   Day first;
   std::int64_t minutes_of_day;
-  std::optional<OccurrenceCursor> series;  // none for a single occurrence
+  std::optional<OccurrenceCursor> series;  // a series of the old form
   std::unordered_set<std::int64_t>* used;  // the ids of its uid, when other events share it
+  std::vector<LocalMs> starts;             // a series in its own zone: its local starts, in order
+  bool zoned = false;
 };
 
 struct Plan {
@@ -136,8 +140,24 @@ struct Plan {
 
 // The events that take part (of an enabled account, neither cancelled nor declined, with a readable
 // start, a single one not past the horizon), in event order, and room for their days.
+// The local starts of a series kept in its own zone, from its first day to the horizon; none when its
+// lines do not read.
+std::optional<std::vector<LocalMs>> zoned_starts(const MailEvent& e, Day first, Day horizon,
+                                                 const LocalZone& local) {
+  const Day last = std::min(horizon, kLastFourDigitDay);
+  if (first > last) return std::vector<LocalMs>{};
+  const auto series = ical::read_series(e.series, civil_from_day(first).year, civil_from_day(last).year, local);
+  if (!series) return std::nullopt;
+  const LocalTime from = to_local_time(local_at(first, 0));
+  const LocalTime to = to_local_time(local_at(last, 1439));
+  std::vector<LocalMs> out;
+  for (const LocalTime t : ical::series_starts(*series, from, to, kMaxOccurrencesPerSeries, local))
+    out.push_back(to_local_ms(t));
+  return out;
+}
+
 Plan plan_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined, const EnabledAccounts& enabled,
-                   EventFacts& facts, Day horizon) {
+                   EventFacts& facts, Day horizon, const LocalZone& local) {
   Plan plan;
   for (const auto& e : events) {
     const auto account = enabled.find(e.accountId);
@@ -148,6 +168,15 @@ Plan plan_meetings(const std::vector<MailEvent>& events, const DeclinedSet& decl
     if (!start) continue;
     Planned p{&e, account->second, day_of(*start), ms_of_day(*start) / kMsPerMinute, std::nullopt, nullptr};
     if (const auto shared = facts.used.find(e.uid); shared != facts.used.end()) p.used = &shared->second;
+    if (!e.series.empty() && e.recurrenceId.empty()) {
+      if (auto starts = zoned_starts(e, p.first, horizon, local)) {
+        p.zoned = true;
+        p.starts = std::move(*starts);
+        plan.room += p.starts.size();
+        plan.planned.push_back(std::move(p));
+        continue;
+      }
+    }
     if (e.recurrence && is_recurring(*e.recurrence) && e.recurrenceId.empty()) {
       p.series.emplace(*e.recurrence, p.first);
       plan.room += std::min<std::uint64_t>(p.series->bound(horizon), kMaxOccurrencesPerSeries);
@@ -211,19 +240,47 @@ void add_series_days(MeetingOccurrences& out, Planned& p, const std::vector<Day>
   }
 }
 
+// Adds the starts of a series in its own zone, but those its uid's overrides replace: one run for
+// each stretch of starts at the same local time of day (a clock change on either side moves it).
+void add_zoned_starts(MeetingOccurrences& out, const Planned& p, const EventFacts& facts) {
+  const MailEvent& e = *p.event;
+  const auto overrides = facts.override_days.find(e.uid);
+  std::int64_t run_minute = -1;
+  for (const LocalMs start : p.starts) {
+    const Day day = day_of(start);
+    const std::int64_t minute = ms_of_day(start) / kMsPerMinute;
+    if (overrides != facts.override_days.end() &&
+        std::binary_search(overrides->second.begin(), overrides->second.end(), day))
+      continue;
+    if (!take_id(p.used, day, minute)) continue;
+    if (minute != run_minute) {
+      if (run_minute >= 0) out.end_run();
+      out.add_run(event_texts(e, *p.account, minute));
+      run_minute = minute;
+    }
+    out.add_day(day);
+  }
+  if (run_minute >= 0) out.end_run();
+}
+
 }  // namespace
 
 MeetingOccurrences compute_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined,
                                           const std::vector<MailAccount>& accounts, Day today) {
   const Day horizon = meeting_horizon(today);
+  const LocalZone local = LocalZone::current();
   EventFacts facts = event_facts(events);
-  Plan plan = plan_meetings(events, declined, enabled_accounts(accounts), facts, horizon);
+  Plan plan = plan_meetings(events, declined, enabled_accounts(accounts), facts, horizon, local);
 
   MeetingOccurrences out;
   out.reserve(plan.planned.size(), plan.room);
   std::vector<Day> skipped;  // of one series
   for (auto& p : plan.planned) {
     const MailEvent& e = *p.event;
+    if (p.zoned) {
+      add_zoned_starts(out, p, facts);
+      continue;
+    }
     if (!p.series) {
       if (take_id(p.used, p.first, p.minutes_of_day)) {
         out.add_run(event_texts(e, *p.account, p.minutes_of_day));

@@ -82,7 +82,7 @@ Result<void> store_events(SyncContext& c, MessageRowWriter& rows, const std::vec
     if (start != 0 && is_new) {
       const bool upcoming = e.start.size() >= 10 && (e.start.size() == 10 || (static_cast<unsigned char>(e.start[10]) & 0xC0) != 0x80) &&
                             e.start.substr(0, 10) >= today;
-      if (upcoming || e.recurrence) c.notices.push_back({e.subject, e.start});
+      if (upcoming || e.recurrence || !e.series.empty()) c.notices.push_back({e.subject, e.start});
     }
   }
   return {};

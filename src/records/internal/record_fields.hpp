@@ -101,7 +101,8 @@ struct RecordInfo<MailEvent> {
       optional("exdates", &R::exdates),
       optional("sequence", &R::sequence),
       optional("cancelled", &R::cancelled),
-      optional("recurrenceId", &R::recurrenceId)};
+      optional("recurrenceId", &R::recurrenceId),
+      Field<R, std::string>{"series", &R::series, false, true}};
 };
 
 template <>
@@ -122,7 +123,8 @@ struct RecordInfo<CloudEvent> {
       optional("cancelled", &R::cancelled),
       optional("declined", &R::declined),
       optional("accountEmail", &R::accountEmail),
-      optional("category", &R::category)};
+      optional("category", &R::category),
+      Field<R, std::string>{"series", &R::series, false, true}};
 };
 
 template <>

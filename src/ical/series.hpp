@@ -1,0 +1,36 @@
+#pragma once
+// A repeating event in its own zone: the lines of an event that say when it happens (DTSTART, RRULE,
+// RDATE, EXDATE, and the VTIMEZONE they name), kept as text with the event and expanded when its
+// occurrences are wanted, each converted to the machine's local time on its own day.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datetime/local_zone.hpp"
+#include "ical/recurrence.hpp"
+#include "ical/time_zones.hpp"
+
+namespace quorvel::ical {
+
+struct Series {
+  Zone zone;
+  IcsTime start;
+  std::optional<RecurrenceRule> rule;
+  std::vector<datetime::UtcTime> rdates;
+  std::vector<datetime::UtcTime> exdates;
+  std::vector<WallSeconds> exdate_days;  // EXDATE;VALUE=DATE: the zone's days left out, as their first second
+};
+
+// The series a text of such lines writes, with its zone worked out for `first_year` to `last_year`;
+// none without a readable DTSTART.
+std::optional<Series> read_series(std::string_view text, std::int64_t first_year, std::int64_t last_year,
+                                  const datetime::LocalZone& local);
+
+// The occurrences' starts as the machine's wall-clock times from `from` to `to` (both included), in
+// increasing order, at most `max` of them.
+std::vector<datetime::LocalTime> series_starts(const Series& series, datetime::LocalTime from, datetime::LocalTime to,
+                                               std::size_t max, const datetime::LocalZone& local);
+
+}  // namespace quorvel::ical
