@@ -521,7 +521,8 @@ TEST_F(HostileServer, AMailtoWithAnAttachmentIsNotOpened) {
 // A large message on a slow link: 20 MB at some twenty times the floor (as 20 KB/s is to 1 KiB/s),
 // more than twice the reply's time in all, arrives with the messages beside it; a server that stops
 // in the middle of one fails the pass within the reply's time of its last byte, not at the read
-// time-out. (The reply's time leaves room for a loaded machine's own pauses.)
+// time-out, and the messages after it are stored all the same. (The reply's time leaves room for a
+// loaded machine's own pauses.)
 TEST_F(HostileServer, ALargeMessageOnASlowLinkArrivesAndAStallEndsInTime) {
   const std::string large = message("Grande", "", std::string(20 * MB, 'g'));
   inbox({{1, message("Antes")}, {2, large}, {3, message("Después")}});
@@ -536,9 +537,11 @@ TEST_F(HostileServer, ALargeMessageOnASlowLinkArrivesAndAStallEndsInTime) {
   EXPECT_NE(host.ask(R"(mail_messages {"query":"grande"})").find("\"hasRaw\":true"), std::string::npos);
 
   server.set_fetch_rate(0);
-  inbox({{1, message("Antes")}, {2, large}, {3, message("Después")}, {4, large}});
+  inbox({{1, message("Antes")}, {2, large}, {3, message("Después")}, {4, large}, {5, message("Último")}});
   server.on_command([&](Conn& c, const Command& command) {
-    if (command.verb != "UID FETCH" || command.args[1].find("BODY.PEEK[]") == std::string::npos) return false;
+    if (command.verb != "UID FETCH" || command.args[0] != "4" || command.args[1].find("BODY.PEEK[]") == std::string::npos) {
+      return false;
+    }
     c.send("* 4 FETCH (UID 4 BODY[] {" + std::to_string(large.size()) + "}\r\n");
     c.send_filler(MB);
     while (c.wait(std::chrono::milliseconds(20))) {
@@ -550,6 +553,8 @@ TEST_F(HostileServer, ALargeMessageOnASlowLinkArrivesAndAStallEndsInTime) {
   EXPECT_EQ(last_error(stall.updated, "acc").rfind("Lectura IMAP fallida (el servidor no terminó su respuesta en ", 0), 0u)
       << last_error(stall.updated, "acc");
   EXPECT_LT(std::chrono::steady_clock::now() - stalled, std::chrono::seconds(20));
+  EXPECT_NE(host.ask("mail_stats").find("\"messages\":4,"), std::string::npos);
+  EXPECT_NE(host.ask(R"(mail_messages {"query":"ltimo"})").find("\"subject\":\"Último\""), std::string::npos);
 }
 
 // A message is stored once whatever the server numbers it, whatever its Date and the machine's zone:
