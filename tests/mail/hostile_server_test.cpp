@@ -635,6 +635,29 @@ TEST_F(HostileServer, ARemovalThatCannotWriteKeepsTheAccount) {
   EXPECT_EQ(files_under(data.path() / "mail-archive").size(), 0u);
 }
 
+// A store whose rows cannot be read answers with SQLite's error rather than with empty figures or
+// no meetings: here the events and replies are views whose every value fails.
+TEST_F(HostileServer, AStoreThatCannotBeReadSaysSo) {
+  {
+    auto db = open_mail_db(data.path());
+    ASSERT_TRUE(db);
+    for (const char* table : {"events", "responses"}) {
+      const std::string failing = "json_extract('x', '$')";
+      const std::string columns = std::string(table) == "events" ? "key, uid, account_id, data" : "uid, account_id, partstat, stamp";
+      std::string select;
+      for (const char* name : {"a", "b", "c", "d"}) select += (select.empty() ? "" : ", ") + failing + " AS " + name;
+      ASSERT_TRUE(db->exec(std::string("DROP TABLE ") + table + "; CREATE VIEW " + table + " (" + columns + ") AS SELECT " + select))
+          << db->last_error();
+    }
+  }
+  write_whole_file(data.path() / "mail-accounts.json",
+                   R"([{"id":"acc","email":"alice@example.com","host":"localhost","port":993,"username":"alice","category":"","enabled":false,"lastSync":0,"lastError":"","uidValidity":0,"lastUid":0}])");
+  HostProcess host({"--data", data.path().string()});
+  for (const char* command : {"mail_stats", "mail_export_events"}) {
+    EXPECT_EQ(host.ask(command), R"(err "malformed JSON")") << command;
+  }
+}
+
 // One account that hangs holds no other back: while our server keeps its LIST answer from the first
 // account, the second one (on Dovecot) is synchronised to its end and hands over at once: its
 // outcome, the meeting found and its notification come before the run ends. An account saved and a
