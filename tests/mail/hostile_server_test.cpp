@@ -658,6 +658,32 @@ TEST_F(HostileServer, AStoreThatCannotBeReadSaysSo) {
   }
 }
 
+// Against Dovecot: messages without Message-ID (one without Date too) are stored once after the
+// folder's UIDVALIDITY changes.
+TEST(HostileBesideDovecot, ANewUidValidityStoresNoMessageTwice) {
+  testing::DovecotServer dovecot;
+  ::setenv("SSL_CERT_FILE", dovecot.ca_file().c_str(), 1);
+  ASSERT_TRUE(dovecot.fill_inbox("alice", 3, [](std::ostream& out, int i) {
+    out << "From: cron@example.com\r\nSubject: Informe " << i << "\r\n"
+        << (i == 0 ? "" : "Date: Wed, 04 Mar 2026 23:30:00 +0000\r\n") << "\r\nTodo bien\r\n";
+  }));
+  testing::TempDir data{"quorvel-hostile"};
+  HostProcess host({"--data", data.path().string()});
+  EXPECT_EQ(host.ask(".now 2026-03-05T08:00:00"), "ok");
+  add_account(host, "dove", dovecot.port());
+  EXPECT_NE(host.ask("mail_stats").find(R"("messages":3,)"), std::string::npos);
+  ASSERT_TRUE(dovecot.doveadm({"mailbox", "update", "-u", "alice", "--uid-validity", "777", "INBOX"}));
+  EXPECT_EQ(host.ask(".now 2026-03-06T20:00:00"), "ok");
+  const RunLines run = run_of(host.settle("mail_sync_now"));
+  EXPECT_EQ(last_error(run.updated, "dove"), "");
+  EXPECT_NE(host.ask("mail_stats").find(R"("messages":3,)"), std::string::npos);
+  auto db = open_mail_db(data.path());
+  ASSERT_TRUE(db);
+  auto st = db->prepare("SELECT uid_validity FROM folders WHERE account_id = 'dove'");
+  ASSERT_TRUE(st && st->step());
+  EXPECT_EQ(st->column_int64(0), 777);  // the folder was read again under the new one
+}
+
 // One account that hangs holds no other back: while our server keeps its LIST answer from the first
 // account, the second one (on Dovecot) is synchronised to its end and hands over at once: its
 // outcome, the meeting found and its notification come before the run ends. An account saved and a
