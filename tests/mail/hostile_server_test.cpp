@@ -521,7 +521,8 @@ TEST_F(HostileServer, AMailtoWithAnAttachmentIsNotOpened) {
 // A large message on a slow link: 20 MB at some twenty times the floor (as 20 KB/s is to 1 KiB/s),
 // more than twice the reply's time in all, arrives with the messages beside it; a server that stops
 // in the middle of one fails the pass within the reply's time of its last byte, not at the read
-// time-out. (The reply's time leaves room for a loaded machine's own pauses.)
+// time-out, and the messages after it are stored all the same. (The reply's time leaves room for a
+// loaded machine's own pauses.)
 TEST_F(HostileServer, ALargeMessageOnASlowLinkArrivesAndAStallEndsInTime) {
   const std::string large = message("Grande", "", std::string(20 * MB, 'g'));
   inbox({{1, message("Antes")}, {2, large}, {3, message("Después")}});
@@ -536,9 +537,11 @@ TEST_F(HostileServer, ALargeMessageOnASlowLinkArrivesAndAStallEndsInTime) {
   EXPECT_NE(host.ask(R"(mail_messages {"query":"grande"})").find("\"hasRaw\":true"), std::string::npos);
 
   server.set_fetch_rate(0);
-  inbox({{1, message("Antes")}, {2, large}, {3, message("Después")}, {4, large}});
+  inbox({{1, message("Antes")}, {2, large}, {3, message("Después")}, {4, large}, {5, message("Último")}});
   server.on_command([&](Conn& c, const Command& command) {
-    if (command.verb != "UID FETCH" || command.args[1].find("BODY.PEEK[]") == std::string::npos) return false;
+    if (command.verb != "UID FETCH" || command.args[0] != "4" || command.args[1].find("BODY.PEEK[]") == std::string::npos) {
+      return false;
+    }
     c.send("* 4 FETCH (UID 4 BODY[] {" + std::to_string(large.size()) + "}\r\n");
     c.send_filler(MB);
     while (c.wait(std::chrono::milliseconds(20))) {
@@ -550,6 +553,8 @@ TEST_F(HostileServer, ALargeMessageOnASlowLinkArrivesAndAStallEndsInTime) {
   EXPECT_EQ(last_error(stall.updated, "acc").rfind("Lectura IMAP fallida (el servidor no terminó su respuesta en ", 0), 0u)
       << last_error(stall.updated, "acc");
   EXPECT_LT(std::chrono::steady_clock::now() - stalled, std::chrono::seconds(20));
+  EXPECT_NE(host.ask("mail_stats").find("\"messages\":4,"), std::string::npos);
+  EXPECT_NE(host.ask(R"(mail_messages {"query":"ltimo"})").find("\"subject\":\"Último\""), std::string::npos);
 }
 
 // A message is stored once whatever the server numbers it, whatever its Date and the machine's zone:
@@ -628,6 +633,55 @@ TEST_F(HostileServer, ARemovalThatCannotWriteKeepsTheAccount) {
   EXPECT_EQ(host.exchange(R"(mail_remove_account {"id":"acc"})").back(), "ok null");
   EXPECT_EQ(host.ask("mail_accounts"), "ok []");
   EXPECT_EQ(files_under(data.path() / "mail-archive").size(), 0u);
+}
+
+// A store whose rows cannot be read answers with SQLite's error rather than with empty figures or
+// no meetings: here the events and replies are views whose every value fails.
+TEST_F(HostileServer, AStoreThatCannotBeReadSaysSo) {
+  {
+    auto db = open_mail_db(data.path());
+    ASSERT_TRUE(db);
+    for (const char* table : {"events", "responses"}) {
+      const std::string failing = "json_extract('x', '$')";
+      const std::string columns = std::string(table) == "events" ? "key, uid, account_id, data" : "uid, account_id, partstat, stamp";
+      std::string select;
+      for (const char* name : {"a", "b", "c", "d"}) select += (select.empty() ? "" : ", ") + failing + " AS " + name;
+      ASSERT_TRUE(db->exec(std::string("DROP TABLE ") + table + "; CREATE VIEW " + table + " (" + columns + ") AS SELECT " + select))
+          << db->last_error();
+    }
+  }
+  write_whole_file(data.path() / "mail-accounts.json",
+                   R"([{"id":"acc","email":"alice@example.com","host":"localhost","port":993,"username":"alice","category":"","enabled":false,"lastSync":0,"lastError":"","uidValidity":0,"lastUid":0}])");
+  HostProcess host({"--data", data.path().string()});
+  for (const char* command : {"mail_stats", "mail_export_events"}) {
+    EXPECT_EQ(host.ask(command), R"(err "malformed JSON")") << command;
+  }
+}
+
+// Against Dovecot: messages without Message-ID (one without Date too) are stored once after the
+// folder's UIDVALIDITY changes.
+TEST(HostileBesideDovecot, ANewUidValidityStoresNoMessageTwice) {
+  testing::DovecotServer dovecot;
+  ::setenv("SSL_CERT_FILE", dovecot.ca_file().c_str(), 1);
+  ASSERT_TRUE(dovecot.fill_inbox("alice", 3, [](std::ostream& out, int i) {
+    out << "From: cron@example.com\r\nSubject: Informe " << i << "\r\n"
+        << (i == 0 ? "" : "Date: Wed, 04 Mar 2026 23:30:00 +0000\r\n") << "\r\nTodo bien\r\n";
+  }));
+  testing::TempDir data{"quorvel-hostile"};
+  HostProcess host({"--data", data.path().string()});
+  EXPECT_EQ(host.ask(".now 2026-03-05T08:00:00"), "ok");
+  add_account(host, "dove", dovecot.port());
+  EXPECT_NE(host.ask("mail_stats").find(R"("messages":3,)"), std::string::npos);
+  ASSERT_TRUE(dovecot.doveadm({"mailbox", "update", "-u", "alice", "--uid-validity", "777", "INBOX"}));
+  EXPECT_EQ(host.ask(".now 2026-03-06T20:00:00"), "ok");
+  const RunLines run = run_of(host.settle("mail_sync_now"));
+  EXPECT_EQ(last_error(run.updated, "dove"), "");
+  EXPECT_NE(host.ask("mail_stats").find(R"("messages":3,)"), std::string::npos);
+  auto db = open_mail_db(data.path());
+  ASSERT_TRUE(db);
+  auto st = db->prepare("SELECT uid_validity FROM folders WHERE account_id = 'dove'");
+  ASSERT_TRUE(st && st->step());
+  EXPECT_EQ(st->column_int64(0), 777);  // the folder was read again under the new one
 }
 
 // One account that hangs holds no other back: while our server keeps its LIST answer from the first

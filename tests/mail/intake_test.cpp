@@ -273,19 +273,22 @@ TEST(Archive, WithoutAFolderTheLiteralsStayInMemoryAndNoCopyIsMade) {
   EXPECT_FALSE(no_data.open("* 1 FETCH (UID 3 BODY[] {10}", 10));
 }
 
-TEST(FolderSync, BatchesStayInAscendingUidOrder) {
+// The batches of a chunk: the large messages after the others, each part in ascending UID order,
+// and the folder's position after each batch below every UID still to come.
+TEST(FolderSync, LargeMessagesComeLastAndThePositionStaysBelowThem) {
   constexpr std::uint32_t MiB = 1024 * 1024;
   struct Case {
     std::vector<std::uint32_t> uids;
     std::map<std::uint32_t, std::uint32_t> sizes;
     std::vector<FetchBatch> batches;
   } cases[] = {
-      {{1, 2, 3}, {{1, 10}, {2, 70'000'000}, {3, 10}}, {{{1}, true}, {{2}, false}, {{3}, true}}},
-      {{1, 2}, {{1, 10}, {2, 70'000'000}}, {{{1}, true}, {{2}, false}}},
+      {{1, 2, 3}, {{1, 10}, {2, 70'000'000}, {3, 10}}, {{{1, 3}, true, 1}, {{2}, false, 3}}},
+      {{1, 2, 3}, {{1, 10}, {2, 8 * MiB}, {3, 10}}, {{{1, 3}, true, 1}, {{2}, true, 3}}},
+      {{1, 2}, {{1, 10}, {2, 70'000'000}}, {{{1}, true, 1}, {{2}, false, 2}}},
       {{1, 2, 3, 4, 5}, {{1, 5 * MiB}, {2, 5 * MiB}, {3, 5 * MiB}, {4, 5 * MiB}, {5, 5 * MiB}},
-       {{{1, 2, 3}, true}, {{4, 5}, true}}},
-      {{1}, {{1, 20 * MiB}}, {{{1}, true}}},
-      {{4}, {}, {{{4}, true}}},  // missing from the size reply: 0 bytes, fetched in full
+       {{{1, 2, 3}, true, 3}, {{4, 5}, true, 5}}},
+      {{1}, {{1, 20 * MiB}}, {{{1}, true, 1}}},
+      {{4}, {}, {{{4}, true, 4}}},  // missing from the size reply: 0 bytes, fetched in full
   };
   for (const auto& c : cases) EXPECT_EQ(plan_batches(c.uids, c.sizes), c.batches);
   std::vector<std::uint32_t> thirty;
@@ -294,6 +297,8 @@ TEST(FolderSync, BatchesStayInAscendingUidOrder) {
   ASSERT_EQ(batches.size(), 2u);
   EXPECT_EQ(batches[0].uids.size(), 25u);
   EXPECT_EQ(batches[1].uids.size(), 5u);
+  EXPECT_EQ(batches[0].position, 25u);
+  EXPECT_EQ(batches[1].position, 30u);
 
   EXPECT_EQ(uids_above({120}, 120), std::vector<std::uint32_t>{});
   EXPECT_EQ(uids_above({9, 4294967295u, 3, 9}, 4), (std::vector<std::uint32_t>{9, 4294967295u}));

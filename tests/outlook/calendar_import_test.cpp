@@ -104,7 +104,9 @@ class CalendarImport : public ::testing::Test {
     std::map<std::string, MailEvent> by_key;
     auto db = mail::open_mail_db(data_);
     if (!db) return by_key;
-    for (auto& e : mail::load_events(*db).value()) by_key.emplace(mail::event_storage_key(e), std::move(e));
+    auto events = mail::load_events(*db);
+    if (!events) return by_key;
+    for (auto& e : *events) by_key.emplace(mail::event_storage_key(e), std::move(e));
     return by_key;
   }
 

@@ -90,8 +90,8 @@ Result<MailAccount> mail_save_account(App& app, MailAccount account, const std::
   if (stored) {
     account.lastSync = stored->lastSync;
     if (changed) {
-      // Its folders are fetched again from the new server.
-      // Positions left by a failed delete are still checked against each folder's UIDVALIDITY.
+      // Its folders are fetched again from the new server; positions left by a failed delete are
+      // still checked against each folder's UIDVALIDITY.
       if (auto db = mail::open_mail_db(data)) ignore_outcome(mail::forget_sync_positions(*db, account.id));
     }
   }

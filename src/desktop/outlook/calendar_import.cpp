@@ -159,7 +159,8 @@ Result<std::vector<OutlookImportSummary>> import_outlook_calendars(desktop::App&
     const fs::path archive = mail::account_archive_folder(*data, account->id);
     const std::string copy = "outlook-calendario-" + stamp + ".ics";
     mail::create_private_folders(archive);
-    (void)mail::replace_file(archive / copy, archive / (copy + ".tmp"), *text);
+    // The copy is kept for the user's reference only: the events are stored whether or not it is written.
+    ignore_outcome(mail::replace_file(archive / copy, archive / (copy + ".tmp"), *text));
     summaries.push_back(std::move(summary));
   }
 

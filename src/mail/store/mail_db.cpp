@@ -69,12 +69,7 @@ Result<void> add_fingerprint_column(sqlite::Connection& db) {
   auto has = has_fingerprint_column(db);
   if (!has) return has;
   if (*has) return {};
-  int waits = 0;
-  if (auto st = db.prepare("PRAGMA busy_timeout"); st && st->step().ok()) waits = static_cast<int>(st->column_int64(0));
-  // The busy time-out only changes how long the lock is waited for.
-  ignore_outcome(db.set_busy_timeout(0));
-  auto transaction = sqlite::Transaction::begin_immediate(db);
-  ignore_outcome(db.set_busy_timeout(waits));
+  auto transaction = sqlite::Transaction::begin_immediate_now(db);
   if (!transaction) return {};
   // Looked at again under the write lock: another connection may have added it meanwhile.
   has = has_fingerprint_column(db);

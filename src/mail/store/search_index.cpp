@@ -52,11 +52,7 @@ void ensure_search_index(sqlite::Connection& db) {
   if (has_search_index(db)) return;
   // Made only when the write lock is free at once: while another connection writes (or fills the
   // index itself), this open goes on without it and a later one makes it.
-  int waits = 0;
-  if (auto st = db.prepare("PRAGMA busy_timeout"); st && st->step().ok()) waits = static_cast<int>(st->column_int64(0));
-  ignore_outcome(db.set_busy_timeout(0));
-  auto transaction = sqlite::Transaction::begin_immediate(db);
-  ignore_outcome(db.set_busy_timeout(waits));
+  auto transaction = sqlite::Transaction::begin_immediate_now(db);
   // Looked at again under the write lock: another connection may have made it meanwhile.
   if (!transaction || has_search_index(db)) return;
   if (!db.exec(std::string(kCreateSearchIndex)) || !index_pending_messages(db)) return;  // rolled back

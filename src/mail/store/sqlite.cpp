@@ -135,6 +135,16 @@ Result<Transaction> Transaction::begin_immediate(Connection& connection) {
   return Transaction(connection);
 }
 
+Result<Transaction> Transaction::begin_immediate_now(Connection& connection) {
+  int waits = 0;
+  if (auto st = connection.prepare("PRAGMA busy_timeout"); st && st->step().ok()) waits = static_cast<int>(st->column_int64(0));
+  // The busy time-out only changes how long the lock is waited for.
+  ignore_outcome(connection.set_busy_timeout(0));
+  auto begun = begin_immediate(connection);
+  ignore_outcome(connection.set_busy_timeout(waits));
+  return begun;
+}
+
 Transaction::Transaction(Transaction&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
 
 Transaction::~Transaction() {

@@ -106,6 +106,8 @@ class Transaction {
   static Result<Transaction> begin(Connection& connection);
   // BEGIN IMMEDIATE: the write lock is taken now (waiting up to the busy time-out), not at the first write.
   static Result<Transaction> begin_immediate(Connection& connection);
+  // BEGIN IMMEDIATE only when the write lock is free at once; the busy time-out is left as it was.
+  static Result<Transaction> begin_immediate_now(Connection& connection);
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;

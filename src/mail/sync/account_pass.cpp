@@ -36,9 +36,9 @@ std::string forget_gone_folders(SyncContext& context, const std::vector<imap::Li
     }
     if (!context.data) continue;
     std::error_code ec;
-    const auto root = mail_archive_root(*context.data);
+    const auto root = mail_archive_root(*context.data).lexically_normal();
     for (const auto& copy : *copies) {
-      const std::filesystem::path path(copy);
+      const auto path = std::filesystem::path(copy).lexically_normal();
       // Only a copy of the archive is removed, whatever a row says.
       const auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
       if (r == root.end() && path.extension() == ".eml") std::filesystem::remove(path, ec);

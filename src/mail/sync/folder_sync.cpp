@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "mail/data_folder.hpp"
 #include "mail/folder_names.hpp"
@@ -45,7 +46,7 @@ SyncResult<> store_batch(Pass& p, ParsedBatch& batch) {
     if (auto stored = intake.store(message); !stored) return store_failure(stored.error());
   }
   if (auto indexed = index_pending_messages(db); !indexed) return store_failure(indexed.error());
-  const SyncPosition reached{p.uid_validity, batch.plan.uids.back()};
+  const SyncPosition reached{p.uid_validity, batch.plan.position};
   if (auto saved = save_sync_position(db, p.context.account.id, p.raw, reached); !saved) {
     return store_failure(saved.error());
   }
@@ -79,8 +80,10 @@ std::map<std::uint32_t, std::uint32_t> collect_uid_sizes(const std::vector<imap:
   return sizes;
 }
 
-std::vector<FetchBatch> plan_batches(const std::vector<std::uint32_t>& chunk,
-                                     const std::map<std::uint32_t, std::uint32_t>& sizes) {
+namespace {
+
+// The batches of `uids` (ascending), in ascending UID order, positions not yet set.
+std::vector<FetchBatch> batches_of(const std::vector<std::uint32_t>& uids, const std::map<std::uint32_t, std::uint32_t>& sizes) {
   std::vector<FetchBatch> out;
   FetchBatch current;
   std::uint64_t bytes = 0;
@@ -89,7 +92,7 @@ std::vector<FetchBatch> plan_batches(const std::vector<std::uint32_t>& chunk,
     current = FetchBatch{};
     bytes = 0;
   };
-  for (const std::uint32_t uid : chunk) {
+  for (const std::uint32_t uid : uids) {
     const auto it = sizes.find(uid);
     const std::uint64_t size = it == sizes.end() ? 0 : it->second;
     if (size > kHeadersOnlyAbove) {
@@ -103,6 +106,26 @@ std::vector<FetchBatch> plan_batches(const std::vector<std::uint32_t>& chunk,
     bytes += size;
   }
   close_current();
+  return out;
+}
+
+}  // namespace
+
+std::vector<FetchBatch> plan_batches(const std::vector<std::uint32_t>& chunk,
+                                     const std::map<std::uint32_t, std::uint32_t>& sizes) {
+  std::vector<std::uint32_t> small, large;
+  for (const std::uint32_t uid : chunk) {
+    const auto it = sizes.find(uid);
+    (it != sizes.end() && it->second > kLargeAbove ? large : small).push_back(uid);
+  }
+  std::vector<FetchBatch> out = batches_of(small, sizes);
+  for (auto& batch : batches_of(large, sizes)) out.push_back(std::move(batch));
+  // The UIDs not yet stored after each batch, lowest first: the position stays below the lowest.
+  std::set<std::uint32_t> waiting(chunk.begin(), chunk.end());
+  for (auto& batch : out) {
+    for (const std::uint32_t uid : batch.uids) waiting.erase(uid);
+    batch.position = waiting.empty() ? chunk.back() : *waiting.begin() - 1;
+  }
   return out;
 }
 
