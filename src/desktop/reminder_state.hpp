@@ -3,10 +3,12 @@
 // from Outlook and from iCalendar files, the notification and alarm bookkeeping, the time of the last
 // Outlook export and the three window flags. Instants are milliseconds since 1970 UTC.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/platform.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::desktop {
@@ -24,6 +26,8 @@ struct ReminderState {
   // One Outlook run of each kind at a time: they share PowerShell, Outlook and the export folder.
   bool outlook_export_running = false;
   bool outlook_import_running = false;
+  // Where the user left the expanded widget (physical pixels), for its next show.
+  std::optional<platform::Point> widget_place;
   bool widget_collapsed = false;
   bool widget_mode = false;
   bool session_active = false;

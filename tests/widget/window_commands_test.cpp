@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "desktop/reminders/alarm_sound.hpp"
+#include "desktop/widget/kept_place.hpp"
+#include "desktop/widget/watcher.hpp"
 #include "desktop/widget/widget.hpp"
 #include "desktop_fixture.hpp"
 
@@ -139,6 +143,67 @@ TEST_F(WindowCommands, CommandTable) {
     EXPECT_EQ(fake.lines(), c.lines);
     EXPECT_EQ(flags(), c.after);
   }
+}
+
+// The expanded widget the user dragged away from the top right shows there again, also after a
+// restart, while that place lies on a work area.
+TEST_F(WindowCommands, AnExpandedWidgetShowsWhereItWasLeftAcrossARestart) {
+  std::string folder = (std::filesystem::temp_directory_path() / "quorvel-widget-place-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::filesystem::path data_dir = folder;
+  struct Removed {
+    std::filesystem::path path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{data_dir};
+  const auto shown_at = [&](FakePlatform& desktop, desktop::App& application, std::optional<platform::Point> left_at,
+                            std::vector<platform::Monitor> monitors = {primary, second}) {
+    desktop.set_data_dir(data_dir);
+    desktop.set_monitors(std::move(monitors));
+    desktop.set_primary_monitor(primary);
+    FakeWindow w;
+    w.visible = true;
+    w.monitor = primary;
+    w.position = platform::Point{1604, 16};
+    w.size = platform::Size{300, 500};
+    desktop.add_window("main", FakeWindow{});
+    desktop.add_window("widget", w);
+    widget::install_widget(application);
+    desktop::install_window_commands(application);
+    application.reminder.with([](desktop::ReminderState& s) { s.session_active = true; s.widget_mode = true; });
+    if (left_at) {
+      desktop.update_window("widget", [&](FakeWindow& fw) { fw.position = *left_at; });
+      widget::widget_watch_step(application);
+    }
+    desktop.clear_lines();
+    application.dispatcher.invoke(application, platform::CommandCall{"main", "show_widget", platform::CommandArgs{"{}", false, {}}, platform::Responder([](platform::Reply) {})});
+    for (const auto& line : desktop.lines())
+      if (line.rfind("window widget set_position", 0) == 0) return line;
+    return std::string("not placed");
+  };
+  {
+    FakePlatform desktop;
+    desktop::App application{desktop};
+    EXPECT_EQ(shown_at(desktop, application, platform::Point{400, 300}), R"(window widget set_position {"x":400,"y":300})");
+  }
+  {
+    FakePlatform desktop;
+    desktop::App application{desktop};
+    EXPECT_EQ(shown_at(desktop, application, std::nullopt), R"(window widget set_position {"x":400,"y":300})") << "after a restart";
+  }
+  {
+    // Left on a monitor that is gone by the next start: the top right again.
+    FakePlatform desktop;
+    desktop::App application{desktop};
+    EXPECT_EQ(shown_at(desktop, application, platform::Point{2400, 100}), R"(window widget set_position {"x":2400,"y":100})");
+  }
+  FakePlatform desktop;
+  desktop::App application{desktop};
+  EXPECT_EQ(shown_at(desktop, application, std::nullopt, {primary}), R"(window widget set_position {"x":1604,"y":16})");
+}
+
+TEST(KeptPlace, ItsTextReadsBackAndAnyOtherShapeIsRefused) {
+  EXPECT_EQ(widget::parse_kept_place(widget::kept_place_text({-120, 40})), (platform::Point{-120, 40}));
+  for (const char* bad : {"", "12", "12 x", "1 2 3", " 1 2", "99999999999 2"}) EXPECT_EQ(widget::parse_kept_place(bad), std::nullopt) << bad;
 }
 
 TEST_F(WindowCommands, DetailShowFollowsEachCallWithItsOwnItem) {

@@ -5,6 +5,7 @@
 #include "desktop/app.hpp"
 #include "desktop/events.hpp"
 #include "desktop/windows.hpp"
+#include "desktop/widget/kept_place.hpp"
 #include "desktop/widget/placement.hpp"
 
 namespace quorvel::widget {
@@ -56,6 +57,7 @@ void widget_watch_step(desktop::App& app) {
 
   wake_if_hidden(p);
   bring_back_on_screen(p, flags.collapsed);
+  if (!flags.collapsed) keep_expanded_place(app, widget_label);
   for (const char* label : {desktop::windows::kQuickadd, desktop::windows::kDetail, desktop::windows::kAlarm}) {
     if (shown(p, label)) return;
   }

@@ -1,6 +1,7 @@
 #include "desktop/widget/widget.hpp"
 
 #include "desktop/app.hpp"
+#include "desktop/widget/kept_place.hpp"
 
 namespace quorvel::widget {
 
@@ -17,7 +18,8 @@ void install_widget(desktop::App& app) {
   };
   // The window rules ask for this right after sizing the widget to its expanded size; the resize may
   // not have happened yet, so the placement goes by the size asked for.
-  app.steps.place_top_right = [](App& a, const std::string& label) { place_top_right(a.platform, label, expanded_size); };
+  app.steps.place_top_right = [](App& a, const std::string& label) { place_expanded(a, label); };
+  load_kept_place(app);
 }
 
 }  // namespace quorvel::widget

@@ -31,7 +31,9 @@ export function ItemDetail({ item, day, category, done, onOpenLink, onOpenMail }
         <span className="detail-icon">
           <Icon size={18} />
         </span>
-        <strong className={done ? "done" : undefined}>{item.title}</strong>
+        <strong className={done ? "done" : undefined} title={item.title}>
+          {item.title}
+        </strong>
       </div>
       <ul className="detail-meta">
         <li>

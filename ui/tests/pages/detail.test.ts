@@ -180,6 +180,26 @@ describe("the detail window", () => {
     return detail;
   }
 
+  it("cuts a 2,000-character title so that every fact and button of the card stays in sight and reachable", async () => {
+    for (const title of ["x".repeat(2000), "palabra ".repeat(250)]) {
+      const detail = await openDetail({ ...range, title });
+      const reach = await detail.evaluate(() => {
+        const seen = (e: Element) => {
+          const r = e.getBoundingClientRect();
+          const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          return r.bottom <= innerHeight && r.right <= innerWidth && r.height > 0 && top !== null && (top === e || e.contains(top));
+        };
+        return {
+          buttons: [...document.querySelectorAll(".detail-popup-actions button")].map(seen),
+          facts: [...document.querySelectorAll(".detail-meta > li")].slice(0, 2).map(seen),
+          title: document.querySelector<HTMLElement>(".detail-title strong")!.title.length,
+        };
+      });
+      expect(reach).toEqual({ buttons: [true, true], facts: [true, true], title: title.length });
+      await screenshot(detail, suite.artefact(`detail-window-long-title-${title.length}.png`));
+    }
+  });
+
   it("is an empty frame until the first item arrives", async () => {
     const detail = await suite.openWindow("detail", { viewport: detailViewport() });
     expect(await detail.evaluate(() => document.querySelector(".detail-popup")?.childElementCount)).toBe(0);

@@ -140,11 +140,9 @@ describe("the views", () => {
     const first = await openMain();
     await click(first, ".view-switch button:nth-child(1)");
     await first.waitFor(() => document.querySelector(".month-view") !== null);
-    await first.close();
     const again = await suite.openWindow("main", { replies: REPLIES });
     await again.waitFor(() => document.querySelector(".month-view") !== null);
     expect(await texts(again, ".view-switch button.active")).toEqual(["Mes"]);
-    await again.close();
     await suite.control.evaluate(() => localStorage.setItem("quorvel.calendar-view", "year"));
     const odd = await suite.openWindow("main", { replies: REPLIES });
     await odd.waitFor(() => document.querySelector(".week-view") !== null);
