@@ -248,7 +248,7 @@ TEST_F(HostileServer, AReplyEndsInTimeAndAByeEndsThePass) {
   EXPECT_NE(host.ask(R"(mail_messages {"query":"lento"})").find("\"hasRaw\":true"), std::string::npos);
 
   // With the product's own reply time, the BYE still ends the pass at once.
-  EXPECT_EQ(host.ask(".mail-timeouts 120000 120000 32768"), "ok");
+  EXPECT_EQ(host.ask(".mail-timeouts 120000 120000 1024"), "ok");
   mode = 3;
   RunLines bye = run_of(host.settle("mail_sync_now"));
   EXPECT_EQ(last_error(bye.updated, "acc"), "No se pudo abrir la carpeta Bandeja de entrada (BYE Servidor en mantenimiento)");

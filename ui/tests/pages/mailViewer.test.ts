@@ -253,6 +253,6 @@ describe("the mail viewer", () => {
     const main = await openViewer({ mail_accounts: [ana], mail_messages: { $error: cause }, mail_folders: { $error: cause } });
     await main.waitFor(() => document.querySelector(".mail-list .mail-empty")?.textContent?.startsWith("No se pudo") === true);
     expect(await texts(main, ".mail-list .mail-empty")).toEqual([`No se pudo leer el correo (${cause})`]);
-    expect(await texts(main, ".mail-sheet > .mail-form-error")).toEqual([`No se pudo leer el correo (${cause})`]);
+    expect(await texts(main, ".mail-sheet > .mail-form-error")).toEqual([]);  // said once, where the list would be
   });
 });

@@ -164,7 +164,8 @@ export function MailViewer({ categories, tasks, initialMail, onCreateTask, onOpe
                 <LoaderCircle size={14} className="spin" /> {syncBannerText(run.latest, accounts)}
               </div>
             )}
-            <FormError text={error || (list.messages.length > 0 ? list.error : "")} />
+            {/* The list says itself that it could not be read when it has nothing else to show. */}
+            <FormError text={list.messages.length > 0 ? error || list.error : error === list.error ? "" : error} />
             <div className="mail-toolbar">
               <label className="mail-search">
                 <Search size={15} />
