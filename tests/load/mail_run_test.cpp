@@ -1,7 +1,8 @@
 // A large mail run through quorvel-host against the private Dovecot while, every second, the page
 // hands its tasks over with update_reminders (one task more each time) and the reminder loop runs a
 // pass: nothing is lost (every message stored, every hand-over seen by the next pass, which notifies
-// exactly the task it added) and no pass is late by more than a second.
+// exactly the task it added, the first pass the base tasks too, most of them in one summary) and no
+// pass is late by more than a second.
 //
 // Lateness is measured against the passes' own schedule, not against a timer in the host: pass k is
 // due k seconds after the first; the driver sends it then (or as soon as the line before it is
@@ -38,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 using quorvel::host::test::HostProcess;
 
 constexpr int kBaseTasks = 1000;
+// How many overdue tasks one pass tells alone before it tells the rest in one summary.
+constexpr std::size_t kOverdueAlone = 3;
 constexpr auto kPassEvery = std::chrono::seconds(1);
 constexpr auto kMostLate = std::chrono::seconds(1);
 // A run that has not ended after this many passes failed.
@@ -171,11 +174,17 @@ TEST(MailRunUnderLoad, NothingIsLostAndNoPassIsLate) {
     const Answer pass = ask(".tick");
     ASSERT_EQ(pass.text, "ok") << "pass " << k;
     late.push_back(pass.at - due);
-    // The pass notifies the task handed over just before it, and on the first pass the base tasks.
-    const std::size_t wanted = k == 0 ? kBaseTasks + 1 : 1;
-    ASSERT_EQ(pass.notified.size(), wanted) << "pass " << k;
-    EXPECT_NE(pass.notified.back().find("\"body\":\"" + id + " sigue pendiente"), std::string::npos)
-        << "pass " << k << ": " << pass.notified.back();
+    // The pass notifies the task handed over just before it; the first pass tells the first three
+    // base tasks alone and the rest of the overdue ones, its own among them, in one summary.
+    if (k == 0) {
+      ASSERT_EQ(pass.notified.size(), kOverdueAlone + 1) << "pass " << k;
+      const std::string summary = "\"" + std::to_string(kBaseTasks + 1 - kOverdueAlone) + " tareas vencidas\"";
+      EXPECT_NE(pass.notified.back().find(summary), std::string::npos) << "pass " << k << ": " << pass.notified.back();
+    } else {
+      ASSERT_EQ(pass.notified.size(), 1u) << "pass " << k;
+      EXPECT_NE(pass.notified.back().find("\"body\":\"" + id + " sigue pendiente"), std::string::npos)
+          << "pass " << k << ": " << pass.notified.back();
+    }
     (ended_before ? passes_after_run : passes_during_run) += 1;
   }
   EXPECT_GE(passes_during_run, 1) << "the run ended before the first pass: nothing ran beside it";
