@@ -302,6 +302,9 @@ class Platform {
                                               TimeLimit time_limit) = 0;
   // Opens a URL or a file with the user's default application (the target is one argument).
   virtual void open_external(const std::string& target) = 0;
+  // Opens a file with the application the desktop sets for its type, as `open_external` does; fails,
+  // saying why in Spanish (a phrase to follow a colon), when no application is set for that type (then nothing is started).
+  virtual Result<void> open_file(const std::filesystem::path& file) = 0;
 
   // -- files --
   // The application data folder (not created here), or none when it cannot be known.

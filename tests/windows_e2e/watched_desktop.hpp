@@ -135,6 +135,10 @@ class WatchedDesktop final : public platform::Platform {
   }
   // Written down, never opened: a test starts no browser and reaches no address.
   void open_external(const std::string& target) override { say("open " + target); }
+  Result<void> open_file(const std::filesystem::path& file) override {
+    say("open " + file.string());
+    return {};
+  }
   std::optional<std::filesystem::path> app_data_dir() override { return inner_->app_data_dir(); }
 
   std::int64_t now_ms() override { return inner_->now_ms() + ahead_ms_.load(); }

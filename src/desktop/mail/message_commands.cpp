@@ -85,7 +85,8 @@ Result<void> mail_open_original(App& app, const std::string& id) {
   // Only a copy of our own archive is handed to the opener.
   const auto copy = archived_copy(*data, raw_path);
   if (!copy) return make_error("No se pudo abrir el correo original (" + copy.error() + ")");
-  app.platform.open_external(copy->string());
+  auto opened = app.platform.open_file(*copy);
+  if (!opened) return make_error("No se pudo abrir el correo original: " + opened.error() + ".");
   return {};
 }
 

@@ -644,6 +644,10 @@ Result<CapturedOutput> FakePlatform::run_captured(const std::vector<std::string>
 }
 
 void FakePlatform::open_external(const std::string& target) { add_line("open " + json_string(target)); }
+Result<void> FakePlatform::open_file(const std::filesystem::path& file) {
+  open_external(file.string());
+  return {};
+}
 
 std::optional<std::filesystem::path> FakePlatform::app_data_dir() {
   std::lock_guard lock(mutex_);

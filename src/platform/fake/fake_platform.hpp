@@ -178,6 +178,7 @@ class FakePlatform final : public Platform {
   Result<CapturedOutput> run_captured(const std::vector<std::string>& argv, ProcessOptions options,
                                       TimeLimit time_limit) override;
   void open_external(const std::string& target) override;
+  Result<void> open_file(const std::filesystem::path& file) override;
 
   std::optional<std::filesystem::path> app_data_dir() override;
 

@@ -18,6 +18,7 @@
 #include "config/app_config.hpp"
 #include "config/window_labels.hpp"
 #include "platform/gtk/app_plan.hpp"
+#include "platform/gtk/default_application.hpp"
 #include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifier.hpp"
@@ -375,6 +376,12 @@ class GtkPlatform final : public Platform {
   void open_external(const std::string& target) override {
     if (target.empty()) return;
     spawn_detached_process({"xdg-open", target});
+  }
+  Result<void> open_file(const std::filesystem::path& file) override {
+    auto handled = check_default_application(file);
+    if (!handled) return handled;
+    spawn_detached_process({"xdg-open", file.string()});
+    return {};
   }
 
   // ---- files, time, threads ----
