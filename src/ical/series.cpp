@@ -79,13 +79,20 @@ std::optional<Series> read_series(std::string_view text, std::int64_t first_year
   return series;
 }
 
+Zone machine_zone(const datetime::LocalZone& local, std::int64_t first_year, std::int64_t last_year) {
+  return local.database_zone() ? Zone::of_database(local.database_zone(), first_year, last_year) : Zone::floating();
+}
+
 std::vector<LocalTime> series_starts(const Series& series, LocalTime from, LocalTime to, std::size_t max,
-                                     const datetime::LocalZone& local) {
+                                     const datetime::LocalZone& local, const Zone& machine) {
   std::vector<LocalTime> out;
   if (from > to || max == 0) return out;
   const Zone& zone = series.zone;
+  const auto machine_time = [&](UtcTime instant) {
+    return machine.is_floating() ? local.to_local(instant) : LocalTime{std::chrono::seconds{machine.to_wall(instant, local)}};
+  };
   const auto to_local = [&](WallSeconds wall) {
-    return zone.is_floating() ? LocalTime{std::chrono::seconds{wall}} : local.to_local(zone.to_utc(wall, local));
+    return zone.is_floating() ? LocalTime{std::chrono::seconds{wall}} : machine_time(zone.to_utc(wall, local));
   };
   const auto left_out = [&](WallSeconds wall) {
     const WallSeconds day = datetime::day_of(wall * 1000) * kSecondsPerDay;
@@ -117,7 +124,7 @@ std::vector<LocalTime> series_starts(const Series& series, LocalTime from, Local
     if (wanted(t)) out.push_back(t);
   }
   for (const UtcTime r : series.rdates) {
-    const LocalTime t = zone.is_floating() ? LocalTime{std::chrono::seconds{zone.to_wall(r, local)}} : local.to_local(r);
+    const LocalTime t = machine_time(r);
     if (wanted(t)) out.push_back(t);
   }
   std::sort(out.begin(), out.end());

@@ -28,9 +28,13 @@ struct Series {
 std::optional<Series> read_series(std::string_view text, std::int64_t first_year, std::int64_t last_year,
                                   const datetime::LocalZone& local);
 
+// The machine's zone as a table of onsets for the years from `first_year` to `last_year`, when the
+// database knows it (else floating: `local` converts).
+Zone machine_zone(const datetime::LocalZone& local, std::int64_t first_year, std::int64_t last_year);
+
 // The occurrences' starts as the machine's wall-clock times from `from` to `to` (both included), in
-// increasing order, at most `max` of them.
+// increasing order, at most `max` of them. `machine` is machine_zone(local, ...) for the stretch.
 std::vector<datetime::LocalTime> series_starts(const Series& series, datetime::LocalTime from, datetime::LocalTime to,
-                                               std::size_t max, const datetime::LocalZone& local);
+                                               std::size_t max, const datetime::LocalZone& local, const Zone& machine);
 
 }  // namespace quorvel::ical
