@@ -77,7 +77,7 @@ bool matches_by_day(const std::vector<WeekdayNum>& list, Day day, Day first, std
 
 class Expander {
  public:
-  Expander(const RecurrenceRule& rule, WallSeconds dtstart) : rule_(rule), dtstart_(dtstart) {
+  Expander(const RecurrenceRule& rule, WallSeconds dtstart) : rule_(rule) {
     start_day_ = datetime::day_of(dtstart * 1000);
     const auto ymd = civil_from_day(start_day_);
     start_year_ = ymd.year;
@@ -269,7 +269,6 @@ class Expander {
   }
 
   const RecurrenceRule& rule_;
-  WallSeconds dtstart_;
   Day start_day_ = 0;
   std::int64_t start_year_ = 1970;
   unsigned start_month_ = 1, start_mday_ = 1, start_wday_ = 0;

@@ -173,7 +173,7 @@ Plan plan_meetings(const std::vector<MailEvent>& events, const DeclinedSet& decl
       continue;
     const auto start = parse_date_time(e.start);
     if (!start) continue;
-    Planned p{&e, account->second, day_of(*start), ms_of_day(*start) / kMsPerMinute, std::nullopt, nullptr};
+    Planned p{&e, account->second, day_of(*start), ms_of_day(*start) / kMsPerMinute, std::nullopt, nullptr, {}, false};
     if (const auto shared = facts.used.find(e.uid); shared != facts.used.end()) p.used = &shared->second;
     if (!e.series.empty() && e.recurrenceId.empty()) {
       if (auto starts = zoned_starts(e, p.first, horizon, local, machine, named)) {
