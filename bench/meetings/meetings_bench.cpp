@@ -1,12 +1,12 @@
 // The meeting list's figures, each beside its peer measured in the same run:
 //   - expansion: compute_meetings against libical's recurrence iterator on the same rules and the same
 //     occurrences, at output sizes from 1,000 to 150,000 occurrences; series ended by COUNT and UNTIL
-//     with EXDATEs; 1,000 weekly series begun ten years ago (≈1.2 million occurrences), also beside
+//     with EXDATEs; 1,000 series in New York's zone with ordinals and set positions; 1,000 weekly series begun ten years ago (≈1.2 million occurrences), also beside
 //     building the seven-text records of all of them, with the memory each takes;
 //   - the reminder pass over 10,000 tasks and 10,000 meetings (first and later pass) and over 150,000
 //     meetings, against the pass that copied the whole meeting list and looked at every meeting;
 //   - the "meetings:update" text written from the compact list, against copying and merging records.
-// Goals: >= 15x libical's occurrences per second at every size; ten years < 50 ms and < 20 MB; first
+// Goals: >= 100x libical's occurrences per second at every size; ten years < 50 ms and < 20 MB; first
 // pass < 2 ms, later pass < 1 ms, 150,000 meetings < 10 ms.
 //
 //   meetings_bench [FIGURE...]   every figure (or those named, "memory" for the memory one), timed
@@ -29,6 +29,7 @@
 #include "../support/cases.hpp"
 #include "desktop/reminder_state.hpp"
 #include "desktop/meetings/meeting_alarms.hpp"
+#include "ical/recurrence.hpp"
 #include "desktop/meetings/meeting_list.hpp"
 #include "desktop/meetings/published_meetings.hpp"
 #include "desktop/reminders/reminder_loop.hpp"
@@ -53,6 +54,7 @@ struct Series {
   MailEvent event;
   std::string rrule;
   std::vector<Day> exdays;
+  std::string tzid;  // a series in its own zone: DTSTART's TZID
 };
 
 enum class Ends { never, count_until_exdates };
@@ -127,6 +129,32 @@ std::vector<Series> make_series(int count, Ends ends, int begun_years_ago = 0) {
   return out;
 }
 
+// `count` series in New York's zone with the rules invitations carry (last Friday, every weekday, the
+// last weekday of the month, weekly without weekdays), begun in the last 60 days at 09:00 there.
+std::vector<Series> make_zoned_series(int count) {
+  static const char* const rules[] = {"FREQ=MONTHLY;BYDAY=-1FR", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR",
+                                      "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "FREQ=WEEKLY"};
+  std::vector<Series> out;
+  for (int i = 0; i < count; ++i) {
+    Series s;
+    s.rrule = rules[i % 4];
+    // The first day the rule itself gives, so that libical's iterator starts on DTSTART too.
+    ical::ExpansionLimits limits;
+    limits.skip_before = (kToday - 60 + i % 90) * 86'400;
+    limits.max_occurrences = 1;
+    const auto walls = ical::expand_rule(*ical::parse_recurrence_rule(s.rrule), limits.skip_before - 40 * 86'400, limits);
+    const Day first = walls.front() / 86'400;
+    s.tzid = "America/New_York";
+    s.event.uid = "zoned-" + std::to_string(i) + "@example.com";
+    s.event.accountId = "acc";
+    s.event.subject = "Reunión " + std::to_string(i);
+    s.event.start = format_day(first) + "T09:00";
+    s.event.series = "DTSTART;TZID=" + s.tzid + ":" + day_text_compact(first) + "T090000\r\nRRULE:" + s.rrule + "\r\n";
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 // libical: every occurrence from the first day to the horizon, with the same cap of 3000 per series
 // counted as ours counts it (exdates do not count).
 std::size_t expand_with_libical(const std::vector<Series>& series, Day horizon) {
@@ -148,10 +176,14 @@ std::size_t expand_with_libical(const std::vector<Series>& series, Day horizon) 
     dtstart.day = static_cast<int>(c.day);
     dtstart.hour = static_cast<int>(ms_of_day(start_ms) / 3'600'000);
     dtstart.minute = static_cast<int>(ms_of_day(start_ms) / 60'000 % 60);
+    icaltimezone* zone = s.tzid.empty() ? nullptr : icaltimezone_get_builtin_timezone(s.tzid.c_str());
+    if (zone != nullptr) dtstart = icaltime_set_timezone(&dtstart, zone);
     icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
     std::size_t made = 0;
     for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && made < kMaxOccurrencesPerSeries;
          t = icalrecur_iterator_next(it)) {
+      // A zoned occurrence is taken to UTC, as ours are taken to the machine's zone.
+      if (zone != nullptr) t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
       if (icaltime_compare(t, end) > 0) break;
       const Day d = day_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
       if (std::find(s.exdays.begin(), s.exdays.end(), d) != s.exdays.end()) continue;
@@ -187,9 +219,9 @@ struct ExpansionInput {
 };
 using LazyInput = std::shared_ptr<Lazy<ExpansionInput>>;
 
-LazyInput expansion_input(int count, Ends ends, int begun_years_ago = 0) {
+LazyInput expansion_input(int count, Ends ends, int begun_years_ago = 0, bool zoned = false) {
   return std::make_shared<Lazy<ExpansionInput>>([=] {
-    auto series = make_series(count, ends, begun_years_ago);
+    auto series = zoned ? make_zoned_series(count) : make_series(count, ends, begun_years_ago);
     auto events = events_of(series);
     return ExpansionInput{std::move(series), std::move(events)};
   });
@@ -359,6 +391,7 @@ struct Figures {
   LazyInput full = expansion_input(1014, Ends::never);
   LazyInput ends = expansion_input(1000, Ends::count_until_exdates);
   LazyInput ten_years = expansion_input(1000, Ends::never, 10);
+  LazyInput zoned = expansion_input(1000, Ends::never, 0, true);
   std::vector<Figure> all;
 
   Figures() {
@@ -368,6 +401,7 @@ struct Figures {
            expansion_figure("expand-150k", full),
            expansion_figure("expand-ends", ends),
            expansion_figure("expand-10y", ten_years),
+           expansion_figure("expand-zoned", zoned),
            pass_figure("pass-first", 10'000, false),
            pass_figure("pass-later", 10'000, true),
            pass_figure("pass-150k", 150'000, false),
@@ -410,7 +444,7 @@ int main(int argc, char** argv) {
     return picked.empty() || std::find(picked.begin(), picked.end(), name) != picked.end();
   };
   std::printf("Ratios are ours against each peer in the same run: occurrences or bytes per second, or how\n"
-              "many times faster a pass is. Goals: expansion >= 15x libical; expand-10y < 50 ms and < 20 MB;\n"
+              "many times faster a pass is. Goals: expansion >= 100x libical; expand-10y < 50 ms and < 20 MB;\n"
               "pass-first < 2 ms, pass-later < 1 ms, pass-150k < 10 ms.\n");
   for (const auto& figure : figures.all)
     if (wanted(figure[0].name)) print_timed(figure);

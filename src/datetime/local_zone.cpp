@@ -52,19 +52,23 @@ seconds libc_offset(UtcTime instant) {
 // The last year the compiled database writes clock changes for.
 constexpr int kLastListedYear = 2037;
 
-// How far to move a time of a year after kLastListedYear back to a year with its calendar.
-seconds fold_shift(std::chrono::seconds since_epoch) {
-  const auto day = date::floor<date::days>(date::sys_seconds{since_epoch});
-  const int y = static_cast<int>(date::year_month_day{day}.year());
-  if (y <= kLastListedYear) return seconds{0};
+}  // namespace
+
+seconds listed_year_shift(std::int64_t year) {
+  if (year <= kLastListedYear || year > 1'000'000) return seconds{0};
   // The 28-year cycle keeps weekdays and leap years within a century; past 2099 the 400-year
   // cycle brings the year back first.
-  int to = y;
+  std::int64_t to = year;
   if (to > 2099) to -= ((to - 2000) / 400) * 400;
   if (to > kLastListedYear) to -= ((to - kLastListedYear + 27) / 28) * 28;
-  const auto from_days = date::sys_days{date::year{y} / 1 / 1};
-  const auto to_days = date::sys_days{date::year{to} / 1 / 1};
-  return std::chrono::duration_cast<seconds>(from_days - to_days);
+  return seconds{(day_from_civil(year, 1, 1) - day_from_civil(to, 1, 1)) * 86'400};
+}
+
+namespace {
+
+seconds fold_shift(seconds since_epoch) {
+  const auto day = date::floor<date::days>(date::sys_seconds{since_epoch});
+  return listed_year_shift(static_cast<int>(date::year_month_day{day}.year()));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ class LocalZone {
   LocalTime to_local(UtcTime instant) const;
   // The earlier instant when the time occurs twice, absent when it does not occur.
   std::optional<UtcTime> to_utc(LocalTime time) const;
+  // The database zone it reads, or null when the C library reads TZ.
+  const date::time_zone* database_zone() const { return zone_; }
 
  private:
   explicit LocalZone(const date::time_zone* zone) : zone_(zone) {}
@@ -29,6 +31,8 @@ class LocalZone {
 // A database zone's offset at an instant. The compiled database ends its clock changes in 2037, so a
 // later instant takes those of the year 28 years (or a multiple) earlier, which has the same calendar.
 std::chrono::seconds zone_offset_at(const date::time_zone& zone, UtcTime instant);
+// How far zone_offset_at moves the instants of `year` back (zero up to 2037).
+std::chrono::seconds listed_year_shift(std::int64_t year);
 // The same for a wall time of the zone.
 date::local_info zone_info_at(const date::time_zone& zone, LocalTime time);
 

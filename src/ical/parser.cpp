@@ -334,6 +334,7 @@ void finish_event(OpenEvent& open, std::string_view method, ZoneBook& zones, con
 }  // namespace
 
 std::vector<MailEvent> parse_ics(std::string_view text, std::string_view account_id, bool keep_without_uid) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
   const UnfoldedLines unfolded = unfold_lines(text);
   ZoneBook zones(collect_file_zones(unfolded.lines));
   // One look-up of the machine's zone serves every conversion of this text.

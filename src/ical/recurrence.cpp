@@ -77,7 +77,7 @@ bool matches_by_day(const std::vector<WeekdayNum>& list, Day day, Day first, std
 
 class Expander {
  public:
-  Expander(const RecurrenceRule& rule, WallSeconds dtstart) : rule_(rule), dtstart_(dtstart) {
+  Expander(const RecurrenceRule& rule, WallSeconds dtstart) : rule_(rule) {
     start_day_ = datetime::day_of(dtstart * 1000);
     const auto ymd = civil_from_day(start_day_);
     start_year_ = ymd.year;
@@ -199,8 +199,28 @@ class Expander {
       if (static_cast<std::int64_t>(start_mday_) <= length) days_.push_back(first + start_mday_ - 1);
       return;
     }
+    if (rule_.by_month_day.empty()) {
+      // Weekdays alone: each one's days are found from the month's first and last day.
+      const std::size_t before = days_.size();
+      const unsigned first_wd = monday_weekday(first);
+      const Day last = first + length - 1;
+      const unsigned last_wd = monday_weekday(last);
+      for (const WeekdayNum& w : rule_.by_day) {
+        const Day first_such = first + (static_cast<std::int64_t>(w.weekday) - first_wd + 7) % 7;
+        const Day last_such = last - (static_cast<std::int64_t>(last_wd) - w.weekday + 7) % 7;
+        if (w.ordinal == 0) {
+          for (Day d = first_such; d <= last; d += 7) days_.push_back(d);
+        } else {
+          const Day d = w.ordinal > 0 ? first_such + 7 * (w.ordinal - 1) : last_such - 7 * (-w.ordinal - 1);
+          if (d >= first && d <= last) days_.push_back(d);
+        }
+      }
+      std::sort(days_.begin() + static_cast<std::ptrdiff_t>(before), days_.end());
+      days_.erase(std::unique(days_.begin() + static_cast<std::ptrdiff_t>(before), days_.end()), days_.end());
+      return;
+    }
     for (Day d = first; d < first + length; ++d) {
-      if (!rule_.by_month_day.empty() && !matches_index(rule_.by_month_day, d - first, length)) continue;
+      if (!matches_index(rule_.by_month_day, d - first, length)) continue;
       if (!rule_.by_day.empty() && !matches_by_day(rule_.by_day, d, first, length)) continue;
       days_.push_back(d);
     }
@@ -235,8 +255,9 @@ class Expander {
     for (unsigned m = 1; m <= 12; ++m) month_days(year, m);
   }
 
-  void set_positions(std::vector<WallSeconds>& set) const {
-    std::vector<WallSeconds> chosen;
+  void set_positions(std::vector<WallSeconds>& set) {
+    std::vector<WallSeconds>& chosen = chosen_;
+    chosen.clear();
     const auto n = static_cast<std::int64_t>(set.size());
     for (const std::int32_t pos : rule_.by_set_pos) {
       const std::int64_t at = pos > 0 ? pos - 1 : n + pos;
@@ -244,16 +265,16 @@ class Expander {
     }
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-    set = std::move(chosen);
+    set.swap(chosen);
   }
 
   const RecurrenceRule& rule_;
-  WallSeconds dtstart_;
   Day start_day_ = 0;
   std::int64_t start_year_ = 1970;
   unsigned start_month_ = 1, start_mday_ = 1, start_wday_ = 0;
   std::vector<std::int64_t> times_;
   std::vector<Day> days_;
+  std::vector<WallSeconds> chosen_;  // set_positions' room
 };
 
 }  // namespace

@@ -16,19 +16,26 @@ constexpr std::int64_t kSecondsPerDay = 86'400;
 // Wall times of two zones differ by less than this; the zone's stretch is widened by it.
 constexpr std::int64_t kWidestOffsetGap = 2 * kSecondsPerDay;
 
-// The zone of a property: UTC for a "Z" value, its TZID's, else floating.
-Zone zone_of(const PropertyLine& p, const IcsTime& t, const FileZones& zones, std::int64_t first_year,
-             std::int64_t last_year) {
-  if (t.utc) return Zone::utc();
-  if (t.is_date) return Zone::floating();
-  const auto tzid = find_param(p.name_part, "TZID");
-  return tzid ? Zone::resolve(*tzid, zones, first_year, last_year) : Zone::floating();
-}
-
 }  // namespace
 
-std::optional<Series> read_series(std::string_view text, std::int64_t first_year, std::int64_t last_year,
-                                  const datetime::LocalZone& local) {
+const Zone& NamedZones::zone(std::string_view tzid) {
+  auto found = zones_.find(tzid);
+  if (found == zones_.end())
+    found = zones_.emplace(std::string(tzid), Zone::resolve(tzid, FileZones{}, first_year_, last_year_)).first;
+  return found->second;
+}
+
+std::optional<Series> read_series(std::string_view text, NamedZones& named, const datetime::LocalZone& local) {
+  // The zone of a property: UTC for a "Z" value, the text's VTIMEZONE or the name its TZID gives,
+  // else floating.
+  const auto zone_of = [&](const PropertyLine& p, const IcsTime& t, const FileZones& zones) {
+    if (t.utc) return Zone::utc();
+    if (t.is_date) return Zone::floating();
+    const auto tzid = find_param(p.name_part, "TZID");
+    if (!tzid) return Zone::floating();
+    if (zones.contains(*tzid)) return Zone::resolve(*tzid, zones, named.first_year(), named.last_year());
+    return named.zone(*tzid);
+  };
   const UnfoldedLines unfolded = unfold_lines(text);
   const FileZones zones = collect_file_zones(unfolded.lines);
   Series series;
@@ -49,7 +56,7 @@ std::optional<Series> read_series(std::string_view text, std::int64_t first_year
       const auto t = parse_ics_time(p->value);
       if (!t) return std::nullopt;
       series.start = *t;
-      series.zone = zone_of(*p, *t, zones, first_year, last_year);
+      series.zone = zone_of(*p, *t, zones);
       has_start = true;
     } else if (text::iequals(p->name, "RRULE") && !series.rule) {
       series.rule = parse_recurrence_rule(p->value);
@@ -70,7 +77,7 @@ std::optional<Series> read_series(std::string_view text, std::int64_t first_year
       }
       // A date of an RDATE happens at the start's time of day, in the start's zone.
       const WallSeconds wall = t->is_date ? t->value + start_time : t->value;
-      const Zone zone = t->is_date ? series.zone : zone_of(p, *t, zones, first_year, last_year);
+      const Zone zone = t->is_date ? series.zone : zone_of(p, *t, zones);
       (rdate ? series.rdates : series.exdates).push_back(zone.to_utc(wall, local));
     });
   }
@@ -79,13 +86,20 @@ std::optional<Series> read_series(std::string_view text, std::int64_t first_year
   return series;
 }
 
+Zone machine_zone(const datetime::LocalZone& local, std::int64_t first_year, std::int64_t last_year) {
+  return local.database_zone() ? Zone::of_database(local.database_zone(), first_year, last_year) : Zone::floating();
+}
+
 std::vector<LocalTime> series_starts(const Series& series, LocalTime from, LocalTime to, std::size_t max,
-                                     const datetime::LocalZone& local) {
+                                     const datetime::LocalZone& local, const Zone& machine) {
   std::vector<LocalTime> out;
   if (from > to || max == 0) return out;
   const Zone& zone = series.zone;
+  const auto machine_time = [&](UtcTime instant) {
+    return machine.is_floating() ? local.to_local(instant) : LocalTime{std::chrono::seconds{machine.to_wall(instant, local)}};
+  };
   const auto to_local = [&](WallSeconds wall) {
-    return zone.is_floating() ? LocalTime{std::chrono::seconds{wall}} : local.to_local(zone.to_utc(wall, local));
+    return zone.is_floating() ? LocalTime{std::chrono::seconds{wall}} : machine_time(zone.to_utc(wall, local));
   };
   const auto left_out = [&](WallSeconds wall) {
     const WallSeconds day = datetime::day_of(wall * 1000) * kSecondsPerDay;
@@ -117,7 +131,7 @@ std::vector<LocalTime> series_starts(const Series& series, LocalTime from, Local
     if (wanted(t)) out.push_back(t);
   }
   for (const UtcTime r : series.rdates) {
-    const LocalTime t = zone.is_floating() ? LocalTime{std::chrono::seconds{zone.to_wall(r, local)}} : local.to_local(r);
+    const LocalTime t = machine_time(r);
     if (wanted(t)) out.push_back(t);
   }
   std::sort(out.begin(), out.end());

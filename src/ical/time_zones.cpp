@@ -56,6 +56,25 @@ const date::time_zone* iana_zone(std::string_view tzid) {
   return nullptr;
 }
 
+// A database zone's onsets from the year before `first_year` to the year after `last_year`.
+std::vector<Transition> database_transitions(const date::time_zone& zone, std::int64_t first_year,
+                                             std::int64_t last_year) {
+  std::vector<Transition> out;
+  for (std::int64_t y = first_year - 1; y <= last_year + 1; ++y) {
+    const std::chrono::seconds shift = datetime::listed_year_shift(y);
+    const UtcTime end = UtcTime{std::chrono::seconds{year_start(y + 1)}} - shift;
+    date::sys_info info = zone.get_info(UtcTime{std::chrono::seconds{year_start(y)}} - shift);
+    while (info.end < end) {
+      const date::sys_info next = zone.get_info(info.end);
+      out.push_back(Transition{(info.end + shift).time_since_epoch().count(),
+                               static_cast<std::int32_t>(info.offset.count()),
+                               static_cast<std::int32_t>(next.offset.count())});
+      info = next;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 FileZones collect_file_zones(const std::vector<std::string_view>& lines) {
@@ -168,17 +187,26 @@ Zone Zone::resolve(std::string_view tzid, const FileZones& file_zones, std::int6
   }
   const std::string_view name = text::trim(tzid);
   if (text::iequals(name, "Z")) return utc();
-  if (const auto* zone = iana_zone(name)) {
-    z.kind_ = Kind::tzdb;
-    z.tz_ = zone;
-    return z;
-  }
+  if (const auto* zone = iana_zone(name)) return of_database(zone, first_year, last_year);
   if (const auto iana = windows_zone_to_iana(name)) {
-    if (const auto* zone = database_zone(*iana)) {
-      z.kind_ = Kind::tzdb;
-      z.tz_ = zone;
-    }
+    if (const auto* zone = database_zone(*iana)) return of_database(zone, first_year, last_year);
   }
+  return z;
+}
+
+Zone Zone::of_database(const date::time_zone* zone, std::int64_t first_year, std::int64_t last_year) {
+  Zone z;
+  if (zone == nullptr) return z;
+  z.kind_ = Kind::tzdb;
+  z.tz_ = zone;
+  first_year = std::max<std::int64_t>(first_year, 1900);
+  last_year = std::min<std::int64_t>(last_year, 9999);
+  if (first_year > last_year || last_year - first_year > 200) return z;
+  z.transitions_ = database_transitions(*zone, first_year, last_year);
+  z.first_offset_ = static_cast<std::int32_t>(
+      datetime::zone_offset_at(*zone, UtcTime{std::chrono::seconds{year_start(first_year - 1)}}).count());
+  z.table_from_ = year_start(first_year - 1) + kSecondsPerDay;
+  z.table_to_ = year_start(last_year + 2) - kSecondsPerDay;
   return z;
 }
 
@@ -194,12 +222,17 @@ UtcTime Zone::to_utc(WallSeconds wall, const datetime::LocalZone& local) const {
     }
     case Kind::fixed: return UtcTime{std::chrono::seconds{wall - fixed_offset_}};
     case Kind::tzdb: {
+      if (in_table(wall)) return table_to_utc(wall);
       const date::local_info info = datetime::zone_info_at(*tz_, datetime::LocalTime{std::chrono::seconds{wall}});
       // Unique, twice (the first is the earlier instant) and skipped (the first is the offset before) alike.
       return UtcTime{std::chrono::seconds{wall} - info.first.offset};
     }
     case Kind::file: break;
   }
+  return table_to_utc(wall);
+}
+
+UtcTime Zone::table_to_utc(WallSeconds wall) const {
   // The last onset whose earlier wall reading is not after `wall`.
   const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), wall, [](WallSeconds w, const Transition& t) {
     return w < t.utc + std::min(t.offset_from, t.offset_to);
@@ -216,9 +249,15 @@ WallSeconds Zone::to_wall(UtcTime instant, const datetime::LocalZone& local) con
   switch (kind_) {
     case Kind::floating: return local.to_local(instant).time_since_epoch().count();
     case Kind::fixed: return utc + fixed_offset_;
-    case Kind::tzdb: return utc + datetime::zone_offset_at(*tz_, instant).count();
+    case Kind::tzdb:
+      if (in_table(utc)) return table_to_wall(utc);
+      return utc + datetime::zone_offset_at(*tz_, instant).count();
     case Kind::file: break;
   }
+  return table_to_wall(utc);
+}
+
+WallSeconds Zone::table_to_wall(std::int64_t utc) const {
   const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), utc,
                                       [](std::int64_t u, const Transition& t) { return u < t.utc; });
   if (after == transitions_.begin()) return utc + first_offset_;

@@ -58,6 +58,9 @@ class Zone {
   static Zone resolve(std::string_view tzid, const FileZones& file_zones, std::int64_t first_year,
                       std::int64_t last_year);
 
+  // A zone of the system's database, its onsets worked out for `first_year` to `last_year`.
+  static Zone of_database(const date::time_zone* zone, std::int64_t first_year, std::int64_t last_year);
+
   bool is_floating() const { return kind_ == Kind::floating; }
   bool from_file() const { return kind_ == Kind::file; }
 
@@ -69,11 +72,17 @@ class Zone {
 
  private:
   enum class Kind { floating, fixed, tzdb, file };
+  bool in_table(std::int64_t seconds) const { return seconds >= table_from_ && seconds < table_to_; }
+  datetime::UtcTime table_to_utc(WallSeconds wall) const;
+  WallSeconds table_to_wall(std::int64_t utc) const;
+
   Kind kind_ = Kind::floating;
   std::int32_t fixed_offset_ = 0;
   const date::time_zone* tz_ = nullptr;
   std::vector<Transition> transitions_;
   std::int32_t first_offset_ = 0;
+  // Where a database zone's table of onsets holds (seconds, a day inside the years it was made for).
+  std::int64_t table_from_ = 0, table_to_ = 0;
 };
 
 // The IANA name of a Windows zone name ("W. Europe Standard Time"), from the CLDR mapping.

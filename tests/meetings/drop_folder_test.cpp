@@ -16,6 +16,8 @@
 #include "datetime/date_time.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "records/records_json.hpp"
+#include "../ical/fixtures.hpp"
+#include "../ical/tz_guard.hpp"
 #include "../support/temp_dir.hpp"
 
 namespace quorvel::meetings {
@@ -237,6 +239,28 @@ TEST_F(DropFolder, OnlyRegularFilesUnderTheCapAreRead) {
   EXPECT_EQ(fs::file_size(inbox() / kUnreadableFolder / "big.ics"), kMaxDroppedFileBytes + 1);
   EXPECT_TRUE(fs::exists(target)) << "a link's target is not touched";
   EXPECT_TRUE(fs::is_directory(folder)) << "folders are left alone";
+}
+
+// Files as the big senders write them (Outlook with its display-name zone in quotes and a Teams link
+// folded mid-word, Google with an IANA zone, a byte-order mark and an e-mail alarm, Apple with LF
+// lines and two events, Zoom with a Windows zone name): each event at its true time, with its link.
+TEST_F(DropFolder, FilesInTheStylesOfTheBigSenders) {
+  testing::ScopedTz tz("Europe/Madrid");
+  for (const char* name : {"outlook-teams.ics", "google-meet.ics", "apple-lf.ics", "zoom-windows-zone.ics"})
+    drop(name, testing::ics_fixture(std::string("senders/") + name));
+  import_ics_folder(app_, memory_);
+  std::vector<std::string> got;
+  for (const MeetingDto& m : imported()) got.push_back(m.start + " " + m.subject + " " + m.link);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "2026-03-19T09:00 Seguimiento semanal https://teams.microsoft.com/l/meetup-join/"
+                     "19%3ameeting_NTk4%40thread.v2/0?context=%7b%22Tid%22%3a%22x%22%7d",
+                     "2026-03-20T15:00 Cierre de mes https://meet.google.com/abc-defg-hij",
+                     "2026-03-25T16:00 Demo con cliente https://us02web.zoom.us/j/86541237890?pwd=QWERTY",
+                     "2026-04-01T17:00 Dentista ",
+                     "2026-04-02T00:00 D\xc3\xad" "a libre ",
+                 }));
+  EXPECT_TRUE(fs::is_empty(inbox()));
 }
 
 TEST(ReadDroppedFile, ReadsWholeRegularFilesUpToTheCap) {

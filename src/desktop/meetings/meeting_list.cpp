@@ -142,16 +142,16 @@ struct Plan {
 // start, a single one not past the horizon), in event order, and room for their days.
 // The local starts of a series kept in its own zone, from its first day to the horizon; none when its
 // lines do not read.
-std::optional<std::vector<LocalMs>> zoned_starts(const MailEvent& e, Day first, Day horizon,
-                                                 const LocalZone& local) {
+std::optional<std::vector<LocalMs>> zoned_starts(const MailEvent& e, Day first, Day horizon, const LocalZone& local,
+                                                 const ical::Zone& machine, ical::NamedZones& named) {
   const Day last = std::min(horizon, kLastFourDigitDay);
   if (first > last) return std::vector<LocalMs>{};
-  const auto series = ical::read_series(e.series, civil_from_day(first).year, civil_from_day(last).year, local);
+  const auto series = ical::read_series(e.series, named, local);
   if (!series) return std::nullopt;
   const LocalTime from = to_local_time(local_at(first, 0));
   const LocalTime to = to_local_time(local_at(last, 1439));
   std::vector<LocalMs> out;
-  for (const LocalTime t : ical::series_starts(*series, from, to, kMaxOccurrencesPerSeries, local))
+  for (const LocalTime t : ical::series_starts(*series, from, to, kMaxOccurrencesPerSeries, local, machine))
     out.push_back(to_local_ms(t));
   return out;
 }
@@ -159,6 +159,13 @@ std::optional<std::vector<LocalMs>> zoned_starts(const MailEvent& e, Day first, 
 Plan plan_meetings(const std::vector<MailEvent>& events, const DeclinedSet& declined, const EnabledAccounts& enabled,
                    EventFacts& facts, Day horizon, const LocalZone& local) {
   Plan plan;
+  // The machine's clock changes, worked out once for every series: up to the horizon, from the
+  // earliest series start that is no more than ten years back (older ones read their own years).
+  const Day table_from = std::max<Day>(saturating_sub(horizon, kMeetingHorizonDays + 3653), 0);
+  const std::int64_t first_year = civil_from_day(table_from).year;
+  const std::int64_t last_year = civil_from_day(std::min(horizon, kLastFourDigitDay)).year;
+  const ical::Zone machine = ical::machine_zone(local, first_year, last_year);
+  ical::NamedZones named(first_year, last_year);
   for (const auto& e : events) {
     const auto account = enabled.find(e.accountId);
     if (account == enabled.end() || e.cancelled || facts.cancelled_series.contains(e.uid) ||
@@ -166,10 +173,10 @@ Plan plan_meetings(const std::vector<MailEvent>& events, const DeclinedSet& decl
       continue;
     const auto start = parse_date_time(e.start);
     if (!start) continue;
-    Planned p{&e, account->second, day_of(*start), ms_of_day(*start) / kMsPerMinute, std::nullopt, nullptr};
+    Planned p{&e, account->second, day_of(*start), ms_of_day(*start) / kMsPerMinute, std::nullopt, nullptr, {}, false};
     if (const auto shared = facts.used.find(e.uid); shared != facts.used.end()) p.used = &shared->second;
     if (!e.series.empty() && e.recurrenceId.empty()) {
-      if (auto starts = zoned_starts(e, p.first, horizon, local)) {
+      if (auto starts = zoned_starts(e, p.first, horizon, local, machine, named)) {
         p.zoned = true;
         p.starts = std::move(*starts);
         plan.room += p.starts.size();
