@@ -1,11 +1,13 @@
 import type { CloudEvent, MailAccountConfig, TaskItem, UserSettings } from "./records";
 import { defaultSettings } from "./settings";
 import { wipedData, type SyncedData, type SyncedPart } from "./syncRecords";
+import { readOverflow, removeOverflow, writeOverflow } from "./overflowStore";
 import { parseTask, settingsRecord, taskText } from "./taskRecord";
 
 // The client stores in the local storage that all windows share. A stored value that cannot be
 // read is never silently replaced: before a save overwrites it, its text is copied aside under the
-// same key with UNREADABLE_SUFFIX.
+// same key with UNREADABLE_SUFFIX. A task list too large for the local storage is kept in IndexedDB
+// (overflowStore.ts) with a mark in its place, and read from there by `loadTasksWhole`.
 
 export const TASKS_KEY = "quorvel.tasks";
 export const SETTINGS_KEY = "quorvel.settings";
@@ -93,7 +95,7 @@ function saveText<T>(store: Store<T>, text: string): boolean {
   if (!target) return false;
   try {
     const raw = target.getItem(store.key);
-    if (raw !== null && raw !== readable.get(store.key) && interpret(store, raw) === UNREADABLE) {
+    if (raw !== null && raw !== readable.get(store.key) && !isOverflowMark(raw) && interpret(store, raw) === UNREADABLE) {
       target.setItem(store.key + UNREADABLE_SUFFIX, raw);
     }
     target.setItem(store.key, text);
@@ -153,10 +155,74 @@ const accountConfigsStore: Store<MailAccountConfig[]> = {
   read: (value) => (Array.isArray(value) ? (value as MailAccountConfig[]) : UNREADABLE),
 };
 
-export const loadTasks = (): TaskItem[] => load(tasksStore);
-// The list's text is made of each task's own text, which is made once per task object: a change of
-// one task among thousands costs one task's text and the joining.
-export const saveTasks = (tasks: readonly TaskItem[]): boolean => saveText(tasksStore, `[${tasks.map((task) => taskText(task)).join(",")}]`);
+/** The start of the mark that stands in the local storage for a task list kept in IndexedDB. */
+const OVERFLOW_MARK = '{"storedIn":"indexeddb"';
+
+function isOverflowMark(raw: string | null): boolean {
+  return raw !== null && raw.startsWith(OVERFLOW_MARK);
+}
+
+/** Whether the task list is kept in IndexedDB: then only `loadTasksWhole` reads it. */
+export const tasksOverflowed = (): boolean => isOverflowMark(rawValue(TASKS_KEY));
+
+/** The mark of a task list kept in IndexedDB, which changes with each write of it; null for none. */
+export function tasksMark(): string | null {
+  const raw = rawValue(TASKS_KEY);
+  return isOverflowMark(raw) ? raw : null;
+}
+
+/** The stored tasks as the local storage holds them; none while the list is kept in IndexedDB. */
+export const loadTasks = (): TaskItem[] => (tasksOverflowed() ? [] : load(tasksStore));
+
+/**
+ * The stored tasks wherever they are kept. A list in IndexedDB that cannot be read is copied
+ * aside there, as an unreadable value in the local storage is, and reads as none. Fails when
+ * IndexedDB cannot be read at all: the caller must not take the list for empty then.
+ */
+export async function loadTasksWhole(): Promise<TaskItem[]> {
+  if (!tasksOverflowed()) return loadTasks();
+  const text = (await readOverflow(TASKS_KEY)) ?? null;
+  const value = interpret(tasksStore, text);
+  if (value === undefined) return [];
+  if (value === UNREADABLE) {
+    await writeOverflow(TASKS_KEY + UNREADABLE_SUFFIX, text!);
+    return [];
+  }
+  return value;
+}
+
+/**
+ * Writes the task list: into the local storage while it fits there, else into IndexedDB with the
+ * mark in its place (a new mark for each write, so that other windows see the change); a list that
+ * fits again goes back to the local storage and leaves IndexedDB. The list's text is made of each
+ * task's own text, which is made once per task object: a change of one task among thousands costs
+ * one task's text and the joining. Answers whether it was written, at once or once IndexedDB is done.
+ */
+export function saveTasks(tasks: readonly TaskItem[]): boolean | Promise<boolean> {
+  const text = `[${tasks.map((task) => taskText(task)).join(",")}]`;
+  const wasOverflowed = tasksOverflowed();
+  if (saveText(tasksStore, text)) {
+    return wasOverflowed ? removeOverflow(TASKS_KEY).then(() => true, () => true) : true;
+  }
+  // Only a list that had no room goes to IndexedDB: a stored value that cannot be read and could not
+  // be copied aside stays where it is.
+  const raw = rawValue(TASKS_KEY);
+  if (raw !== null && !wasOverflowed && raw !== readable.get(TASKS_KEY) && interpret(tasksStore, raw) === UNREADABLE) return false;
+  return writeOverflow(TASKS_KEY, text).then(
+    () => {
+      const target = storage();
+      if (!target) return false;
+      try {
+        target.setItem(TASKS_KEY, `${OVERFLOW_MARK},"stamp":"${Date.now()}-${Math.random().toString(36).slice(2)}"}`);
+      } catch {
+        return false;
+      }
+      readable.delete(TASKS_KEY);
+      return true;
+    },
+    () => false,
+  );
+}
 
 export const loadSettings = (): UserSettings => load(settingsStore);
 export const saveSettings = (settings: UserSettings): boolean => save(settingsStore, settingsRecord(settings));
@@ -219,6 +285,9 @@ export function wipeLocalData(): void {
   for (const part of ["tasks", "meetingDone", "meetingEvents", "accountConfigs"] as const) {
     target.setItem(syncedStores[part].key, JSON.stringify(wiped[part]));
   }
+  // The owner's list in IndexedDB goes too. Should that fail, the copy is never read again: the
+  // local storage now holds the (empty) list itself.
+  for (const key of [TASKS_KEY, TASKS_KEY + UNREADABLE_SUFFIX]) void removeOverflow(key).then(undefined, () => undefined);
   if (isRecord(stored)) target.setItem(SETTINGS_KEY, JSON.stringify(wiped.settings));
   else target.removeItem(SETTINGS_KEY);
 }

@@ -2,6 +2,7 @@ import { applyMeetings, changeProgress, saveItem, toggleItemDone, type LiveData,
 import { dayText } from "../model/days";
 import { reminderArgs } from "../model/reminderPayload";
 import { loadAccountConfigs, loadMeetingDone, loadMeetingEvents, loadSettings, loadTasks, saveAccountConfigs, saveMeetingDone, saveMeetingEvents, saveSettings, saveTasks } from "../model/stores";
+import type { TaskItem } from "../model/records";
 import { parseTask } from "../model/taskRecord";
 import { invokeForEffect } from "./host";
 import { ensureNotificationPermission } from "./notifications";
@@ -12,10 +13,13 @@ import { listenUntilStopped } from "./useEvent";
 // What the main window's live data does outside the page: it is loaded from the stores, written
 // back on every change, handed to the reminders, and changed by the other windows' events.
 
-/** The live data as the stores hold it; no meetings of the back end yet. */
-export function loadLiveData(): LiveData {
+/**
+ * The live data as the stores hold it; no meetings of the back end yet. The tasks, when given, are
+ * those `loadTasksWhole` read.
+ */
+export function loadLiveData(tasks: TaskItem[] = loadTasks()): LiveData {
   return {
-    tasks: loadTasks(),
+    tasks,
     settings: loadSettings(),
     outlookDone: loadMeetingDone(),
     meetingEvents: loadMeetingEvents(),
@@ -41,7 +45,7 @@ export function reminderSender(): (state: LiveData) => void {
 }
 
 /** Each stored member of the live data with its store's write. */
-const STORED: readonly { member: keyof LiveData; save: (state: LiveData) => boolean }[] = [
+const STORED: readonly { member: keyof LiveData; save: (state: LiveData) => boolean | Promise<boolean> }[] = [
   { member: "meetingEvents", save: (state) => saveMeetingEvents(state.meetingEvents) },
   { member: "mailAccounts", save: (state) => saveAccountConfigs(state.mailAccounts) },
   { member: "tasks", save: (state) => saveTasks(state.tasks) },

@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import { meetingItem } from "../model/items";
 import type { Category, MeetingDto, TaskItem } from "../model/records";
-import { loadMeetingDone, loadSettings, loadTasks, MEETING_DONE_KEY, SETTINGS_KEY, TASKS_KEY } from "../model/stores";
+import { loadMeetingDone, loadSettings, loadTasks, loadTasksWhole, MEETING_DONE_KEY, SETTINGS_KEY, TASKS_KEY, tasksMark } from "../model/stores";
+import { logFailure } from "../shell/failures";
 import { useEvent } from "../shell/useEvent";
 import { useStoredSnapshot } from "../shell/useStoredSnapshot";
 import { reloadsStores } from "./widgetRules";
@@ -16,6 +17,8 @@ export interface WidgetData {
 
 interface Stored {
   tasks: TaskItem[];
+  /** The mark of a task list kept in IndexedDB (then `tasks` is empty); null for none. */
+  tasksMark: string | null;
   marks: string[];
   categories: Category[];
   /** The moment of the reading, so that the clock moves with each one. */
@@ -27,6 +30,7 @@ function readStores(): Stored {
   const now = new Date();
   return {
     tasks: loadTasks(),
+    tasksMark: tasksMark(),
     marks: loadMeetingDone(now),
     categories: Array.isArray(categories) ? categories : [],
     at: now.getTime(),
@@ -68,9 +72,22 @@ export function useWidgetData() {
     setMeetings(Array.isArray(list) ? (list as MeetingDto[]).map(meetingItem) : []);
   });
 
+  // A task list kept in IndexedDB is read from there whenever its mark changes.
+  const [overflow, setOverflow] = useState<{ mark: string; tasks: TaskItem[] } | undefined>(undefined);
+  useEffect(() => {
+    const mark = stored.tasksMark;
+    if (mark === null) return;
+    let current = true;
+    loadTasksWhole().then((tasks) => current && setOverflow({ mark, tasks }), logFailure("the widget's reading of the tasks"));
+    return () => {
+      current = false;
+    };
+  }, [stored.tasksMark]);
+  const storedTasks = stored.tasksMark === null ? stored.tasks : (overflow?.tasks ?? []);
+
   const own = toggled !== undefined && !reloadsStores(false, stored.at, toggled.at);
   const data: WidgetData = {
-    tasks: own ? toggled.tasks : stored.tasks,
+    tasks: own ? toggled.tasks : storedTasks,
     marks: own ? toggled.marks : stored.marks,
     meetings,
     categories: stored.categories,

@@ -18,6 +18,25 @@ const reminderCalls = (page: PageHandle) =>
 // Read in the main window itself: another page of the origin may see its writes a moment later.
 const storedTasks = (page: PageHandle) => page.evaluate(() => JSON.parse(localStorage.getItem("quorvel.tasks") ?? "null"));
 
+const POLL = { timeout: 60_000, interval: 100 };
+
+/** The stored task list wherever the page keeps it: the local storage, or IndexedDB behind its mark. */
+const storedList = (page: PageHandle) =>
+  page.evaluate(async () => {
+    const local = localStorage.getItem("quorvel.tasks");
+    if (local === null || !local.startsWith('{"storedIn":"indexeddb"')) return local === null ? null : (JSON.parse(local) as { id: string }[]);
+    const text = await new Promise<string | undefined>((resolve, reject) => {
+      const request = indexedDB.open("quorvel-stores", 1);
+      request.onerror = () => reject(request.error);
+      request.onsuccess = () => {
+        const get = request.result.transaction("texts").objectStore("texts").get("quorvel.tasks");
+        get.onsuccess = () => (request.result.close(), resolve(get.result as string | undefined));
+        get.onerror = () => reject(get.error);
+      };
+    });
+    return text === undefined ? null : (JSON.parse(text) as { id: string }[]);
+  });
+
 async function emitFrom(page: PageHandle, event: string, payload: unknown): Promise<void> {
   await page.evaluate(
     ([name, body]) => {
@@ -70,12 +89,13 @@ describe("the main window's live data", () => {
     expect(await widget.evaluate(() => window.__bridgeLog.some((m) => m.cmd === "update_reminders"))).toBe(false);
   });
 
-  it("says so while the storage is full, keeps the change and writes it once there is room", async () => {
+  it("says so while no store has room, keeps the change and writes it once there is room", async () => {
     await suite.resetStorage({ "quorvel.tasks": JSON.stringify(stored) });
     const main = await suite.openWindow("main", { replies: { update_reminders: null } });
     await main.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "update_reminders"));
-    // Everything the origin may keep is taken by another key.
+    // Everything the origin may keep is taken by another key, and IndexedDB cannot be opened.
     await main.evaluate(() => {
+      Object.defineProperty(window, "indexedDB", { value: undefined, configurable: true });
       let chunk = "x".repeat(1 << 20);
       for (let i = 0; chunk.length > 0; ) {
         try {
@@ -99,5 +119,43 @@ describe("the main window's live data", () => {
     await emitFrom(main, "quickadd:create", { ...stored[0], id: "t4", title: "Con sitio" });
     await main.waitFor(() => document.querySelector(".unsaved-warning") === null);
     expect(((await storedTasks(main)) as { id: string }[]).map((t) => t.id)).toEqual(["t1", "t2", "t3", "t4"]);
+  });
+
+  it("keeps 100,000 tasks with notes across a start, in IndexedDB past the local storage's room", async () => {
+    await suite.resetStorage({ "quorvel.tasks": JSON.stringify(stored) });
+    const main = await suite.openWindow("main", { replies: { update_reminders: null } });
+    await main.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "update_reminders"));
+    // A change that leaves no room: the list goes to IndexedDB, a mark in its place.
+    await emitFrom(main, "quickadd:create", { ...stored[0], id: "big", title: "Con notas largas", notes: "n".repeat(6 << 20) });
+    await expect.poll(() => storedList(main).then((tasks) => tasks?.map((t) => t.id)), POLL).toEqual(["t1", "t2", "big"]);
+    expect(await main.evaluate(() => localStorage.getItem("quorvel.tasks")!.length)).toBeLessThan(100);
+    expect(await main.evaluate(() => document.querySelector(".unsaved-warning"))).toBeNull();
+
+    // 100,000 tasks with notes, as an earlier start kept them, come back whole, and a change to them goes in.
+    await main.close();
+    await suite.control.evaluate(async (count) => {
+      const tasks = Array.from({ length: count }, (_, i) => ({
+        id: `m${i}`, kind: "task", title: `Tarea ${i}`, notes: `Notas de la tarea ${i}: llamar, preparar el informe y enviarlo antes del viernes.`,
+        category: "Empresa", dueAt: "2024-05-02", recurrence: { freq: "none", interval: 1, weekdays: [], end: "never" }, repeatEvery: 0,
+        status: "pending", completedDates: [], createdAt: "2024-05-01T08:00:00.000Z",
+      }));
+      await new Promise<void>((resolve, reject) => {
+        const request = indexedDB.open("quorvel-stores", 1);
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const transaction = request.result.transaction("texts", "readwrite");
+          transaction.objectStore("texts").put(JSON.stringify(tasks), "quorvel.tasks");
+          transaction.oncomplete = () => (request.result.close(), resolve());
+          transaction.onerror = () => reject(transaction.error);
+        };
+      });
+      localStorage.setItem("quorvel.tasks", '{"storedIn":"indexeddb","stamp":"earlier"}');
+    }, 100_000);
+    const again = await suite.openWindow("main", { replies: { update_reminders: null } });
+    await again.waitFor(() => window.__bridgeLog.some((m) => m.cmd === "update_reminders"), undefined, 60_000);
+    expect(await again.evaluate(() => (window.__bridgeLog.find((m) => m.cmd === "update_reminders")!.args as { tasks: unknown[] }).tasks.length)).toBe(100_000);
+    await emitFrom(again, "quickadd:create", { ...stored[0], id: "one-more", title: "Una más" });
+    await expect.poll(() => storedList(again).then((tasks) => tasks?.length), POLL).toBe(100_001);
+
   });
 });

@@ -41,4 +41,29 @@ describe("the watched store writes", () => {
     expect(writes.failing).toBe(false);
     expect(vi.getTimerCount()).toBe(0);
   });
+
+  it("run a store's writes in their order: one asked while another is under way waits, and only the latest of those runs", async () => {
+    const writes = new StoreWrites();
+    const started: string[] = [];
+    const finishes: ((done: boolean) => void)[] = [];
+    const slow = (name: string) => () => {
+      started.push(name);
+      return new Promise<boolean>((resolve) => finishes.push(resolve));
+    };
+    writes.write("tasks", slow("1"));
+    writes.write("tasks", slow("2"));
+    writes.write("tasks", slow("3"));
+    writes.write("settings", () => true);
+    expect(started).toEqual(["1"]);
+    finishes[0]!(false);
+    await vi.advanceTimersByTimeAsync(0);
+    // The first failed, but a later version was asked for: that one runs, and its outcome counts.
+    expect(started).toEqual(["1", "3"]);
+    expect(writes.failing).toBe(false);
+    finishes[1]!(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes.failing).toBe(true);
+    writes.write("tasks", () => true);
+    expect(writes.failing).toBe(false);
+  });
 });

@@ -116,7 +116,7 @@ describe("reading what is stored", () => {
 });
 
 describe("unreadable values are kept aside", () => {
-  it.each<[string, string, string, () => boolean]>([
+  it.each<[string, string, string, () => boolean | Promise<boolean>]>([
     ["tasks with bad JSON", TASKS_KEY, '[{"id":"1"', () => saveTasks([])],
     ["tasks with a bad element", TASKS_KEY, '[{"id":"1"},"x"]', () => saveTasks([])],
     ["settings that are no object", SETTINGS_KEY, "[1,2]", () => saveSettings(defaultSettings())],
