@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
+
+#include "mail/store/search_fold.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -106,12 +109,24 @@ void like_any(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   bool unknown = false;  // a NULL text: "NULL LIKE p" is NULL, and so is an OR of it and falsehoods
   for (int i = 1; i < argc; ++i) {
     if (blobs_unmatched && sqlite3_value_type(argv[i]) == SQLITE_BLOB) continue;
+    const bool blob = sqlite3_value_type(argv[i]) == SQLITE_BLOB;
     const unsigned char* z = sqlite3_value_text(argv[i]);
     if (!z) {
       unknown = true;
       continue;
     }
-    if (anchor.count > 0 && !holds(z, sqlite3_value_bytes(argv[i]), anchor)) continue;
+    // LIKE reads the text up to its first NUL; quorvel_fold leaves a blob as it is.
+    std::string folded;
+    if (!blob) {
+      try {
+        folded = search_fold(reinterpret_cast<const char*>(z));
+      } catch (const std::bad_alloc&) {
+        return sqlite3_result_error_nomem(ctx);
+      }
+      z = reinterpret_cast<const unsigned char*>(folded.c_str());
+    }
+    const int bytes = blob ? sqlite3_value_bytes(argv[i]) : static_cast<int>(folded.size());
+    if (anchor.count > 0 && !holds(z, bytes, anchor)) continue;
     if (sqlite3_strlike(reinterpret_cast<const char*>(pattern), reinterpret_cast<const char*>(z), 0) == 0) {
       return sqlite3_result_int(ctx, 1);
     }
