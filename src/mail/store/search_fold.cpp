@@ -7,12 +7,11 @@
 
 #include <array>
 #include <new>
-#include <optional>
 
 namespace quorvel::mail {
 namespace {
 
-std::string fold_with_icu(std::string_view text) {
+void fold_with_icu(std::string_view text, std::string& out) {
   icu::UnicodeString folded =
       icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   folded.foldCase(U_FOLD_CASE_DEFAULT);
@@ -28,9 +27,8 @@ std::string fold_with_icu(std::string_view text) {
     if ((U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0) bare.append(c);
     i += U16_LENGTH(c);
   }
-  std::string out;
+  out.clear();
   bare.toUTF8String(out);
-  return out;
 }
 
 // The characters from U+0080 to U+02FF (Latin letters with and without accents, signs): none of them
@@ -44,16 +42,17 @@ const LatinFolds& latin_folds() {
     LatinFolds made;
     for (char32_t c = 0x80; c < kLatinEnd; ++c) {
       const char utf8[] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-      made[c - 0x80] = fold_with_icu({utf8, 2});
+      fold_with_icu({utf8, 2}, made[c - 0x80]);
     }
     return made;
   }();
   return folds;
 }
 
-// The fold of a text of ASCII and well-formed characters below U+0300 alone; none for any other.
-std::optional<std::string> fold_latin(std::string_view text) {
-  std::string out;
+// The fold of a text of ASCII and well-formed characters below U+0300 alone, into `out`; false for
+// any other text.
+bool fold_latin(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size());
   const LatinFolds* folds = nullptr;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -63,14 +62,14 @@ std::optional<std::string> fold_latin(std::string_view text) {
       continue;
     }
     // Lead bytes 0xC2 to 0xCB start U+0080 to U+02FF.
-    if (b < 0xC2 || b > 0xCB || i + 1 >= text.size()) return std::nullopt;
+    if (b < 0xC2 || b > 0xCB || i + 1 >= text.size()) return false;
     const auto next = static_cast<unsigned char>(text[i + 1]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
+    if ((next & 0xC0) != 0x80) return false;
     if (!folds) folds = &latin_folds();
     out += (*folds)[(((b & 0x1F) << 6) | (next & 0x3F)) - 0x80];
     ++i;
   }
-  return out;
+  return true;
 }
 
 void fold_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -89,9 +88,14 @@ void fold_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
+void search_fold_into(std::string_view text, std::string& out) {
+  if (!fold_latin(text, out)) fold_with_icu(text, out);
+}
+
 std::string search_fold(std::string_view text) {
-  if (auto latin = fold_latin(text)) return std::move(*latin);
-  return fold_with_icu(text);
+  std::string out;
+  search_fold_into(text, out);
+  return out;
 }
 
 bool define_search_fold(sqlite::Connection& db) {

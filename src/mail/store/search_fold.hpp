@@ -15,6 +15,8 @@ inline constexpr std::string_view kSearchFoldFunction = "quorvel_fold";
 
 // The folded text. Bytes that are not valid UTF-8 come out as U+FFFD; a NUL stays where it was.
 std::string search_fold(std::string_view text);
+// The same into `out`, replacing what it held and reusing its storage.
+void search_fold_into(std::string_view text, std::string& out);
 
 // Defines quorvel_fold(x) on the connection, unless it is defined already: the fold of a text, NULL
 // for NULL, a blob as it is; false when SQLite refused. Every connection that writes messages into a
