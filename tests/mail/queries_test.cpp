@@ -6,6 +6,7 @@
 #include "../support/temp_dir.hpp"
 #include "mail/store/queries.hpp"
 #include "mail/store/mail_db.hpp"
+#include "mail/store/search_fold.hpp"
 #include "mail/store/search_index.hpp"
 
 namespace quorvel::mail {
@@ -58,8 +59,10 @@ TEST_F(Queries, SearchFiltersAndPaging) {
   } cases[] = {
       {{}, "b1 a1 a2 a3 b2"},
       {{O{""}, O{""}, O{"   "}, {}, {}}, "b1 a1 a2 a3 b2"},
-      // Trimmed and lower-cased; the stored text is lowered in ASCII only, so "REUNIÓN" is not found.
-      {{{}, {}, O{"  Reunión \t"}, {}, {}}, "a1"},
+      // Trimmed; case and accents do not matter, on either side.
+      {{{}, {}, O{"  Reunión \t"}, {}, {}}, "a1 a3"},
+      {{{}, {}, O{"reunion"}, {}, {}}, "a1 a3"},
+      {{{}, {}, O{"MÁS"}, {}, {}}, "a2"},
       {{{}, {}, O{"ana"}, {}, {}}, "a1 a3"},
       // "%" and "_" are wildcards as typed.
       {{{}, {}, O{"50%"}, {}, {}}, "a1 b2"},
@@ -126,6 +129,7 @@ class IndexedSearch : public ::testing::Test {
     auto plain = sqlite::Connection::open(plain_dir.path() / "mail.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     EXPECT_TRUE(plain && plain->exec(std::string(kMailSchema)));
     plain_.emplace(std::move(*plain));
+    EXPECT_TRUE(define_search_fold(*plain_));  // for the reference statements below
     EXPECT_TRUE(has_search_index(indexed_));
     EXPECT_FALSE(has_search_index(*plain_));
     const Stored rows[] = {
@@ -169,9 +173,9 @@ class IndexedSearch : public ::testing::Test {
   // The list as the table read newest first through the date index gives it, up to the page's end.
   static std::string newest_first(sqlite::Connection& db, const MessageQuery& q) {
     auto st = db.prepare(
-        "SELECT id FROM messages WHERE (?1 = '' OR account_id = ?1) AND (?2 = '' OR lower(subject) LIKE ?2 OR "
-        "lower(from_name) LIKE ?2 OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2) ORDER BY date DESC "
-        "LIMIT ?3 OFFSET ?4");
+        "SELECT id FROM messages WHERE (?1 = '' OR account_id = ?1) AND (?2 = '' OR quorvel_fold(subject) LIKE ?2 OR "
+        "quorvel_fold(from_name) LIKE ?2 OR quorvel_fold(from_email) LIKE ?2 OR quorvel_fold(preview) LIKE ?2) "
+        "ORDER BY date DESC LIMIT ?3 OFFSET ?4");
     EXPECT_TRUE(st && st->bind(1, q.account_id.value_or("")) && st->bind(2, search_pattern(q.text)) &&
                 st->bind(3, page_limit(q.limit)) && st->bind(4, q.offset.value_or(0)));
     std::string out;
@@ -188,8 +192,9 @@ class IndexedSearch : public ::testing::Test {
   // rows that cannot be read, the folder, the offset and the page left out in that order.
   static std::string read_whole(sqlite::Connection& db, const MessageQuery& q) {
     auto st = db.prepare(
-        "SELECT * FROM messages WHERE (?1 = '' OR account_id = ?1) AND (?2 = '' OR lower(subject) LIKE ?2 OR "
-        "lower(from_name) LIKE ?2 OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2) ORDER BY date DESC");
+        "SELECT * FROM messages WHERE (?1 = '' OR account_id = ?1) AND (?2 = '' OR quorvel_fold(subject) LIKE ?2 OR "
+        "quorvel_fold(from_name) LIKE ?2 OR quorvel_fold(from_email) LIKE ?2 OR quorvel_fold(preview) LIKE ?2) "
+        "ORDER BY date DESC");
     EXPECT_TRUE(st && st->bind(1, q.account_id.value_or("")) && st->bind(2, search_pattern(q.text)));
     const std::int64_t limit = page_limit(q.limit);
     std::int64_t skip = q.offset && *q.offset > 0 ? *q.offset : 0;
@@ -227,7 +232,8 @@ TEST_F(IndexedSearch, AnswersWhatTheScanAnswers) {
                          "%", "_", "__", "a_b", "a%b", "a_b%axb", "e", "de", "ár", "árbol", "ÁRBOL", "bol", "café",
                          "CAFÉ", "afé", "straße", "STRASSE", "strasse", "über", "ÜBER", "zoë", "ZOË", "ñandú", "ÑANDÚ",
                          "\"hola\"", "\"", "\"\"\"", "comillas\" y", "'apóstrofos'", "AND NOT", "NOT", "x@example",
-                         "@EXAMPLE.COM", "pago_final", "100%", "factura 1", "nadie aquí", "  viaje  ", "é", "ll"};
+                         "@EXAMPLE.COM", "pago_final", "100%", "factura 1", "nadie aquí", "  viaje  ", "é", "ll",
+                         "reunion", "REUNION", "union", "arbol", "ARBOL", "cafe", "uber", "zoe", "nandu", "apostrofos"};
   for (const char* text : texts) {
     for (const O& account : {O{}, O{"a"}, O{"b"}}) {
       const MessageQuery q{account, {}, O{text}, {}, {}};
@@ -237,10 +243,13 @@ TEST_F(IndexedSearch, AnswersWhatTheScanAnswers) {
   // Folder, page and offset apply after the search in both.
   both({{}, O{"Bandeja de entrada"}, O{"reunión"}, {}, {}});
   both({{}, O{"Archivo"}, O{"a_b"}, std::int64_t{1}, std::int64_t{1}});
-  // The answers themselves: LIKE folds ASCII letters only, and ties keep the row order.
-  EXPECT_EQ(both({{}, {}, O{"reunión"}, {}, {}}), "r1");
-  EXPECT_EQ(both({{}, {}, O{"árbol"}, {}, {}}), "r4");
-  EXPECT_EQ(both({{}, {}, O{"nión"}, {}, {}}), "r1");
+  // The answers themselves: case and accents do not matter, and ties keep the row order.
+  EXPECT_EQ(both({{}, {}, O{"reunión"}, {}, {}}), "r1 r2");
+  EXPECT_EQ(both({{}, {}, O{"reunion"}, {}, {}}), "r1 r2");
+  EXPECT_EQ(both({{}, {}, O{"ÁRBOL"}, {}, {}}), "r4");
+  EXPECT_EQ(both({{}, {}, O{"nion"}, {}, {}}), "r1 r2");
+  EXPECT_EQ(both({{}, {}, O{"strasse"}, {}, {}}), "r6");
+  EXPECT_EQ(both({{}, {}, O{"Zoe"}, {}, {}}), "r6");
   EXPECT_EQ(both({{}, {}, O{"50%del"}, {}, {}}), "r1");
   EXPECT_EQ(both({{}, {}, O{"\"hola\""}, {}, {}}), "r7");
   EXPECT_EQ(both({{}, {}, O{"%"}, {}, {}}), "r1 r2 r8 r3 r4 r5 r6 r7");
@@ -248,7 +257,8 @@ TEST_F(IndexedSearch, AnswersWhatTheScanAnswers) {
   // The answers with the index do come through it: a row taken out of the index alone is no longer
   // found by a text of three characters or more, and still is by a shorter one.
   ASSERT_TRUE(indexed_.exec("INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_email, preview) "
-                            "SELECT 'delete', rowid, subject, from_name, from_email, preview FROM messages WHERE id = 'r4'"));
+                            "SELECT 'delete', rowid, quorvel_fold(subject), quorvel_fold(from_name), quorvel_fold(from_email), "
+                            "quorvel_fold(preview) FROM messages WHERE id = 'r4'"));
   EXPECT_EQ(ids(indexed_, {{}, {}, O{"árbol"}, {}, {}}), "");
   EXPECT_EQ(ids(indexed_, {{}, {}, O{"ár"}, {}, {}}), "r4");
 }
@@ -290,7 +300,8 @@ TEST_F(IndexedSearch, ACommonTextPagesAlikeWhereverItsMessagesAre) {
   // Past the newer messages, the list goes through the index: a row taken out of the index alone is
   // no longer found.
   ASSERT_TRUE(indexed_.exec("INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_email, preview) "
-                            "SELECT 'delete', rowid, subject, from_name, from_email, preview FROM messages WHERE id = 'c8'"));
+                            "SELECT 'delete', rowid, quorvel_fold(subject), quorvel_fold(from_name), quorvel_fold(from_email), "
+                            "quorvel_fold(preview) FROM messages WHERE id = 'c8'"));
   EXPECT_EQ(ids(indexed_, {{}, {}, O{"común"}, N{5}, N{3}}), "c6 c10 c12 c14 c16");
 }
 
@@ -355,10 +366,11 @@ TEST_F(IndexedSearch, ShortTextsAnswerWhatTheListReadWholeAnswers) {
       }
     }
   }
-  // The answers themselves: ties by row, a long ñ found as LIKE finds it, unreadable rows left out.
+  // The answers themselves: ties by row, case and accents folded, bytes that are not UTF-8 read as
+  // U+FFFD, unreadable rows left out.
   EXPECT_EQ(both({{}, {}, O{"zq"}, {}, {}}), "o7 o3 o5 o6");
-  EXPECT_EQ(both({{}, {}, O{"ñ"}, {}, {}}), "o7 o1 o5");
-  EXPECT_EQ(both({{}, {}, O{"\xB1"}, {}, {}}), "o2 o6");
+  EXPECT_EQ(both({{}, {}, O{"ÑQ"}, {}, {}}), "o7 o8");
+  EXPECT_EQ(both({{}, {}, O{"\xB1"}, {}, {}}), "o1 o2 o3");
   EXPECT_EQ(both({{}, {}, O{"zq"}, N{2}, N{1}}), "o3 o5");
 }
 

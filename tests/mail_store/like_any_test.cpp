@@ -1,7 +1,7 @@
-// quorvel_like_any against SQLite's own LIKE on the same connection: for every pattern and text of
-// a table of awkward ones (wildcards, ASCII and other case, invalid UTF-8 of every kind that
-// SQLite's LIKE reads its own way, U+FFFD, U+FFFE, NUL, blobs, NULL) and for random bytes, the
-// function answers what "a LIKE p OR b LIKE p OR c LIKE p OR d LIKE p" answers.
+// quorvel_like_any against SQLite's own LIKE of the folded texts on the same connection: for every
+// pattern and text of a table of awkward ones (wildcards, ASCII and other case, accents, invalid
+// UTF-8 of every kind, U+FFFD, U+FFFE, NUL, blobs, NULL) and for random bytes, the function answers
+// what "quorvel_fold(a) LIKE p OR ... OR quorvel_fold(d) LIKE p" answers.
 #include "mail/store/like_any.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "mail/store/search_fold.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -23,12 +25,14 @@ class LikeAny : public ::testing::Test {
     EXPECT_TRUE(like_is_builtin(*db_));
     EXPECT_TRUE(define_like_any(*db_));
     EXPECT_TRUE(define_like_any(*db_));  // a second time: already there
+    EXPECT_TRUE(define_search_fold(*db_));
   }
 
   // Both answers for the four values (as texts, or a blob or NULL where `kind` says so).
   void expect_same(const std::string& pattern, const std::vector<std::string>& texts, const char* kind = "tttt") {
     auto st = db_->prepare(
-        "SELECT quorvel_like_any(?1, ?2, ?3, ?4, ?5), ?2 LIKE ?1 OR ?3 LIKE ?1 OR ?4 LIKE ?1 OR ?5 LIKE ?1");
+        "SELECT quorvel_like_any(?1, ?2, ?3, ?4, ?5), quorvel_fold(?2) LIKE ?1 OR quorvel_fold(?3) LIKE ?1 OR "
+        "quorvel_fold(?4) LIKE ?1 OR quorvel_fold(?5) LIKE ?1");
     ASSERT_TRUE(st);
     ASSERT_TRUE(st->bind(1, pattern));
     for (int i = 0; i < 4; ++i) {

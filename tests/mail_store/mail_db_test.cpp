@@ -104,7 +104,7 @@ TEST_F(MailDbTest, AFileWithoutTheSearchIndexGetsItFilledOnceAndKeptByItsTrigger
   }
   {
     auto db = open();
-    EXPECT_EQ(found(db, "\"reunión\""), "a1");
+    EXPECT_EQ(found(db, "\"reunion\""), "a1");
     EXPECT_EQ(found(db, "\"PRESUPUESTO\""), "a1");
     EXPECT_EQ(found(db, "\"de \""), "a1 b1");
   }
@@ -114,15 +114,15 @@ TEST_F(MailDbTest, AFileWithoutTheSearchIndexGetsItFilledOnceAndKeptByItsTrigger
 
   // A new row waits among the pending ones until it is indexed.
   ASSERT_TRUE(db.exec("INSERT INTO messages (id, account_id, folder, uid, subject) VALUES ('a2', 'a', 'INBOX', 2, 'Otra reunión')"));
-  EXPECT_EQ(found(db, "\"reunión\""), "a1");
+  EXPECT_EQ(found(db, "\"reunion\""), "a1");
   EXPECT_EQ(scalar(db, "SELECT group_concat(m.id) FROM messages_search_pending p JOIN messages m ON m.rowid = p.id"), "a2");
   ASSERT_TRUE(index_pending_messages(db));
-  EXPECT_EQ(found(db, "\"reunión\""), "a1 a2");
+  EXPECT_EQ(found(db, "\"reunion\""), "a1 a2");
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_pending"), "0");
 
   // A changed row leaves the index at once and waits to come back with its new text.
   ASSERT_TRUE(db.exec("UPDATE messages SET subject = 'Cambiado' WHERE id = 'a2'"));
-  EXPECT_EQ(found(db, "\"reunión\""), "a1");
+  EXPECT_EQ(found(db, "\"reunion\""), "a1");
   ASSERT_TRUE(index_pending_messages(db));
   EXPECT_EQ(found(db, "\"cambiado\""), "a2");
 
@@ -130,7 +130,7 @@ TEST_F(MailDbTest, AFileWithoutTheSearchIndexGetsItFilledOnceAndKeptByItsTrigger
   ASSERT_TRUE(db.exec("INSERT INTO messages (id, account_id, folder, uid, subject) VALUES ('a3', 'a', 'INBOX', 3, 'Pendiente')"));
   ASSERT_TRUE(db.exec("DELETE FROM messages WHERE account_id = 'a'"));
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_pending"), "0");
-  EXPECT_EQ(found(db, "\"reunión\""), "");
+  EXPECT_EQ(found(db, "\"reunion\""), "");
   EXPECT_EQ(found(db, "\"billetes\""), "b1");
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_docsize"), "1");
   auto check = db.prepare("INSERT INTO messages_search (messages_search, rank) VALUES ('integrity-check', 1)");
@@ -155,6 +155,52 @@ TEST_F(MailDbTest, AnOpenWhileAnotherConnectionWritesGoesOnWithoutTheIndexAndALa
   auto db = open();
   EXPECT_TRUE(has_search_index(db));
   EXPECT_EQ(found(db, "\"hola\""), "a1");
+}
+
+TEST_F(MailDbTest, AnIndexOfUnfoldedTextsIsMadeAgainFoldedKeepingEveryRow) {
+  {
+    // A store whose index holds the texts as they were, with its triggers and a row still pending.
+    auto old = sqlite::Connection::open(dir_ / "mail.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(old && old->exec(std::string(kMailSchema)));
+    ASSERT_TRUE(old->exec(
+        "CREATE VIRTUAL TABLE messages_search USING fts5(subject, from_name, from_email, preview, content='', "
+        "tokenize='trigram');\n"
+        "CREATE TABLE messages_search_pending (id INTEGER PRIMARY KEY);\n"
+        "CREATE TRIGGER messages_search_insert AFTER INSERT ON messages BEGIN\n"
+        "  INSERT OR IGNORE INTO messages_search_pending (id) VALUES (new.rowid);\n"
+        "END;\n"
+        "CREATE TRIGGER messages_search_delete AFTER DELETE ON messages BEGIN\n"
+        "  INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_email, preview)\n"
+        "  SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_email, old.preview\n"
+        "  WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE id = old.rowid);\n"
+        "  DELETE FROM messages_search_pending WHERE id = old.rowid;\n"
+        "END;\n"
+        "INSERT INTO messages (id, account_id, folder, uid, subject, from_name) VALUES "
+        "('a1', 'a', 'INBOX', 1, 'REUNIÓN DE EQUIPO', 'Ana'), ('b1', 'b', 'INBOX', 1, 'Viaje', 'José');\n"
+        "INSERT INTO messages_search (rowid, subject, from_name, from_email, preview) "
+        "SELECT m.rowid, m.subject, m.from_name, m.from_email, m.preview FROM messages_search_pending p "
+        "JOIN messages m ON m.rowid = p.id;\n"
+        "DELETE FROM messages_search_pending;\n"
+        "INSERT INTO messages (id, account_id, folder, uid, subject) VALUES ('c1', 'a', 'INBOX', 2, 'Canción');"));
+    EXPECT_FALSE(has_search_index(*old));
+  }
+  auto db = open();
+  EXPECT_TRUE(has_search_index(db));
+  EXPECT_EQ(scalar(db, "SELECT group_concat(id) FROM (SELECT id FROM messages ORDER BY id)"), "a1,b1,c1");
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_docsize"), "3");
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM messages_search_pending"), "0");
+  EXPECT_EQ(found(db, "\"reunion\""), "a1");
+  EXPECT_EQ(found(db, "\"jose\""), "b1");
+  EXPECT_EQ(found(db, "\"cion\""), "c1");
+  // Its triggers take a row out with its folded texts: the index stays whole.
+  ASSERT_TRUE(db.exec("UPDATE messages SET subject = 'Otra' WHERE id = 'a1'"));
+  ASSERT_TRUE(db.exec("DELETE FROM messages WHERE id = 'b1'"));
+  ASSERT_TRUE(index_pending_messages(db));
+  EXPECT_EQ(found(db, "\"reunion\""), "");
+  EXPECT_EQ(found(db, "\"otra\""), "a1");
+  auto check = db.prepare("INSERT INTO messages_search (messages_search, rank) VALUES ('integrity-check', 1)");
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->run()) << db.last_error();
 }
 
 TEST(SearchIndexMatch, RequiresEveryRunOfThreeCharactersBetweenTheWildcards) {

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
+
+#include "mail/store/search_fold.hpp"
 
 namespace quorvel::mail {
 namespace {
@@ -84,6 +87,13 @@ bool holds(const unsigned char* z, int n, const Anchor& a) {
   return a.count == 2 && std::memchr(z, a.bytes[1], size);
 }
 
+bool is_ascii(const unsigned char* z, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (z[i] >= 0x80) return false;
+  }
+  return true;
+}
+
 void delete_anchor(void* p) { delete static_cast<Anchor*>(p); }
 
 void like_any(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -104,14 +114,28 @@ void like_any(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_set_auxdata(ctx, 0, new Anchor(anchor), delete_anchor);  // may be dropped at once: not used below
   }
   bool unknown = false;  // a NULL text: "NULL LIKE p" is NULL, and so is an OR of it and falsehoods
+  std::string folded;
   for (int i = 1; i < argc; ++i) {
     if (blobs_unmatched && sqlite3_value_type(argv[i]) == SQLITE_BLOB) continue;
+    const bool blob = sqlite3_value_type(argv[i]) == SQLITE_BLOB;
     const unsigned char* z = sqlite3_value_text(argv[i]);
     if (!z) {
       unknown = true;
       continue;
     }
-    if (anchor.count > 0 && !holds(z, sqlite3_value_bytes(argv[i]), anchor)) continue;
+    // LIKE reads the text up to its first NUL; quorvel_fold leaves a blob as it is, and folds an ASCII
+    // text to its lower case, which LIKE matches as it matches the text itself.
+    int bytes = sqlite3_value_bytes(argv[i]);
+    if (!blob && !is_ascii(z, bytes)) {
+      try {
+        search_fold_into(reinterpret_cast<const char*>(z), folded);
+      } catch (const std::bad_alloc&) {
+        return sqlite3_result_error_nomem(ctx);
+      }
+      z = reinterpret_cast<const unsigned char*>(folded.c_str());
+      bytes = static_cast<int>(folded.size());
+    }
+    if (anchor.count > 0 && !holds(z, bytes, anchor)) continue;
     if (sqlite3_strlike(reinterpret_cast<const char*>(pattern), reinterpret_cast<const char*>(z), 0) == 0) {
       return sqlite3_result_int(ctx, 1);
     }

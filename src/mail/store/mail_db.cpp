@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "mail/store/search_fold.hpp"
 #include "mail/store/search_index.hpp"
 #include "records/records_json.hpp"
 
@@ -92,6 +93,8 @@ Result<sqlite::Connection> open_mail_db(const std::optional<std::filesystem::pat
   if (!db) return make_error("No se pudo abrir el archivo de correo (" + db.error() + ")");
   ignore_outcome(db->exec("PRAGMA journal_mode = WAL"));
   ignore_outcome(db->set_busy_timeout(kMailBusyTimeoutMs));
+  // The search index's triggers fold the texts they take out: no write to messages works without it.
+  if (!define_search_fold(*db)) return make_error("No se pudo abrir el archivo de correo (" + db->last_error() + ")");
   if (auto schema = db->exec(std::string(kMailSchema)); !schema) return schema;
   if (auto fingerprints = add_fingerprint_column(*db); !fingerprints) return fingerprints;
   ensure_search_index(*db);

@@ -7,6 +7,7 @@
 
 #include "mail/folder_names.hpp"
 #include "mail/store/like_any.hpp"
+#include "mail/store/search_fold.hpp"
 #include "mail/store/search_index.hpp"
 #include "text/text.hpp"
 
@@ -16,8 +17,8 @@ namespace {
 constexpr std::string_view kListMessages =
     "SELECT * FROM messages\n"
     "WHERE (?1 = '' OR account_id = ?1)\n"
-    "AND (?2 = '' OR lower(subject) LIKE ?2 OR lower(from_name) LIKE ?2\n"
-    "OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2)\n"
+    "AND (?2 = '' OR quorvel_fold(subject) LIKE ?2 OR quorvel_fold(from_name) LIKE ?2\n"
+    "OR quorvel_fold(from_email) LIKE ?2 OR quorvel_fold(preview) LIKE ?2)\n"
     "ORDER BY date DESC";
 
 // The same list among the rows the search index found for ?3 (and those not indexed yet), with the
@@ -29,28 +30,27 @@ constexpr std::string_view kListFew =
     "WHERE rowid IN (SELECT rowid FROM messages_search WHERE messages_search MATCH ?3\n"
     "UNION ALL SELECT id FROM messages_search_pending)\n"
     "AND (?1 = '' OR account_id = ?1)\n"
-    "AND (?2 = '' OR lower(subject) LIKE ?2 OR lower(from_name) LIKE ?2\n"
-    "OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2)\n"
+    "AND (?2 = '' OR quorvel_fold(subject) LIKE ?2 OR quorvel_fold(from_name) LIKE ?2\n"
+    "OR quorvel_fold(from_email) LIKE ?2 OR quorvel_fold(preview) LIKE ?2)\n"
     "ORDER BY date DESC, rowid";
 constexpr std::string_view kListMany =
     "SELECT * FROM messages\n"
     "WHERE +rowid IN (SELECT rowid FROM messages_search WHERE messages_search MATCH ?3\n"
     "UNION ALL SELECT id FROM messages_search_pending)\n"
     "AND (?1 = '' OR account_id = ?1)\n"
-    "AND (?2 = '' OR lower(subject) LIKE ?2 OR lower(from_name) LIKE ?2\n"
-    "OR lower(from_email) LIKE ?2 OR lower(preview) LIKE ?2)\n"
+    "AND (?2 = '' OR quorvel_fold(subject) LIKE ?2 OR quorvel_fold(from_name) LIKE ?2\n"
+    "OR quorvel_fold(from_email) LIKE ?2 OR quorvel_fold(preview) LIKE ?2)\n"
     "ORDER BY date DESC, rowid";
 
 // The same list read from the whole table in its own order and sorted (now only where the two-step
 // list below cannot be used): for a text the index cannot
 // narrow down that the newest-first scan did not find a page of soon (a rare one), reading the table
-// front to back costs far less than looking each row up from the date index. SQLite's lower() and
-// its LIKE both fold the ASCII letters alone, so the columns are matched without lowering them first:
-// the rows found are the same, at a third of the cost.
+// front to back costs far less than looking each row up from the date index.
 constexpr std::string_view kListUnindexed =
     "SELECT * FROM messages NOT INDEXED\n"
     "WHERE (?1 = '' OR account_id = ?1)\n"
-    "AND (?2 = '' OR subject LIKE ?2 OR from_name LIKE ?2 OR from_email LIKE ?2 OR preview LIKE ?2)\n"
+    "AND (?2 = '' OR quorvel_fold(subject) LIKE ?2 OR quorvel_fold(from_name) LIKE ?2\n"
+    "OR quorvel_fold(from_email) LIKE ?2 OR quorvel_fold(preview) LIKE ?2)\n"
     "ORDER BY date DESC, rowid";
 
 // For a text the index cannot narrow down (one or two characters), the same list in two steps:
@@ -89,7 +89,7 @@ constexpr std::int64_t kFewFound = 2000;
 constexpr int kScanSteps = 100'000;
 constexpr int kStepsPerCheck = 1'000;
 // The budget of the two-step list's newest-first scan: some 2,800 rows (its rows take fewer steps
-// than the statement's above, which reads and lowers each column apart, but each one looked up from
+// than the statement's above, which reads and folds each column apart, but each one looked up from
 // the date index costs some ten times what a row of the whole-table read costs, so that a text
 // rarer than a page in those rows is read from the whole table sooner).
 constexpr int kShortScanSteps = 25'000;
@@ -120,7 +120,7 @@ struct Plan {
 };
 
 Plan plan_for(sqlite::Connection& db, const std::string& pattern) {
-  if (pattern.empty()) return {};
+  if (pattern.empty() || !has_search_index(db)) return {};
   auto match = search_index_match(pattern);
   if (!match) return {};
   auto count = db.prepare(kCountFound);
@@ -249,8 +249,8 @@ std::optional<Result<std::vector<MailMessage>>> read_short_page(sqlite::Connecti
 
 std::string search_pattern(const std::optional<std::string>& text) {
   if (!text) return "";
-  const std::string lowered = text::unicode_lower(text::trim(*text));
-  return lowered.empty() ? "" : "%" + lowered + "%";
+  const std::string folded = search_fold(text::trim(*text));
+  return folded.empty() ? "" : "%" + folded + "%";
 }
 
 std::int64_t page_limit(const std::optional<std::int64_t>& limit) {
@@ -289,6 +289,7 @@ Result<MailMessage> row_to_message(const sqlite::Statement& row, bool with_body)
 }
 
 Result<std::vector<MailMessage>> query_messages(sqlite::Connection& db, const MessageQuery& q) {
+  if (!define_search_fold(db)) return make_error(db.last_error());
   const std::string pattern = search_pattern(q.text);
   const Plan plan = plan_for(db, pattern);
   // A common text fills its page early in the newest-first scan: that scan is tried first, within a

@@ -20,7 +20,8 @@ struct MessageQuery {
   std::optional<std::int64_t> offset;
 };
 
-// The LIKE pattern of a search text: "%" + trimmed, Unicode lower-cased text + "%", or "" for none.
+// The LIKE pattern of a search text: "%" + trimmed, folded text (search_fold.hpp) + "%", or "" for
+// none; the searched columns are folded alike.
 // "%" and "_" stay wildcards as the user typed them; the pattern is always a bound parameter.
 std::string search_pattern(const std::optional<std::string>& text);
 // 200 when none, else clamped to 1..1000.

@@ -1,14 +1,16 @@
 #include "mail/store/search_index.hpp"
 
+#include "mail/store/search_fold.hpp"
+
 namespace quorvel::mail {
 namespace {
 
 // Contentless (content=''): the index keeps only the trigrams, so a row is taken out with the values
-// it was put in with, which the triggers have at hand. The trigram tokenizer folds letter case, so
-// the index finds a superset of what LIKE (ASCII case only) matches. A new or changed row waits in
-// messages_search_pending until `index_pending_messages` puts it in: one statement for a whole
-// batch, where an insert into the index for each row would cost several times as much; meanwhile
-// every search takes it as found.
+// it was put in with, which the triggers have at hand. It holds the columns as quorvel_fold gives
+// them (case and accents folded), as the searches compare them, so it finds a superset of what they
+// match. A new or changed row waits in messages_search_pending until `index_pending_messages` puts
+// it in: one statement for a whole batch, where an insert into the index for each row would cost
+// several times as much; meanwhile every search takes it as found.
 constexpr std::string_view kCreateSearchIndex = R"(
 CREATE VIRTUAL TABLE messages_search USING fts5(subject, from_name, from_email, preview, content='', tokenize='trigram');
 CREATE TABLE messages_search_pending (id INTEGER PRIMARY KEY);
@@ -17,13 +19,15 @@ CREATE TRIGGER messages_search_insert AFTER INSERT ON messages BEGIN
 END;
 CREATE TRIGGER messages_search_delete AFTER DELETE ON messages BEGIN
   INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_email, preview)
-  SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_email, old.preview
+  SELECT 'delete', old.rowid, quorvel_fold(old.subject), quorvel_fold(old.from_name), quorvel_fold(old.from_email),
+         quorvel_fold(old.preview)
   WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE id = old.rowid);
   DELETE FROM messages_search_pending WHERE id = old.rowid;
 END;
 CREATE TRIGGER messages_search_update AFTER UPDATE OF subject, from_name, from_email, preview ON messages BEGIN
   INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_email, preview)
-  SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_email, old.preview
+  SELECT 'delete', old.rowid, quorvel_fold(old.subject), quorvel_fold(old.from_name), quorvel_fold(old.from_email),
+         quorvel_fold(old.preview)
   WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE id = old.rowid);
   INSERT OR IGNORE INTO messages_search_pending (id) VALUES (new.rowid);
 END;
@@ -32,9 +36,19 @@ INSERT INTO messages_search_pending (id) SELECT rowid FROM messages;
 
 constexpr std::string_view kIndexPending = R"(
 INSERT INTO messages_search (rowid, subject, from_name, from_email, preview)
-SELECT m.rowid, m.subject, m.from_name, m.from_email, m.preview
+SELECT m.rowid, quorvel_fold(m.subject), quorvel_fold(m.from_name), quorvel_fold(m.from_email), quorvel_fold(m.preview)
 FROM messages_search_pending p JOIN messages m ON m.rowid = p.id;
 DELETE FROM messages_search_pending;
+)";
+
+// An index made before it held folded texts (its triggers do not fold) is dropped with its triggers
+// and made again; the messages rows stay as they are.
+constexpr std::string_view kDropSearchIndex = R"(
+DROP TRIGGER IF EXISTS messages_search_insert;
+DROP TRIGGER IF EXISTS messages_search_delete;
+DROP TRIGGER IF EXISTS messages_search_update;
+DROP TABLE IF EXISTS messages_search;
+DROP TABLE IF EXISTS messages_search_pending;
 )";
 
 constexpr std::size_t kTrigram = 3;
@@ -42,7 +56,9 @@ constexpr std::size_t kTrigram = 3;
 }  // namespace
 
 bool has_search_index(sqlite::Connection& db) {
-  auto st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+  auto st = db.prepare(
+      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 AND EXISTS (SELECT 1 FROM sqlite_master "
+      "WHERE type = 'trigger' AND name = 'messages_search_delete' AND instr(sql, 'quorvel_fold(old.preview)') > 0)");
   if (!st || !st->bind(1, kSearchIndexTable)) return false;
   auto row = st->step();
   return row && *row;
@@ -55,7 +71,10 @@ void ensure_search_index(sqlite::Connection& db) {
   auto transaction = sqlite::Transaction::begin_immediate_now(db);
   // Looked at again under the write lock: another connection may have made it meanwhile.
   if (!transaction || has_search_index(db)) return;
-  if (!db.exec(std::string(kCreateSearchIndex)) || !index_pending_messages(db)) return;  // rolled back
+  if (!define_search_fold(db) || !db.exec(std::string(kDropSearchIndex)) || !db.exec(std::string(kCreateSearchIndex)) ||
+      !index_pending_messages(db)) {
+    return;  // rolled back
+  }
   ignore_outcome(transaction->commit());
 }
 

@@ -5,8 +5,9 @@
 // once; a row put in or changed waits among the pending rows, which every search counts as found,
 // until the writer indexes them (the message intake does at the end of each batch). The index only
 // narrows a search down: a search still applies its own conditions to every row found, so what it
-// answers never depends on the index. A file made before the index existed gets it, filled once,
-// the first time it is opened.
+// answers never depends on the index. It holds the columns folded as the searches compare them (see
+// search_fold.hpp). A file made before the index existed, or with an index of the texts as they were
+// (before they were folded), gets it, filled once, the first time it is opened.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +23,11 @@ namespace quorvel::mail {
 inline constexpr std::string_view kSearchIndexTable = "messages_search";
 
 // Creates the index and its triggers and fills it from the stored rows, in one transaction, unless
-// the file has it already. Best effort: without it (FTS5 missing, the file busy past the time-out)
-// the searches scan the table as they always could.
+// the file has it already (an index of unfolded texts is dropped first). Best effort: without it
+// (FTS5 missing, the file busy past the time-out) the searches scan the table as they always could.
 void ensure_search_index(sqlite::Connection& db);
 
-// Whether the file has the index.
+// Whether the file has the index of folded texts (an older one is not used).
 bool has_search_index(sqlite::Connection& db);
 
 // Puts the pending rows into the index, inside the caller's transaction; SQLite's error when it
