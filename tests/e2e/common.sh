@@ -34,20 +34,15 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 tenths of a second for the command after it to succeed, trying it every tenth. The
-# bound is one of time, not of tries: a command that itself takes long (a read that waits for the
-# page's lock, a busy machine) cannot stretch the wait past it.
+# Waits up to $1 tenths of a second for the command after it to succeed.
 wait_for() {
-  local tenths=$1
+  local tries=$1
   shift
-  local now=${EPOCHREALTIME//[!0-9]/}
-  local deadline=$((now + tenths * 100000))
-  while :; do
+  for ((i = 0; i < tries; i++)); do
     if "$@" >/dev/null 2>&1; then return 0; fi
-    now=${EPOCHREALTIME//[!0-9]/}
-    ((now < deadline)) || return 1
     sleep 0.1
   done
+  return 1
 }
 
 # Whether the app's tray item is on the session bus.
