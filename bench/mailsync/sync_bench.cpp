@@ -3,8 +3,8 @@
 // pulling the same folder into a Maildir over the same TLS port (fsync on, as it is by default), as
 // messages per second and their ratio; then a synchronisation with no change through each; and the
 // peak RSS of our first synchronisation.
-// Goals: three times mbsync's messages per second, a run with no change under 150 ms, a peak RSS
-// under 100 MB.
+// Goals: three times mbsync's messages per second, a run with no change within 30 ms at 10,000
+// messages and within 60 ms at 50,000 and 200,000 (the same at any size), a peak RSS under 100 MB.
 //   mail_sync_bench [messages]
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -100,6 +100,7 @@ void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Ours {
   double seconds = 0;
+  double folder_seconds = 0;  // of them, the folder's own pass (without connecting and logging in and out)
   std::int64_t stored = 0;
   bool ok = false;
 };
@@ -114,9 +115,11 @@ Ours our_pass(const MailAccount& account, sqlite::Connection& db, const fs::path
   context.local_now = [] { return std::string("2026-03-05T08:00"); };
   auto session = mail::imap_connect(account, "alice-secret");
   if (!session) return {};
+  const auto folder_start = Clock::now();
   const bool ok = static_cast<bool>(mail::sync_folder(context, *session, "INBOX"));
+  const double folder_seconds = seconds_since(folder_start);
   (void)(*session)->logout();
-  Ours out{seconds_since(start), 0, ok};
+  Ours out{seconds_since(start), folder_seconds, 0, ok};
   if (auto count = db.prepare("SELECT COUNT(*) FROM messages"); count && count->step()) out.stored = count->column_int64(0);
   return out;
 }
@@ -177,7 +180,10 @@ int main(int argc, char** argv) {
   std::printf("  mbsync  %7.2f s  %7.0f messages/s  (Maildir, fsync on)\n", theirs, theirs_rate);
   std::printf("  ratio   %7.2fx mbsync's messages per second (goal 3x)\n", ours_rate / theirs_rate);
   std::printf("synchronisation with no change\n");
-  std::printf("  ours    %7.1f ms (goal 150 ms)\n", again.seconds * 1000);
+  std::printf("  ours    %7.1f ms (goal %d ms at %d messages)\n", again.seconds * 1000, count <= 10'000 ? 30 : 60,
+              count);
+  std::printf("          %7.1f ms of it the folder's pass, the rest connecting over TLS and logging in and out\n",
+              again.folder_seconds * 1000);
   std::printf("  mbsync  %7.1f ms\n", theirs_again * 1000);
   std::printf("  ratio   %7.2fx mbsync's time\n", again.seconds / theirs_again);
   std::printf("peak RSS of our first synchronisation: %.1f MB (goal under 100 MB)\n", peak);

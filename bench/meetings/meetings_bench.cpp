@@ -260,6 +260,7 @@ PassInput make_pass_input(int meetings) {
     t.progress = i % 100;
     in.state.tasks.push_back(std::move(t));
   }
+  in.state.task_days = task_days_of(in.state.tasks);  // as the hand-over of the list reads them
   std::vector<MailEvent> events;
   for (int i = 0; i < meetings; ++i) {
     MailEvent e;

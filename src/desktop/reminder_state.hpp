@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/reminders/task_days.hpp"
 #include "platform/platform.hpp"
 #include "records/records.hpp"
 
@@ -15,6 +16,9 @@ namespace quorvel::desktop {
 
 struct ReminderState {
   std::vector<TaskDto> tasks;
+  // The days of `tasks`, one for each, read when the page hands them over; a list put in `tasks`
+  // without its days has them read at each tick.
+  std::vector<reminders::TaskDays> task_days;
   std::vector<MeetingDto> outlook_meetings;
   std::vector<MeetingDto> imported_meetings;
   SettingsDto settings;

@@ -113,6 +113,14 @@ class SyncFaults : public ::testing::Test {
     ASSERT_TRUE(count && count->step());
     EXPECT_EQ(count->column_int64(0), kMessages);
     EXPECT_EQ(temporary_files(data), std::vector<std::string>{});
+    // Every file left in the archive is a stored message's copy.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "mail-archive", ec)) {
+      if (!entry.is_regular_file()) continue;
+      auto named = db->prepare("SELECT COUNT(*) FROM messages WHERE raw_path = ?1", entry.path().string());
+      ASSERT_TRUE(named && named->step());
+      EXPECT_EQ(named->column_int64(0), 1) << entry.path();
+    }
     // Every message is in the search index, none waiting.
     auto indexed = db->prepare(
         "SELECT (SELECT COUNT(*) FROM messages_search_docsize), (SELECT COUNT(*) FROM messages_search_pending)");

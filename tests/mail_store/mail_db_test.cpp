@@ -76,7 +76,8 @@ TEST_F(MailDbTest, OpenCreatesTheSchemaInWalModeWithTheBusyTimeout) {
             "events,folders,messages,messages_account,messages_date,messages_fingerprint,messages_msgid,responses");
   EXPECT_EQ(scalar(db, "SELECT sql FROM sqlite_master WHERE name = 'folders'"),
             "CREATE TABLE folders (\n  account_id TEXT NOT NULL,\n  folder TEXT NOT NULL,\n"
-            "  uid_validity INTEGER NOT NULL,\n  last_uid INTEGER NOT NULL,\n  PRIMARY KEY (account_id, folder)\n)");
+            "  uid_validity INTEGER NOT NULL,\n  last_uid INTEGER NOT NULL, archive_clean INTEGER NOT NULL DEFAULT 0,\n"
+            "  PRIMARY KEY (account_id, folder)\n)");
 }
 
 // Row ids the search index finds for a MATCH text.

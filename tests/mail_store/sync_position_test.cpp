@@ -3,6 +3,7 @@
 #include "mail/store/sync_position.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "../support/temp_dir.hpp"
 #include "mail/store/mail_db.hpp"
@@ -48,6 +49,35 @@ TEST(SyncPosition, AReadOrWriteThatFailsIsAnErrorAndNotAPositionOfZero) {
   auto unreadable = load_sync_position(*db, "acc", "INBOX");
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error(), "no such table: folders");
+}
+
+TEST(SyncPosition, AFolderStoredBeforeTheArchiveMarkIsNotKnownCleanUntilMarked) {
+  testing::TempDir dir;
+  {
+    // A store as it was before the mark: the schema alone, with a folder's position.
+    auto old = sqlite::Connection::open(dir.path() / "mail.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(old && old->exec(std::string(kMailSchema)));
+    ASSERT_TRUE(old->exec("INSERT INTO folders (account_id, folder, uid_validity, last_uid) VALUES ('acc', 'INBOX', 7, 30)"));
+  }
+  auto db = open_mail_db(dir.path());
+  ASSERT_TRUE(db);
+  const auto clean = [&](const char* folder) {
+    auto marked = load_archive_clean(*db, "acc", folder);
+    EXPECT_TRUE(marked) << folder;
+    return marked && *marked;
+  };
+  EXPECT_FALSE(clean("INBOX"));
+  EXPECT_FALSE(clean("Archivo")) << "no position stored";
+  ASSERT_TRUE(save_archive_clean(*db, "acc", "Archivo", true));
+  EXPECT_FALSE(clean("Archivo")) << "nothing is marked without a position";
+
+  ASSERT_TRUE(save_archive_clean(*db, "acc", "INBOX", true));
+  ASSERT_TRUE(save_sync_position(*db, "acc", "INBOX", {7, 31}));
+  EXPECT_TRUE(clean("INBOX")) << "a new position keeps the mark";
+  ASSERT_TRUE(save_sync_position(*db, "acc", "Archivo", {8, 1}));
+  EXPECT_FALSE(clean("Archivo")) << "a folder's first position is not marked";
+  ASSERT_TRUE(save_archive_clean(*db, "acc", "INBOX", false));
+  EXPECT_FALSE(clean("INBOX"));
 }
 
 TEST(BindAll, TextsIntegersAndNoneTakeTheirPlacesInOrder) {

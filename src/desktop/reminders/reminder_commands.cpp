@@ -2,6 +2,7 @@
 
 #include "desktop/reminders/alarm_sound.hpp"
 #include "desktop/reminders/reminder_memory_file.hpp"
+#include "desktop/reminders/task_days.hpp"
 #include "datetime/date_time.hpp"
 #include "desktop/meetings/meeting_alarms.hpp"
 #include "desktop/meetings/meetings_service.hpp"
@@ -20,6 +21,7 @@ void register_reminder_commands(desktop::Dispatcher& dispatcher, ReminderLoopSte
   dispatcher.on<cmd::UpdateReminders>([steps](App& app, cmd::UpdateReminders args) -> Outcome {
     const auto [outlook, last_export] = app.reminder.with([&](desktop::ReminderState& s) {
       s.tasks = std::move(args.tasks);
+      s.task_days = task_days_of(s.tasks);
       s.settings = std::move(args.settings);
       s.meetings_done = args.meetingsDone ? std::move(*args.meetingsDone) : std::vector<std::string>{};
       return std::pair{s.settings.outlookEnabled, s.last_outlook_export};

@@ -46,7 +46,7 @@ TickReport decide_tick(desktop::ReminderState& s, const meetings::MeetingOccurre
                        std::int64_t now_ms) {
   TickReport report;
   if (inside_work_hours(s.settings, now_local))
-    collect_task_reminders(s.tasks, now_local, now_ms, s.notified, report.notifications);
+    collect_task_reminders(s.tasks, s.task_days, now_local, now_ms, s.notified, report.notifications);
   const std::int64_t lead_ms = meetings::alarm_lead_ms(s.settings.meetingAlertMinutes);
   const auto mail_near = mail.starting_between(now_local, saturating_add(now_local, lead_ms));
   const meetings::AlarmSources sources{s.settings.outlookEnabled ? &s.outlook_meetings : nullptr,

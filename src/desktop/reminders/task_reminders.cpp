@@ -41,9 +41,10 @@ std::int64_t overdue_interval(const TaskDto& task) {
 }
 
 // The reminder a task is due for today (with its key in `key`), or none.
-std::optional<Due> due_reminder(const TaskDto& task, Day today, const std::string& today_text, std::string& key) {
+std::optional<Due> due_reminder(const TaskDto& task, const TaskDays& days, Day today, const std::string& today_text,
+                                std::string& key) {
   if (task.kind == "meeting") return std::nullopt;
-  const auto due = parse_due_day(task.dueAt);
+  const auto& due = days.due;
   if (!due) return std::nullopt;
 
   if (is_recurring(task.recurrence)) {
@@ -56,7 +57,7 @@ std::optional<Due> due_reminder(const TaskDto& task, Day today, const std::strin
   }
 
   if (task.status == "completed") return std::nullopt;
-  const auto start = parse_due_day(task.startAt);
+  const auto& start = days.start;
   if (start && *start < *due) {
     if (today < *start) return std::nullopt;
     if (today > *due) {
@@ -170,17 +171,35 @@ RangeProgress range_progress(Day start, Day due, Day today, double progress) {
   return r;
 }
 
+std::vector<TaskDays> task_days_of(const std::vector<TaskDto>& tasks) {
+  std::vector<TaskDays> out;
+  out.reserve(tasks.size());
+  for (const auto& task : tasks) out.push_back({parse_due_day(task.dueAt), parse_due_day(task.startAt)});
+  return out;
+}
+
 void collect_task_reminders(const std::vector<TaskDto>& tasks, LocalMs now_local, std::int64_t now_ms,
                             InstantMap& notified, std::vector<PendingNotification>& pending) {
+  collect_task_reminders(tasks, task_days_of(tasks), now_local, now_ms, notified, pending);
+}
+
+void collect_task_reminders(const std::vector<TaskDto>& tasks, const std::vector<TaskDays>& days, LocalMs now_local,
+                            std::int64_t now_ms, InstantMap& notified, std::vector<PendingNotification>& pending) {
+  // Days not read from this list (one replaced without them) are read again.
+  if (days.size() != tasks.size()) return collect_task_reminders(tasks, now_local, now_ms, notified, pending);
   const Day today = day_of(now_local);
   const std::string today_text = format_day(today);
   std::string key;
-  // Past the first few, the overdue tasks are told in one summary, so that a start after a long
-  // absence does not flood the desktop; a single one more is still told on its own, where it stands.
-  std::vector<std::string_view> overdue_titles;
-  std::optional<std::pair<std::size_t, PendingNotification>> one_more;
-  for (const auto& task : tasks) {
-    const auto due = due_reminder(task, today, today_text, key);
+  // The reminders the resend rule lets through, found first, so that the texts are written once
+  // each into room made for all of them.
+  struct Shown {
+    std::size_t task;
+    Due due;
+  };
+  std::vector<Shown> shown;
+  std::size_t overdue = 0;
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    const auto due = due_reminder(tasks[i], days[i], today, today_text, key);
     if (!due) continue;
     if (const auto last = notified.find(key); last != notified.end()) {
       if (saturating_sub(now_ms, last->second) < saturating_mul(due->interval_minutes, kMsPerMinute)) continue;
@@ -188,18 +207,26 @@ void collect_task_reminders(const std::vector<TaskDto>& tasks, LocalMs now_local
     } else {
       notified.emplace(key, now_ms);
     }
-    if (due->sort == Sort::overdue || due->sort == Sort::late_range) {
-      overdue_titles.push_back(task.title);
-      if (overdue_titles.size() == kOverdueShownAlone + 1) one_more.emplace(pending.size(), texts_of(task, *due, today));
-      if (overdue_titles.size() > kOverdueShownAlone) continue;
+    shown.push_back({i, *due});
+    if (due->sort == Sort::overdue || due->sort == Sort::late_range) ++overdue;
+  }
+  // Past the first few, the overdue tasks are told in one summary, so that a start after a long
+  // absence does not flood the desktop; a single one more is still told on its own, where it stands.
+  const bool summary = overdue > kOverdueShownAlone + 1;
+  const std::size_t summed_count = summary ? overdue - kOverdueShownAlone : 0;
+  std::vector<std::string_view> summed;
+  summed.reserve(summed_count);
+  pending.reserve(pending.size() + shown.size() - summed_count + (summary ? 1 : 0));
+  std::size_t overdue_seen = 0;
+  for (const auto& [index, due] : shown) {
+    const TaskDto& task = tasks[index];
+    if ((due.sort == Sort::overdue || due.sort == Sort::late_range) && ++overdue_seen > kOverdueShownAlone && summary) {
+      summed.push_back(task.title);
+      continue;
     }
-    pending.push_back(texts_of(task, *due, today));
+    pending.push_back(texts_of(task, due, today));
   }
-  if (overdue_titles.size() == kOverdueShownAlone + 1) {
-    pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(one_more->first), std::move(one_more->second));
-  } else if (overdue_titles.size() > kOverdueShownAlone + 1) {
-    pending.push_back(overdue_summary({overdue_titles.begin() + kOverdueShownAlone, overdue_titles.end()}));
-  }
+  if (summary) pending.push_back(overdue_summary(summed));
 }
 
 PendingNotification overdue_summary(const std::vector<std::string_view>& titles) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datetime/date_time.hpp"
+#include "desktop/reminders/task_days.hpp"
 #include "records/records.hpp"
 
 namespace quorvel::reminders {
@@ -39,6 +40,11 @@ constexpr std::size_t kSummaryBodyLimit = 200;
 // Applies the task rules to every task in order; each reminder that the resend rule lets through is
 // recorded in `notified` at now_ms and appended to `pending`, except that the overdue tasks past the
 // first kOverdueShownAlone are appended as one summary when there are two or more of them.
+// `days` holds the days of each task (task_days_of(tasks)); of another size, they are read again.
+void collect_task_reminders(const std::vector<TaskDto>& tasks, const std::vector<TaskDays>& days,
+                            datetime::LocalMs now_local, std::int64_t now_ms, InstantMap& notified,
+                            std::vector<PendingNotification>& pending);
+// The same, with the days read from the tasks first.
 void collect_task_reminders(const std::vector<TaskDto>& tasks, datetime::LocalMs now_local, std::int64_t now_ms,
                             InstantMap& notified, std::vector<PendingNotification>& pending);
 

@@ -56,31 +56,45 @@ constexpr std::string_view kUpsertEvent =
     "         ON CONFLICT(key) DO UPDATE SET uid = excluded.uid, account_id = excluded.account_id, "
     "data = excluded.data";
 
-// Whether the messages table has the fingerprint column.
-Result<bool> has_fingerprint_column(sqlite::Connection& db) {
-  auto st = db.prepare("SELECT 1 FROM pragma_table_info('messages') WHERE name = 'fingerprint'");
+// Whether `table` has `column`.
+Result<bool> has_column(sqlite::Connection& db, std::string_view table, std::string_view column) {
+  auto st = db.prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2", std::string(table), std::string(column));
   if (!st) return st;
   return st->step();
 }
 
-// The messages table gets the fingerprint column (empty in the rows stored before it) and its index,
-// beside the schema batch. Only when the write lock is free at once, as for the search index: while
-// another connection writes, this open goes on without them and a later one adds them.
-Result<void> add_fingerprint_column(sqlite::Connection& db) {
-  auto has = has_fingerprint_column(db);
+// A table of an older mail.db gets `column` (by `add`, then whatever `then` adds beside it) in one
+// transaction beside the schema batch. Only when the write lock is free at once, as for the search
+// index: while another connection writes, this open goes on without it and a later one adds it.
+Result<void> add_column(sqlite::Connection& db, std::string_view table, std::string_view column, std::string_view add,
+                        std::string_view then = {}) {
+  auto has = has_column(db, table, column);
   if (!has) return has;
   if (*has) return {};
   auto transaction = sqlite::Transaction::begin_immediate_now(db);
   if (!transaction) return {};
   // Looked at again under the write lock: another connection may have added it meanwhile.
-  has = has_fingerprint_column(db);
+  has = has_column(db, table, column);
   if (!has) return has;
   if (*has) return {};
-  if (auto added = db.exec("ALTER TABLE messages ADD COLUMN fingerprint TEXT NOT NULL DEFAULT ''"); !added) return added;
-  if (auto indexed = db.exec("CREATE INDEX messages_fingerprint ON messages(account_id, folder, fingerprint)"); !indexed) {
-    return indexed;
+  if (auto added = db.exec(std::string(add)); !added) return added;
+  if (!then.empty()) {
+    if (auto more = db.exec(std::string(then)); !more) return more;
   }
   return transaction->commit();
+}
+
+// The messages table gets the fingerprint column (empty in the rows stored before it) and its index.
+Result<void> add_fingerprint_column(sqlite::Connection& db) {
+  return add_column(db, "messages", "fingerprint", "ALTER TABLE messages ADD COLUMN fingerprint TEXT NOT NULL DEFAULT ''",
+                    "CREATE INDEX messages_fingerprint ON messages(account_id, folder, fingerprint)");
+}
+
+// The folders table gets the mark of an archive known to hold only stored copies; the folders stored
+// before it count as not known, so that their next pass sweeps once.
+Result<void> add_archive_clean_column(sqlite::Connection& db) {
+  return add_column(db, "folders", "archive_clean",
+                    "ALTER TABLE folders ADD COLUMN archive_clean INTEGER NOT NULL DEFAULT 0");
 }
 
 }  // namespace
@@ -97,6 +111,7 @@ Result<sqlite::Connection> open_mail_db(const std::optional<std::filesystem::pat
   if (!define_search_fold(*db)) return make_error("No se pudo abrir el archivo de correo (" + db->last_error() + ")");
   if (auto schema = db->exec(std::string(kMailSchema)); !schema) return schema;
   if (auto fingerprints = add_fingerprint_column(*db); !fingerprints) return fingerprints;
+  if (auto marks = add_archive_clean_column(*db); !marks) return marks;
   ensure_search_index(*db);
   return std::move(*db);
 }

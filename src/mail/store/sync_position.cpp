@@ -31,6 +31,22 @@ Result<void> save_sync_position(sqlite::Connection& db, const std::string& accou
   return st->run();
 }
 
+Result<bool> load_archive_clean(sqlite::Connection& db, const std::string& account, const std::string& folder) {
+  auto st = db.prepare("SELECT archive_clean FROM folders WHERE account_id = ?1 AND folder = ?2", account, folder);
+  if (!st) return st;
+  auto row = st->step();
+  if (!row) return row;
+  return *row && st->column_int64(0) != 0;
+}
+
+Result<void> save_archive_clean(sqlite::Connection& db, const std::string& account, const std::string& folder,
+                                bool clean) {
+  auto st = db.prepare("UPDATE folders SET archive_clean = ?3 WHERE account_id = ?1 AND folder = ?2", account, folder,
+                       clean);
+  if (!st) return st;
+  return st->run();
+}
+
 Result<void> forget_sync_positions(sqlite::Connection& db, const std::string& account) {
   auto st = db.prepare("DELETE FROM folders WHERE account_id = ?1", account);
   if (!st) return st;

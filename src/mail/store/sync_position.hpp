@@ -26,6 +26,14 @@ Result<std::optional<SyncPosition>> load_sync_position(sqlite::Connection& db, c
 // cannot be written.
 Result<void> save_sync_position(sqlite::Connection& db, const std::string& account, const std::string& folder,
                                 const SyncPosition& position);
+// Whether the folder's archive is known to hold only the copies of its stored messages: marked once a
+// pass has ended or swept the strays away, unmarked before a pass writes copies, so that only a pass
+// after one that was broken off (or a folder never marked) looks through the archive. False without a
+// stored position; SQLite's error when it cannot be read.
+Result<bool> load_archive_clean(sqlite::Connection& db, const std::string& account, const std::string& folder);
+// Marks or unmarks the folder's archive as known clean (nothing without a stored position).
+Result<void> save_archive_clean(sqlite::Connection& db, const std::string& account, const std::string& folder,
+                                bool clean);
 // Forgets the positions of every folder of the account: its next pass fetches each folder again.
 Result<void> forget_sync_positions(sqlite::Connection& db, const std::string& account);
 

@@ -137,18 +137,24 @@ SyncResult<> sync_folder(SyncContext& context, ImapSession& imap, const std::str
   if (!stored) return store_failure(stored.error());
   const SyncPosition position = stored->value_or(SyncPosition{});
   const std::uint32_t start = position.uid_validity == uid_validity ? position.last_uid : 0;
-  // What an earlier pass left in the archive (files made ahead, copies whose batch never committed)
-  // goes, whatever the server holds now.
-  if (context.data) {
+  // What a pass broken off left in the archive (files made ahead, copies whose batch never committed)
+  // goes, whatever the server holds now. After a pass that ended, the archive holds only stored
+  // copies and is not looked through: a run with no change costs the same at any folder size.
+  const auto marked = load_archive_clean(*context.db, context.account.id, raw);
+  const bool clean = marked && *marked;
+  bool swept = false;
+  if (context.data && !clean) {
     if (const auto names = stored_copy_names(*context.db, context.account.id, raw)) {
       remove_stray_copies(folder_archive_folder(*context.data, context.account.id, raw), *names);
+      swept = true;
     }
   }
-  // Nothing new: the position stays, under the folder's UIDVALIDITY now.
+  // Nothing new: the position stays, under the folder's UIDVALIDITY now, and a swept archive is clean.
   auto stays = [&]() -> SyncResult<> {
     if (auto saved = save_sync_position(*context.db, context.account.id, raw, {uid_validity, start}); !saved) {
       return store_failure(saved.error());
     }
+    if (swept) ignore_outcome(save_archive_clean(*context.db, context.account.id, raw, true));
     return {};
   };
   if (status->exists == 0 || start == kHighestUid) return stays();
@@ -156,6 +162,14 @@ SyncResult<> sync_folder(SyncContext& context, ImapSession& imap, const std::str
   if (!found) return sync_failure(SyncStep::Search, found.failure().cause);
   const auto fresh = uids_above(*found, start);
   if (fresh.empty()) return stays();
+  // The archive is unmarked, on the disk, before the first copy is written: whatever stops this pass,
+  // the next one sweeps.
+  if (clean) {
+    ignore_outcome(context.db->exec("PRAGMA synchronous = FULL"));
+    if (auto unmarked = save_archive_clean(*context.db, context.account.id, raw, false); !unmarked) {
+      return store_failure(unmarked.error());
+    }
+  }
   // Each batch's raw copies reach the disk before its COMMIT; the COMMIT itself needs no flush of its
   // own: a commit lost to a power cut only means its batch is fetched again (the folder's position
   // did not move), and the next batch's flush takes the log to the disk as well. Where the pragma
@@ -182,6 +196,8 @@ SyncResult<> sync_folder(SyncContext& context, ImapSession& imap, const std::str
     if (auto stored_batch = store_batch(pass, *batch); !stored_batch) return stored_batch;
   }
   if (const auto& failed = fetcher.failure()) return sync_failure(SyncStep::Read, failed->cause);
+  // Every copy written is a stored message's: the next pass need not sweep, unless this one could not.
+  if (clean || swept) ignore_outcome(save_archive_clean(*context.db, context.account.id, raw, true));
   return {};
 }
 
