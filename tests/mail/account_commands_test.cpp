@@ -73,7 +73,7 @@ TEST_F(Fixture, RemovalDeletesRowsArchivePasswordAndEntryOfThatAccountOnly) {
     for (const char* id : {"a", "b"}) {
       for (const std::string sql : {"INSERT INTO messages (id, account_id, folder, uid) VALUES (?1 || '|m', ?1, 'INBOX', 1)",
                                     "INSERT INTO events (key, uid, account_id, data) VALUES (?1 || '|', ?1, ?1, '{}')",
-                                    "INSERT INTO folders VALUES (?1, 'INBOX', 1, 1)",
+                                    "INSERT INTO folders (account_id, folder, uid_validity, last_uid) VALUES (?1, 'INBOX', 1, 1)",
                                     "INSERT INTO responses VALUES (?1, ?1, 'DECLINED', 'x')"}) {
         auto st = db->prepare(sql);
         ASSERT_TRUE(st && st->bind(1, std::string(id)) && st->run());
