@@ -152,7 +152,7 @@ ask spot main '.mail-account' >/dev/null  # the row in the middle of the picture
 shot main mail-panel-syncing.png
 line_after 1800 "$from" '^event mail:updated ' >/dev/null || fail "the run never ended"
 total=$((archived + 3))
-some_text_matches 300 '.mail-account-stats' "\"$total correos · 1 reuniones · [0-9]+ carpetas · [0-9.]+ (KB|MB)\"" ||
+some_text_matches 300 '.mail-account-stats' "\"$total correos · 1 reunión · [0-9]+ carpetas · [0-9.]+ (KB|MB)\"" ||
   fail "the row does not show the account's figures: $(page_texts main '.mail-account')"
 some_text_matches 100 '.mail-account .mail-account-status' '"Sincronizada hace ' || fail "the row does not say the account is synchronised"
 ask spot main '.mail-account' >/dev/null
