@@ -78,8 +78,10 @@ TickReport reminder_tick(desktop::App& app) {
 
   if (!report.notifications.empty() || !report.alarms.empty()) save_reminder_memory(app);
   const auto sound = notification_sound(notification_name);
+  // A notification the desktop cannot show is not told another way: the next pass tells it again
+  // once its interval has passed.
   for (const auto& n : report.notifications)
-    (void)app.platform.notify(platform::Notification{n.title, n.body, sound});
+    ignore_outcome(app.platform.notify(platform::Notification{n.title, n.body, sound}));
   for (const auto& meeting : report.alarms) ring(app, meeting, alarm_name);
   return report;
 }

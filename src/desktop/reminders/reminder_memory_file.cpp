@@ -35,8 +35,8 @@ void save_reminder_memory(desktop::App& app) {
   auto temporary = *path;
   temporary += ".tmp";
   // Not flushed to the disk each time: the file is replaced whole by a rename, and a memory lost to a
-  // crash costs only notifications told again.
-  (void)mail::replace_file(*path, temporary, text, false);
+  // crash, or a write that fails, costs only notifications told again.
+  ignore_outcome(mail::replace_file(*path, temporary, text, false));
 }
 
 }  // namespace quorvel::reminders

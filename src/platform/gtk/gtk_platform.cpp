@@ -137,7 +137,8 @@ class GtkPlatform final : public Platform {
     hooks.on_close_request = [this](const std::string& label) { return close_requested(label); };
     if (notifications_) {
       hooks.on_notification = [this](const std::string& title, const std::string& body) {
-        (void)notify(Notification{title, body, std::string("Default")});
+        // A page's notification that cannot be shown has no one to tell.
+        ignore_outcome(notify(Notification{title, body, std::string("Default")}));
       };
     }
     if (intercept_links_) hooks.open_external = [this](const std::string& uri) { open_external(uri); };
