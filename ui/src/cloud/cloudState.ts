@@ -24,7 +24,8 @@ export interface CloudState {
   snapshot: Map<string, string>;
 }
 
-function storage(): Storage | undefined {
+/** The shared local storage, or none where the page may not use it. */
+export function storage(): Storage | undefined {
   try {
     return globalThis.localStorage ?? undefined;
   } catch {

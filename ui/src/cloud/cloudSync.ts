@@ -226,7 +226,7 @@ export class CloudSync {
   dataChanged(): void {
     // The time of the edit is taken now, whether or not a push can follow: it goes with the change
     // however late the change reaches the server.
-    if (this.state.user) this.pendingNow();
+    if (this.state.user) this.stampedChanges();
     if (!this.active) return;
     clearTimeout(this.debounce);
     const epoch = this.epoch;
@@ -396,11 +396,17 @@ export class CloudSync {
     this.save();
   }
 
-  /**
-   * The changes not agreed with the server yet, but those set aside as they are, each with the
-   * time its version was first seen here as its `updatedAt`.
-   */
+  /** The changes not agreed with the server yet, but those set aside as they are. */
   private pendingNow(): SyncRecord[] {
+    const changes = this.stampedChanges();
+    return this.setAside.size ? changes.filter((change) => !this.isSetAside(change)) : changes;
+  }
+
+  /**
+   * Every change not agreed with the server yet, each with the time its version was first seen
+   * here as its `updatedAt`; a version seen for the first time is stamped now.
+   */
+  private stampedChanges(): SyncRecord[] {
     const now = new Date(this.now()).toISOString();
     const changes = pendingChanges(this.options.store.get(), this.state.snapshot, now, this.records);
     const versions = snapshotOf(changes, this.records);
@@ -409,7 +415,7 @@ export class CloudSync {
       const key = recordKey(change.kind, change.id);
       change.updatedAt = this.edits.timeOf(key, versions.get(key)!) ?? now;
     }
-    return this.setAside.size ? changes.filter((change) => !this.isSetAside(change)) : changes;
+    return changes;
   }
 
   /** Whether the change is the very version the server refused for its size; a new one is not. */

@@ -1,4 +1,5 @@
 import { isObject } from "../model/taskRecord";
+import { storage } from "./cloudState";
 
 // When each change not yet agreed with the server was made: the time the record first took the
 // version it holds now. A push sends that time as the record's `updatedAt`, so that the server's
@@ -21,14 +22,6 @@ export type PendingVersions = ReadonlyMap<string, string>;
 interface Stamp {
   hash: string;
   at: string;
-}
-
-function storage(): Storage | undefined {
-  try {
-    return globalThis.localStorage ?? undefined;
-  } catch {
-    return undefined;
-  }
 }
 
 function readStamps(text: string | null, owner: EditOwner): Map<string, Stamp> {

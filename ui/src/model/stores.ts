@@ -89,13 +89,18 @@ function save<T>(store: Store<T>, value: T): boolean {
   return saveText(store, JSON.stringify(value));
 }
 
+/** Whether the stored text is a value that cannot be read, which a save must copy aside first. */
+function holdsUnreadable<T>(store: Store<T>, raw: string | null): raw is string {
+  return raw !== null && raw !== readable.get(store.key) && !isOverflowMark(raw) && interpret(store, raw) === UNREADABLE;
+}
+
 /** Writes the JSON text of a value of the store, as `save` does. */
 function saveText<T>(store: Store<T>, text: string): boolean {
   const target = storage();
   if (!target) return false;
   try {
     const raw = target.getItem(store.key);
-    if (raw !== null && raw !== readable.get(store.key) && !isOverflowMark(raw) && interpret(store, raw) === UNREADABLE) {
+    if (holdsUnreadable(store, raw)) {
       target.setItem(store.key + UNREADABLE_SUFFIX, raw);
     }
     target.setItem(store.key, text);
@@ -206,8 +211,7 @@ export function saveTasks(tasks: readonly TaskItem[]): boolean | Promise<boolean
   }
   // Only a list that had no room goes to IndexedDB: a stored value that cannot be read and could not
   // be copied aside stays where it is.
-  const raw = rawValue(TASKS_KEY);
-  if (raw !== null && !wasOverflowed && raw !== readable.get(TASKS_KEY) && interpret(tasksStore, raw) === UNREADABLE) return false;
+  if (holdsUnreadable(tasksStore, rawValue(TASKS_KEY))) return false;
   return writeOverflow(TASKS_KEY, text).then(
     () => {
       const target = storage();
