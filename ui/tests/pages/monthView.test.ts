@@ -54,6 +54,8 @@ describe.each(VIEWPORTS)("the month at %s", (_, viewport) => {
     await page.waitFor(() => document.querySelector(".view-switch") !== null);
     await page.evaluate(() => document.querySelector<HTMLElement>(".view-switch button:nth-child(1)")!.click());
     await page.waitFor((n) => document.querySelector(".month-view") !== null && document.querySelectorAll(".month-gantt .gantt-bar").length >= n, lanes);
+    // The picture once the engine has painted the month: two frames after it is in the page.
+    await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
     await page.screenshot(suite.artefact(`month-${lanes}-lanes-${viewport.width}x${viewport.height}.png`));
 
     const layout = await page.evaluate((): Layout => {
