@@ -132,7 +132,14 @@ for ((try = 0; try < 10; try++)); do
   texts_are $((10 * (try + 1))) '.mail-settings-title' '["Cuentas de correo"]' && break
 done
 texts_are 100 '.mail-settings-title' '["Cuentas de correo"]' || fail "the settings show no mail accounts panel"
-click_on main '.mail-settings > .ghost-btn'
+# The add button's click too is tried again as the panel's was, each try waiting longer; the open
+# form takes the button's place, so a click the page took late is never followed by another.
+form_open() { texts_are 1 '.mail-account-form button[type=submit]' '["Conectar"]'; }
+for ((try = 0; try < 10; try++)); do
+  form_open && break
+  [ "$(ask spot main '.mail-settings > .ghost-btn')" != null ] && click_on main '.mail-settings > .ghost-btn'
+  texts_are $((10 * (try + 1))) '.mail-account-form button[type=submit]' '["Conectar"]' && break
+done
 texts_are 100 '.mail-account-form button[type=submit]' '["Conectar"]' || fail "the add form did not open"
 fill_in '.mail-account-form input[type=email]' alice@example.com
 [ "$(field_value main '.mail-account-form input[type=text]')" = '"mail.example.com"' ] || fail "the host was not guessed from the address"
